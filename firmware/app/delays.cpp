@@ -1,0 +1,27 @@
+// SysCtlDelay spins three processor cycles per count, so a wait of t milliseconds is
+// clock / 1000 * t / 3 counts. Both waits grow with their argument; an argument of 0 returns at once,
+// because a count of 0 would spin 2^32 times.
+#include "firmware/app/delays.hpp"
+
+#include "hal/sysctl.hpp"
+
+namespace {
+constexpr std::uint32_t kCyclesPerCount = 3;
+
+void spin_counts(std::uint32_t counts) {
+    if (counts != 0) {
+        SysCtlDelay(counts);
+    }
+}
+}  // namespace
+
+void delay_ms(std::uint32_t time) {
+    const std::uint32_t cycles_per_ms = SysCtlClockGet() / 1000u;
+    spin_counts(cycles_per_ms * time / kCyclesPerCount);
+}
+
+void delay_us(std::uint32_t time) {
+    const std::uint32_t cycles_per_ms = SysCtlClockGet() / 1000u;
+    spin_counts(cycles_per_ms * (time / 1000u) / kCyclesPerCount +
+                cycles_per_ms * (time % 1000u) / (1000u * kCyclesPerCount));
+}

@@ -1,0 +1,7 @@
+// Handlers of the three peripheral interrupts the board set-ups enable: UART0 receive (vector 21),
+// timer 0A (vector 35) and timer 1A (vector 37).
+#pragma once
+
+void ISR_UART0();
+void ISR_Timer0();
+void ISR_Timer1();

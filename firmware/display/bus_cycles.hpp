@@ -1,0 +1,25 @@
+// Byte, address, pixel, register and status cycles on the display controller's bus, and the two
+// pacing loops that slow the register cycles down.
+#pragma once
+
+#include <cstdint>
+
+extern unsigned char add0;  // bytes of the last address cycle: bits 0-7, 8-15, 16-23
+extern unsigned char add1;
+extern unsigned char add2;
+extern std::uint8_t red_data;  // colour of the next pixel that write_data sends
+extern std::uint8_t green_data;
+extern std::uint8_t blue_data;
+extern volatile std::uint8_t TFT_line_data;  // last byte read from the bus
+extern std::uint8_t vndp_status;              // last status byte read
+extern volatile std::uint16_t j;              // inner counter of the pacing loops
+
+void data_write(std::uint8_t data_write);
+std::uint8_t data_read11();
+void write_address(std::uint32_t start_address);
+void write_address_1(std::uint32_t start_address);
+void write_data();
+void TFT_Transfer_S1D13781(std::uint32_t reg_address, std::uint16_t data_c);
+void TFT_IMAGE_READ();
+void Delay_ms(std::uint16_t count);
+void Delay_ms1(std::uint16_t count);

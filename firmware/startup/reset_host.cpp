@@ -1,0 +1,23 @@
+// Reset entry on the simulated board: zero the firmware's variables, as the chip's start-up code does
+// with its RAM, and call main (built as firmware_main on the host), which never returns.
+#include <cstring>
+
+#include "firmware/startup/startup.hpp"
+#include "hal/park.hpp"
+
+int firmware_main();
+
+// Bounds of the section that holds every firmware variable (see firmware_ram.hpp).
+extern "C" char __start_firmware_ram[];
+extern "C" char __stop_firmware_ram[];
+
+void zero_firmware_ram() {
+    std::memset(__start_firmware_ram, 0,
+                static_cast<std::size_t>(__stop_firmware_ram - __start_firmware_ram));
+}
+
+void ResetISR() {
+    zero_firmware_ram();
+    firmware_main();
+    hal::park_processor();
+}

@@ -1,0 +1,55 @@
+// Virtual time of the simulated board, counted in processor cycles at 16 MHz. Every register access,
+// busy wait and counting loop of the firmware advances it by a calibrated cost; timed behaviour of the
+// models (timers, clock chip, flash busy times) follows it, so a run is deterministic.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace sim {
+
+class Clock {
+public:
+    static constexpr std::uint64_t kHz = 16'000'000;
+
+    static constexpr std::uint64_t cycles_from_seconds(double seconds) {
+        return static_cast<std::uint64_t>(seconds * static_cast<double>(kHz));
+    }
+    static constexpr double seconds(std::uint64_t cycles) {
+        return static_cast<double>(cycles) / static_cast<double>(kHz);
+    }
+    // 62.5 ns per cycle; rounded down to whole nanoseconds.
+    static constexpr std::uint64_t nanoseconds(std::uint64_t cycles) { return cycles * 125 / 2; }
+
+    std::uint64_t now() const { return now_; }
+
+    // Moves time forward, firing every scheduled event that falls due on the way, in time order.
+    void advance(std::uint64_t cycles) {
+        const std::uint64_t until = now_ + cycles;
+        if (until < next_due_) {
+            now_ = until;
+            return;
+        }
+        run_due_events(until);
+    }
+
+    using Event = std::function<void()>;
+    // Calls `event` once virtual time reaches `cycle` (at once on the next advance if already past).
+    void schedule_at(std::uint64_t cycle, Event event);
+
+private:
+    struct Scheduled {
+        std::uint64_t cycle;
+        std::uint64_t order;
+        Event event;
+    };
+    void run_due_events(std::uint64_t until);
+
+    std::uint64_t now_ = 0;
+    std::uint64_t next_due_ = UINT64_MAX;
+    std::uint64_t order_ = 0;
+    std::vector<Scheduled> events_;
+};
+
+}  // namespace sim

@@ -1,0 +1,132 @@
+#include "sim/gpio_port.hpp"
+
+namespace sim {
+
+namespace {
+constexpr std::uint8_t low8(std::uint32_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
+}  // namespace
+
+const char* port_letter(PortId port) {
+    static constexpr const char* kLetters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "J", "K"};
+    return kLetters[static_cast<int>(port)];
+}
+
+GpioPort::GpioPort(PortId id) : id_(id) {
+    // On this part only the NMI pins PD7 and PF0 and the JTAG pins PC0..PC3 come out of reset locked.
+    if (id == PortId::C) {
+        cr_ = 0xF0;
+    } else if (id == PortId::D) {
+        cr_ = 0x7F;
+    } else if (id == PortId::F) {
+        cr_ = 0xFE;
+    }
+}
+
+std::uint8_t GpioPort::driven() const {
+    return static_cast<std::uint8_t>(dir_ & den_ & ~afsel_);
+}
+
+void GpioPort::drive_external(std::uint8_t mask, std::uint8_t levels) {
+    external_mask_ = mask;
+    external_levels_ = static_cast<std::uint8_t>(levels & mask);
+    update_levels();
+}
+
+void GpioPort::update_levels() {
+    const std::uint8_t own = driven();
+    const std::uint8_t outside = static_cast<std::uint8_t>(external_mask_ & ~own);
+    const std::uint8_t pulled = static_cast<std::uint8_t>(pur_ & ~own & ~outside);
+    const std::uint8_t next =
+        static_cast<std::uint8_t>((data_ & own) | (external_levels_ & outside) | pulled);
+    if (next == levels_) {
+        return;
+    }
+    const std::uint8_t before = levels_;
+    levels_ = next;
+    for (PinListener* listener : listeners_) {
+        listener->pins_changed(id_, before, next);
+    }
+}
+
+std::uint32_t GpioPort::read(std::uint32_t offset) {
+    using namespace gpio_reg;
+    if (offset < DATA_END) {
+        const std::uint8_t mask = low8(offset >> 2);
+        // Output pins read back their latch; inputs read the pin.
+        const std::uint8_t value =
+            static_cast<std::uint8_t>((data_ & dir_) | (levels_ & ~dir_ & den_));
+        return value & mask;
+    }
+    switch (offset) {
+        case DIR: return dir_;
+        case IS: return is_;
+        case IBE: return ibe_;
+        case IEV: return iev_;
+        case IM: return im_;
+        case RIS: return ris_;
+        case MIS: return ris_ & im_;
+        case AFSEL: return afsel_;
+        case DR2R: return dr2r_;
+        case DR4R: return dr4r_;
+        case DR8R: return dr8r_;
+        case ODR: return odr_;
+        case PUR: return pur_;
+        case PDR: return pdr_;
+        case SLR: return slr_;
+        case DEN: return den_;
+        case LOCK: return unlocked_ ? 0u : 1u;
+        case CR: return cr_;
+        case AMSEL: return amsel_;
+        case PCTL: return pctl_;
+        case ADCCTL: return adcctl_;
+        case DMACTL: return dmactl_;
+        default: return 0;
+    }
+}
+
+void GpioPort::write(std::uint32_t offset, std::uint32_t value) {
+    using namespace gpio_reg;
+    const std::uint8_t v = low8(value);
+    // Commit-protected pins (CR bit 0) keep their AFSEL/PUR/PDR/DEN bits; CR opens only after unlocking.
+    auto committed = [this](std::uint8_t old_bits, std::uint8_t new_bits) {
+        return static_cast<std::uint8_t>((old_bits & ~cr_) | (new_bits & cr_));
+    };
+    if (offset < DATA_END) {
+        const std::uint8_t mask = low8(offset >> 2);
+        data_ = static_cast<std::uint8_t>((data_ & ~mask) | (v & mask));
+        update_levels();
+        return;
+    }
+    switch (offset) {
+        case DIR: dir_ = v; break;
+        case IS: is_ = v; break;
+        case IBE: ibe_ = v; break;
+        case IEV: iev_ = v; break;
+        case IM: im_ = v; break;
+        case ICR: ris_ = static_cast<std::uint8_t>(ris_ & ~v); break;
+        case AFSEL: afsel_ = committed(afsel_, v); break;
+        // The three drive strengths exclude each other.
+        case DR2R: dr2r_ = v; dr4r_ &= static_cast<std::uint8_t>(~v); dr8r_ &= static_cast<std::uint8_t>(~v); break;
+        case DR4R: dr4r_ = v; dr2r_ &= static_cast<std::uint8_t>(~v); dr8r_ &= static_cast<std::uint8_t>(~v); break;
+        case DR8R: dr8r_ = v; dr2r_ &= static_cast<std::uint8_t>(~v); dr4r_ &= static_cast<std::uint8_t>(~v); break;
+        case ODR: odr_ = v; break;
+        case PUR: pur_ = committed(pur_, v); break;
+        case PDR: pdr_ = committed(pdr_, v); break;
+        case SLR: slr_ = v; break;
+        case DEN: den_ = committed(den_, v); break;
+        case LOCK: unlocked_ = (value == LOCK_KEY); break;
+        case CR:
+            if (unlocked_) {
+                cr_ = v;
+            }
+            break;
+        case AMSEL: amsel_ = v; break;
+        case PCTL: pctl_ = value; break;
+        case ADCCTL: adcctl_ = v; break;
+        case DMACTL: dmactl_ = v; break;
+        default: break;
+    }
+    update_levels();
+}
+
+}  // namespace sim

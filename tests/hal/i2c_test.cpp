@@ -1,0 +1,117 @@
+// I2C master set-up and transfer registers, observed in the board's I2C2 register file.
+#include <cstdint>
+
+#include "hal/i2c.hpp"
+#include "tests/hal/hal_fixture.hpp"
+
+namespace {
+
+using hal_test::HalTest;
+using hal_test::kRcgcI2c;
+
+constexpr std::uint32_t kMsa = 0x000;
+constexpr std::uint32_t kMcs = 0x004;
+constexpr std::uint32_t kMdr = 0x008;
+constexpr std::uint32_t kMtpr = 0x00C;
+constexpr std::uint32_t kMcr = 0x020;
+constexpr std::uint32_t kMclkocnt = 0x024;
+constexpr std::uint32_t kMasterEnable = 0x10;
+
+class I2cTest : public HalTest {
+  protected:
+    void SetUp() override { open_gate(kRcgcI2c, 2); }
+};
+
+// SCL = clock / (20 x (1 + TPR)); the bus must never run faster than the mode allows.
+TEST_F(I2cTest, InitSetsTheTimerPeriodForTheMode) {
+    struct Case {
+        const char* name;
+        std::uint32_t clock_hz;
+        bool fast;
+        std::uint32_t tpr;
+    };
+    const Case cases[] = {
+        {"16 MHz, 400 kbit/s", 16000000, true, 1},
+        {"16 MHz, 100 kbit/s", 16000000, false, 7},
+        {"80 MHz, 400 kbit/s", 80000000, true, 9},
+        {"80 MHz, 100 kbit/s", 80000000, false, 39},
+        {"12 MHz, 400 kbit/s: 300 kbit/s, as 600 would be too fast", 12000000, true, 1},
+        {"1 MHz, 100 kbit/s: the fastest there is, 50 kbit/s", 1000000, false, 0},
+        {"400 MHz, 100 kbit/s: the slowest TPR, never spilling into HS", 400000000, false, 127},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        I2CMasterInitExpClk(I2C2_BASE, c.clock_hz, c.fast);
+        EXPECT_EQ(board.i2c2.word(kMtpr), c.tpr);
+    }
+}
+
+TEST_F(I2cTest, InitEnablesTheMasterAndKeepsOtherControlBits) {
+    constexpr std::uint32_t kGlitchFilter = 0x40;
+    board.i2c2.write(kMcr, kGlitchFilter);
+    I2CMasterInitExpClk(I2C2_BASE, 16000000, true);
+    EXPECT_EQ(board.i2c2.word(kMcr), kGlitchFilter | kMasterEnable);
+}
+
+TEST_F(I2cTest, TimeoutSetsTheClockLowCount) {
+    I2CMasterTimeoutSet(I2C2_BASE, 2);
+    EXPECT_EQ(board.i2c2.word(kMclkocnt), 2u);
+    I2CMasterTimeoutSet(I2C2_BASE, 0x1FF);  // beyond the 8-bit count: the longest time-out
+    EXPECT_EQ(board.i2c2.word(kMclkocnt), 0xFFu);
+}
+
+TEST_F(I2cTest, SlaveAddressGoesAboveTheDirectionBit) {
+    struct Case {
+        std::uint8_t address;
+        bool receive;
+        std::uint32_t msa;
+    };
+    const Case cases[] = {
+        {0x6F, false, 0xDE},  // the clock chip, write
+        {0x6F, true, 0xDF},   // the clock chip, read
+        {0x1F, false, 0x3E},
+        {0x00, true, 0x01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << int{c.address} << " receive " << c.receive);
+        I2CMasterSlaveAddrSet(I2C2_BASE, c.address, c.receive);
+        EXPECT_EQ(board.i2c2.word(kMsa), c.msa);
+    }
+}
+
+TEST_F(I2cTest, DataAndCommandRegisters) {
+    I2CMasterDataPut(I2C2_BASE, 0xA5);
+    EXPECT_EQ(board.i2c2.word(kMdr), 0xA5u);
+
+    board.i2c2.write(kMdr, 0x1234);  // only DATA 7:0 is the received byte
+    EXPECT_EQ(I2CMasterDataGet(I2C2_BASE), 0x34u);
+
+    I2CMasterControl(I2C2_BASE, I2C_MASTER_CMD_BURST_SEND_START);
+    EXPECT_EQ(board.i2c2.word(kMcs), 0x03u);
+    I2CMasterControl(I2C2_BASE, I2C_MASTER_CMD_BURST_SEND_FINISH);
+    EXPECT_EQ(board.i2c2.word(kMcs), 0x05u);
+}
+
+// The status view of MCS: BUSY is bit 0; the bus being busy with another master (BUSBSY) is not the
+// controller being busy.
+TEST_F(I2cTest, BusyFollowsTheControllerBusyBit) {
+    struct Case {
+        const char* name;
+        std::uint32_t status;
+        bool busy;
+    };
+    const Case cases[] = {
+        {"busy", 0x01, true},
+        {"idle", 0x20, false},
+        {"busy on a busy bus", 0x41, true},
+        {"bus busy, controller free", 0x40, false},
+        {"error after the transfer", 0x22, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        board.i2c2.write(kMcs, c.status);
+        EXPECT_EQ(I2CMasterBusy(I2C2_BASE), c.busy);
+    }
+}
+
+}  // namespace

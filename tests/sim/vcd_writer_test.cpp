@@ -1,0 +1,160 @@
+#include "sim/vcd_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/board.hpp"
+#include "tests/support/display_bus_driver.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::DisplayBusDriver;
+
+std::vector<std::string> lines_of(const fs::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Lines after "$enddefinitions $end".
+std::vector<std::string> body_of(const std::vector<std::string>& lines) {
+    const auto end = std::find(lines.begin(), lines.end(), "$enddefinitions $end");
+    return end == lines.end() ? std::vector<std::string>{}
+                              : std::vector<std::string>(end + 1, lines.end());
+}
+
+std::string ns_text(std::uint64_t cycle) {  // 62.5 ns per cycle at 16 MHz
+    return "#" + std::to_string(cycle * 625 / 10);
+}
+
+class VcdWriterTest : public ::testing::Test {
+  protected:
+    sim::Board board;
+    DisplayBusDriver bus{board};
+    fs::path dir = fs::path(::testing::TempDir()) /
+                   ("vcd_writer_" +
+                    std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::path file = dir / "trace" / "bus.vcd";
+    std::unique_ptr<sim::VcdWriter> vcd;
+
+    void SetUp() override {
+        bus.power_up();  // lines idle: data 0x00, PK0..PK3 high, PA6 high
+        fs::remove_all(dir);
+        std::string error;
+        vcd = sim::VcdWriter::open(file.string(), board.clock, board.port_g, board.port_k,
+                                   board.port_a, &error);
+        ASSERT_NE(vcd, nullptr) << error;
+    }
+    void TearDown() override {
+        vcd.reset();
+        fs::remove_all(dir);
+    }
+};
+
+TEST_F(VcdWriterTest, HeaderDeclaresThirteenWiresAndDumpsTheLevelsAtAttachTime) {
+    const std::uint64_t attached = board.clock.now();
+    ASSERT_TRUE(vcd->close());
+    const std::vector<std::string> lines = lines_of(file);
+    for (const char* needed : {"$date", "$version", "$timescale 1ns $end",
+                               "$scope module display_bus $end", "$upscope $end"}) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), needed), lines.end()) << needed;
+    }
+    std::vector<std::string> vars;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(vars),
+                 [](const std::string& l) { return l.rfind("$var ", 0) == 0; });
+    const std::vector<std::string> expected_vars = {
+        "$var wire 1 ! PG0 $end", "$var wire 1 \" PG1 $end", "$var wire 1 # PG2 $end",
+        "$var wire 1 $ PG3 $end", "$var wire 1 % PG4 $end",  "$var wire 1 & PG5 $end",
+        "$var wire 1 ' PG6 $end", "$var wire 1 ( PG7 $end",  "$var wire 1 ) PK0 $end",
+        "$var wire 1 * PK1 $end", "$var wire 1 + PK2 $end",  "$var wire 1 , PK3 $end",
+        "$var wire 1 - PA6 $end"};
+    EXPECT_EQ(vars, expected_vars);
+
+    const std::vector<std::string> expected_body = {ns_text(attached),
+                                                    "$dumpvars",
+                                                    "0!",
+                                                    "0\"",
+                                                    "0#",
+                                                    "0$",
+                                                    "0%",
+                                                    "0&",
+                                                    "0'",
+                                                    "0(",
+                                                    "1)",
+                                                    "1*",
+                                                    "1+",
+                                                    "1,",
+                                                    "1-",
+                                                    "$end"};
+    EXPECT_EQ(body_of(lines), expected_body);
+}
+
+TEST_F(VcdWriterTest, ChangesCarryTheirVirtualTimeAndOnlyTheWiresThatMoved) {
+    const std::uint64_t start = board.clock.now();
+    bus.set_data(0x05);  // PG0 and PG2 rise, one access (8 cycles) later
+    bus.set_control(DisplayBusDriver::kWrite | DisplayBusDriver::kChipSelect, 0);
+    board.port_k.drive_external(0xF0, 0xF0);  // PK4..PK7 are not traced
+    bus.set_reset(true);
+    ASSERT_TRUE(vcd->close());
+
+    const std::vector<std::string> expected = {
+        ns_text(start + 8), "1!", "1#", ns_text(start + 16), "0)", "0,", ns_text(start + 24), "0-"};
+    const std::vector<std::string> body = body_of(lines_of(file));
+    ASSERT_GT(body.size(), 16u);
+    EXPECT_EQ(std::vector<std::string>(body.begin() + 16, body.end()), expected);
+    EXPECT_EQ(vcd->changes_written(), 5u);
+}
+
+TEST_F(VcdWriterTest, ChangesAtOneTimeAreMergedIntoTheirNetEffect) {
+    board.cpu_write(sim::base::GPIO_G + sim::gpio_reg::DIR, 0x00);  // the bus turns to input
+    const std::uint64_t turned = board.clock.now();
+    // A chip drives the bus several times within the same instant.
+    board.port_g.drive_external(0xFF, 0x01);
+    board.port_g.drive_external(0xFF, 0x03);
+    board.port_g.drive_external(0xFF, 0x02);  // PG0 back to 0: a glitch of no width
+    board.clock.advance(16);
+    board.port_g.drive_external(0xFF, 0x00);
+    ASSERT_TRUE(vcd->close());
+
+    const std::vector<std::string> expected = {ns_text(turned), "1\"", ns_text(turned + 16), "0\""};
+    const std::vector<std::string> body = body_of(lines_of(file));
+    ASSERT_GT(body.size(), 16u);
+    EXPECT_EQ(std::vector<std::string>(body.begin() + 16, body.end()), expected);
+}
+
+TEST_F(VcdWriterTest, AfterCloseChangesAreIgnoredAndCloseRepeatsItsResult) {
+    ASSERT_TRUE(vcd->close());
+    const auto size = fs::file_size(file);
+    bus.set_data(0xFF);
+    EXPECT_TRUE(vcd->close());
+    EXPECT_EQ(fs::file_size(file), size);
+}
+
+TEST(VcdWriterOpen, UnwritablePathGivesNoWriterAndAMessage) {
+    sim::Board board;
+    const fs::path dir = fs::path(::testing::TempDir()) / "vcd_writer_unwritable";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "plain_file") << "x";
+    for (const fs::path& path : {dir / "plain_file" / "bus.vcd", dir}) {
+        SCOPED_TRACE(path.string());
+        std::string error;
+        EXPECT_EQ(sim::VcdWriter::open(path.string(), board.clock, board.port_g, board.port_k,
+                                       board.port_a, &error),
+                  nullptr);
+        EXPECT_NE(error.find(dir.filename().string()), std::string::npos) << error;
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// fontgen: draws the terminal's three bitmap fonts from scalable faces and writes them as firmware
+// source (and, on request, a specimen picture to judge them by).
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/fontgen/command_line.hpp"
+#include "tools/fontgen/cpp_emitter.hpp"
+#include "tools/fontgen/font_builder.hpp"
+#include "tools/fontgen/font_descriptions.hpp"
+#include "tools/fontgen/freetype_face.hpp"
+#include "tools/fontgen/specimen.hpp"
+
+namespace {
+
+void write_text_file(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+        throw std::runtime_error(file.string() + ": cannot write");
+    }
+}
+
+int run(const Options& options) {
+    if (options.out_dir && !std::filesystem::is_directory(*options.out_dir)) {
+        throw std::runtime_error(options.out_dir->string() + ": no such folder");
+    }
+    // Every font is built before any file is written, so a failure leaves the old files whole.
+    std::vector<EncodedFont> fonts;
+    for (const FontDescription& font : font_descriptions()) {
+        const FreeTypeFace face(options.font_dir / font.face_file);
+        fonts.push_back(build_font(face, font));
+    }
+    if (options.out_dir) {
+        for (std::size_t i = 0; i < fonts.size(); ++i) {
+            const FontDescription& font = font_descriptions()[i];
+            write_text_file(*options.out_dir / font.header_file, emit_font_header(font, fonts[i]));
+        }
+    }
+    if (options.specimen) {
+        write_specimen(*options.specimen, fonts, options.zoom);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    Options options;
+    try {
+        options = parse_command_line(arguments);
+    } catch (const std::invalid_argument& error) {
+        std::cerr << "fontgen: " << error.what() << "\n" << usage_text();
+        return 2;
+    }
+    if (options.help) {
+        std::cout << usage_text();
+        return 0;
+    }
+    try {
+        return run(options);
+    } catch (const std::exception& error) {
+        std::cerr << "fontgen: " << error.what() << "\n";
+        return 1;
+    }
+}
