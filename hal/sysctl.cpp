@@ -98,6 +98,16 @@ void SysCtlClockSet(std::uint32_t config) {
         mmio::write32(kMisc, SYSCTL_RIS_PLLLRIS);  // forget a lock from an earlier set-up
     }
 
+    // A main oscillator that is to clock the system is started, and given time to power up, before
+    // it is selected.
+    const bool mosc_wanted =
+        SYSCTL_RCC_OSCSRC.get(config) == OSCSRC_MOSC && (config & SYSCTL_RCC_MOSCDIS) == 0;
+    if (mosc_wanted && mosc_was_off) {
+        rcc &= ~SYSCTL_RCC_MOSCDIS;
+        mmio::write32(kRcc, rcc);
+        wait_for_raw_status(SYSCTL_RIS_MOSCPUPRIS);
+    }
+
     // Oscillator source, main-oscillator enable and PLL power. A word that names no valid crystal
     // (XTAL below 4 MHz is reserved) keeps the crystal setting the chip already has.
     rcc = (rcc & ~kSourceFields) | (config & kSourceFields);
@@ -105,10 +115,6 @@ void SysCtlClockSet(std::uint32_t config) {
         rcc = SYSCTL_RCC_XTAL.put(rcc, SYSCTL_RCC_XTAL.get(config));
     }
     mmio::write32(kRcc, rcc);
-    const bool mosc_used = SYSCTL_RCC_OSCSRC.get(rcc) == OSCSRC_MOSC;
-    if (mosc_used && mosc_was_off && (rcc & SYSCTL_RCC_MOSCDIS) == 0) {
-        wait_for_raw_status(SYSCTL_RIS_MOSCPUPRIS);
-    }
 
     rcc = (rcc & ~kDividerFields) | (config & kDividerFields);
     mmio::write32(kRcc, rcc);

@@ -23,9 +23,9 @@ constexpr std::uint32_t scaled_divisor(std::uint32_t uart_clock_hz, std::uint32_
     if (baud == 0) {
         return 0;
     }
-    const std::uint64_t doubled =
-        2ull * kFractionScale * uart_clock_hz / (std::uint64_t{UART_OVERSAMPLING} * baud);
-    const std::uint64_t scaled = (doubled + 1) / 2;
+    const std::uint64_t twice_scaled_clock = 2ull * kFractionScale * uart_clock_hz;
+    const std::uint64_t sample_rate = std::uint64_t{UART_OVERSAMPLING} * baud;
+    const std::uint64_t scaled = (twice_scaled_clock / sample_rate + 1) / 2;
     if (scaled < kFractionScale || scaled > kLargestDivisor) {
         return 0;
     }

@@ -29,6 +29,6 @@ void UARTStdioConfig(std::uint32_t port_number, std::uint32_t baud, std::uint32_
     SysCtlPeripheralEnable(port.peripheral);
     while (!SysCtlPeripheralReady(port.peripheral)) {
     }
-    UARTConfigSetExpClk(port.base, source_clock_hz, baud,
-                        UART_CONFIG_WLEN_8 | UART_CONFIG_STOP_ONE | UART_CONFIG_PAR_NONE);
+    // 8 data bits; one stop bit and no parity are the zero settings of the line format.
+    UARTConfigSetExpClk(port.base, source_clock_hz, baud, UART_CONFIG_WLEN_8);
 }

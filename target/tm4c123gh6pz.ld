@@ -57,5 +57,8 @@ SECTIONS
 }
 
 ASSERT(SIZEOF(.init_array) == 0, "the firmware must not need static constructors")
+/* Every variable starts at zero and constant tables belong in flash: initialised RAM means a table
+ * that the compiler could not keep constant. */
+ASSERT(SIZEOF(.data) == 0, "constant data landed in RAM")
 
 ASSERT(g_pfnVectors == 0, "the vector table must sit at flash address 0")

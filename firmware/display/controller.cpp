@@ -24,7 +24,7 @@ constexpr InitStep pacing(std::uint16_t count) { return {InitStep::Kind::PacingL
 // From reset to normal mode: the first registers are written in power-save mode 0 (0x060810 first with
 // 0 and last with 1), long settling waits surround the switch to normal mode, then the panel and the
 // main layer follow; 0x060822 is written twice, 0 early and 0x21 as the last register.
-constexpr std::array kInitSequence = {
+constexpr InitStep kInitSequence[] = {
     write(0x060806, 0x0100),
     wait_ms(1000),
     wait_ms(1000),

@@ -27,7 +27,7 @@ constexpr std::uint32_t kUartEnable = 1u << 0;
 constexpr std::uint32_t kHighSpeed = 1u << 5;
 constexpr std::uint32_t kRunning = 0x301;       // UARTEN, TXE, RXE
 constexpr std::uint32_t kEightBitsFifo = 0x70;  // WLEN 8 bits, FEN; one stop bit, no parity
-constexpr std::uint32_t k8N1 = UART_CONFIG_WLEN_8 | UART_CONFIG_STOP_ONE | UART_CONFIG_PAR_NONE;
+constexpr std::uint32_t k8N1 = 0x60;  // the firmware's line word: 8 data bits, one stop, no parity
 
 class UartTest : public HalTest {
   protected:

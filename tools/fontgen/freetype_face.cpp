@@ -2,6 +2,8 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_DRIVER_H
+#include FT_MODULE_H
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +35,15 @@ FreeTypeFace::FreeTypeFace(const std::filesystem::path& file)
     }
     if (const FT_Error error = FT_Init_FreeType(&handles_->library); error != 0) {
         fail(file, "cannot start FreeType", error);
+    }
+    // The hinting interpreter is fixed here, so that FREETYPE_PROPERTIES in the environment cannot
+    // change the glyphs.
+    FT_UInt interpreter = TT_INTERPRETER_VERSION_40;
+    if (const FT_Error error =
+            FT_Property_Set(handles_->library, "truetype", "interpreter-version", &interpreter);
+        error != 0) {
+        FT_Done_FreeType(handles_->library);
+        fail(file, "cannot choose the TrueType interpreter", error);
     }
     if (const FT_Error error = FT_New_Face(handles_->library, file.c_str(), 0, &handles_->face);
         error != 0) {

@@ -1,8 +1,10 @@
 // fontgen: draws the terminal's three bitmap fonts from scalable faces and writes them as firmware
 // source (and, on request, a specimen picture to judge them by).
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 

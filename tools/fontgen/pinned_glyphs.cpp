@@ -1,7 +1,7 @@
 #include "tools/fontgen/pinned_glyphs.hpp"
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -103,13 +103,13 @@ std::optional<GlyphCell> pinned_glyph(const FontDescription& font, char characte
 
 void check_fixed_record(const FontDescription& font, char character,
                         std::span<const std::uint8_t> record) {
-    for (const FixedRecord& fixed : fixed_records()) {
-        if (fixed.table_name == font.table_name && fixed.character == character &&
-            !matches(fixed, record)) {
-            throw std::runtime_error(std::string(font.table_name) + ": the record of '" +
-                                     character +
-                                     "' no longer has the bytes the terminal fixes for it; pin "
-                                     "its picture in pinned_glyphs.cpp");
-        }
+    const auto broken = [&](const FixedRecord& fixed) {
+        return fixed.table_name == font.table_name && fixed.character == character &&
+               !matches(fixed, record);
+    };
+    if (std::any_of(fixed_records().begin(), fixed_records().end(), broken)) {
+        throw std::runtime_error(std::string(font.table_name) + ": the record of '" + character +
+                                 "' no longer has the bytes the terminal fixes for it; pin its "
+                                 "picture in pinned_glyphs.cpp");
     }
 }

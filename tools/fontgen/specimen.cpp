@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <numeric>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -129,11 +130,9 @@ const GlyphCell& glyph_of(const EncodedFont& font, char character) {
 }
 
 int text_width(const EncodedFont& font, std::string_view text) {
-    int width = 0;
-    for (const char character : text) {
-        width += glyph_of(font, character).width;
-    }
-    return width;
+    return std::accumulate(text.begin(), text.end(), 0, [&](int width, char character) {
+        return width + glyph_of(font, character).width;
+    });
 }
 
 int grid_row_width(const EncodedFont& font, int first) {
