@@ -69,6 +69,7 @@ public:
     void drive_external(std::uint8_t mask, std::uint8_t levels);
 
     void add_listener(PinListener& listener) { listeners_.push_back(&listener); }
+    void remove_listener(PinListener& listener) { std::erase(listeners_, &listener); }
 
     // Register contents, for tests and inspection.
     std::uint8_t data() const { return data_; }

@@ -70,6 +70,9 @@ VcdWriter::VcdWriter(std::FILE* file, std::string path, Clock& clock, GpioPort& 
 
 VcdWriter::~VcdWriter() {
     close();
+    data_.remove_listener(*this);
+    control_.remove_listener(*this);
+    reset_.remove_listener(*this);
 }
 
 std::uint16_t VcdWriter::wires_now() const {

@@ -41,10 +41,11 @@ int run_command(const RunOptions& options, std::ostream& out, std::ostream& err)
     sim::run_until(*board, sim::Clock::cycles_from_seconds(options.seconds), ResetISR);
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
 
-    if (vcd) {
-        vcd->close();
-    }
     std::string error;
+    if (vcd && !vcd->close(&error)) {
+        err << "opterm-sim: cannot write the bus trace: " << error << "\n";
+        return 1;
+    }
     if (!sim::write_png(options.png, sim::DisplayController::kWidth, sim::DisplayController::kHeight,
                         board->display.panel_rgb(), &error)) {
         err << "opterm-sim: cannot write the panel picture: " << error << "\n";
