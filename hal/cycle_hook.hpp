@@ -1,6 +1,6 @@
-// Time spent by code that touches no register (counting loops, SysCtlDelay). On the chip the processor
-// simply spends those cycles and the hook is nothing; on the host it advances the simulated board's
-// virtual clock by the cycles the same code costs on the target.
+// Time spent by code that touches no register (counting loops, SysCtlDelay). On the chip the
+// processor simply spends those cycles and the hook is nothing; on the host it advances the
+// simulated board's virtual clock by the cycles the same code costs on the target.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
-// The one seam between the driver layer and the hardware: every register access of the firmware goes
-// through read32/write32. On the chip they are plain volatile word accesses; on the host they call into
-// the simulated board, which routes the address to a peripheral model. Nothing else in hal/ or
-// firmware/ knows which build it is in.
+// The one seam between the driver layer and the hardware: every register access of the firmware
+// goes through read32/write32. On the chip they are plain volatile word accesses; on the host they
+// call into the simulated board, which routes the address to a peripheral model. Nothing else in
+// hal/ or firmware/ knows which build it is in.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
-// Parks the processor for good: what a fault or an unexpected interrupt leaves it doing until the next
-// reset. On the host the simulated board records that the processor parked and stops the run there.
+// Parks the processor for good: what a fault or an unexpected interrupt leaves it doing until the
+// next reset. On the host the simulated board records that the processor parked and stops the run
+// there.
 #pragma once
 
 namespace hal {

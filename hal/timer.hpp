@@ -1,4 +1,5 @@
-// General-purpose timer operations (16/32-bit timers; in full-width mode timer A is the whole timer).
+// General-purpose timer operations (16/32-bit timers; in full-width mode timer A is the whole
+// timer).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// The simulated board's register bus: routes an address to the peripheral model mapped there. Mapping
-// is by 4 KB pages, the granularity of the microcontroller's peripheral apertures.
+// The simulated board's register bus: routes an address to the peripheral model mapped there.
+// Mapping is by 4 KB pages, the granularity of the microcontroller's peripheral apertures.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 namespace sim {
 
 class Bus {
-public:
+  public:
     static constexpr std::uint32_t kPageSize = 0x1000;
 
     // A mapped region answers only while `clocked` says so (nullptr = always); accesses to an
@@ -27,7 +27,7 @@ public:
     struct Counters {
         std::uint64_t reads = 0;
         std::uint64_t writes = 0;
-        std::uint64_t unmapped = 0;  // accesses where no model is mapped
+        std::uint64_t unmapped = 0;   // accesses where no model is mapped
         std::uint64_t unclocked = 0;  // accesses to a module whose clock is off
         std::uint32_t last_bad_address = 0;
     };
@@ -39,12 +39,14 @@ public:
         std::uint32_t value;
         bool write;
     };
-    void set_observer(std::function<void(const Access&)> observer) { observer_ = std::move(observer); }
+    void set_observer(std::function<void(const Access&)> observer) {
+        observer_ = std::move(observer);
+    }
 
     // Name of the region that holds `address`, or "" when none does.
     std::string region_name(std::uint32_t address) const;
 
-private:
+  private:
     struct Region {
         std::uint32_t base;
         std::uint32_t size;

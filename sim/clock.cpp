@@ -12,9 +12,10 @@ void Clock::schedule_at(std::uint64_t cycle, Event event) {
 
 void Clock::run_due_events(std::uint64_t until) {
     for (;;) {
-        auto earliest = std::min_element(events_.begin(), events_.end(), [](const auto& a, const auto& b) {
-            return a.cycle != b.cycle ? a.cycle < b.cycle : a.order < b.order;
-        });
+        auto earliest =
+            std::min_element(events_.begin(), events_.end(), [](const auto& a, const auto& b) {
+                return a.cycle != b.cycle ? a.cycle < b.cycle : a.order < b.order;
+            });
         if (earliest == events_.end() || earliest->cycle > until) {
             break;
         }

@@ -1,6 +1,7 @@
-// Virtual time of the simulated board, counted in processor cycles at 16 MHz. Every register access,
-// busy wait and counting loop of the firmware advances it by a calibrated cost; timed behaviour of the
-// models (timers, clock chip, flash busy times) follows it, so a run is deterministic.
+// Virtual time of the simulated board, counted in processor cycles at 16 MHz. Every register
+// access, busy wait and counting loop of the firmware advances it by a calibrated cost; timed
+// behaviour of the models (timers, clock chip, flash busy times) follows it, so a run is
+// deterministic.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 namespace sim {
 
 class Clock {
-public:
+  public:
     static constexpr std::uint64_t kHz = 16'000'000;
 
     static constexpr std::uint64_t cycles_from_seconds(double seconds) {
@@ -35,10 +36,11 @@ public:
     }
 
     using Event = std::function<void()>;
-    // Calls `event` once virtual time reaches `cycle` (at once on the next advance if already past).
+    // Calls `event` once virtual time reaches `cycle` (at once on the next advance if already
+    // past).
     void schedule_at(std::uint64_t cycle, Event event);
 
-private:
+  private:
     struct Scheduled {
         std::uint64_t cycle;
         std::uint64_t order;

@@ -1,7 +1,7 @@
-// Register model of one GPIO port: direction, digital enable, alternate function and pin control, pad
-// settings, and the masked data register (address bits 9:2 select the pins a data access touches).
-// Chips on the simulated board see the port from outside: they listen to pin level changes and may
-// drive pins that the microcontroller leaves as inputs.
+// Register model of one GPIO port: direction, digital enable, alternate function and pin control,
+// pad settings, and the masked data register (address bits 9:2 select the pins a data access
+// touches). Chips on the simulated board see the port from outside: they listen to pin level
+// changes and may drive pins that the microcontroller leaves as inputs.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@ enum class PortId : std::uint8_t { A, B, C, D, E, F, G, H, J, K };
 const char* port_letter(PortId port);
 
 class PinListener {
-public:
+  public:
     virtual ~PinListener() = default;
     // Called after a change of the levels on `port`; `before` and `after` hold all eight pins.
     virtual void pins_changed(PortId port, std::uint8_t before, std::uint8_t after) = 0;
@@ -51,7 +51,7 @@ inline constexpr std::uint32_t LOCK_KEY = 0x4C4F434B;
 }  // namespace gpio_reg
 
 class GpioPort final : public Peripheral {
-public:
+  public:
     explicit GpioPort(PortId id);
 
     PortId id() const { return id_; }
@@ -62,7 +62,8 @@ public:
     // Level on each pin as a chip on the board sees it: the output latch where the microcontroller
     // drives the pin as GPIO output, else what an external chip drives, else the pad's pull.
     std::uint8_t levels() const { return levels_; }
-    // Pins the microcontroller drives as GPIO outputs (direction out, digital on, no alternate function).
+    // Pins the microcontroller drives as GPIO outputs (direction out, digital on, no alternate
+    // function).
     std::uint8_t driven() const;
 
     // A chip on the board drives the pins in `mask` to `levels` (mask 0 releases every pin).
@@ -85,7 +86,7 @@ public:
     std::uint8_t drive_4ma() const { return dr4r_; }
     std::uint8_t drive_8ma() const { return dr8r_; }
 
-private:
+  private:
     void update_levels();
 
     PortId id_;

@@ -6,7 +6,7 @@
 namespace sim {
 
 class Peripheral {
-public:
+  public:
     virtual ~Peripheral() = default;
     virtual std::uint32_t read(std::uint32_t offset) = 0;
     virtual void write(std::uint32_t offset, std::uint32_t value) = 0;

@@ -1,5 +1,6 @@
-// A plain register model: every word written reads back. It stands in for a module whose behaviour the
-// board does not model yet, so that its set-up is recorded rather than lost as an unmapped access.
+// A plain register model: every word written reads back. It stands in for a module whose behaviour
+// the board does not model yet, so that its set-up is recorded rather than lost as an unmapped
+// access.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 namespace sim {
 
 class RegisterFile final : public Peripheral {
-public:
+  public:
     std::uint32_t read(std::uint32_t offset) override {
         auto it = words_.find(offset);
         return it == words_.end() ? 0 : it->second;
@@ -23,7 +24,7 @@ public:
         return it == words_.end() ? 0 : it->second;
     }
 
-private:
+  private:
     std::map<std::uint32_t, std::uint32_t> words_;
 };
 

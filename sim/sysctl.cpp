@@ -13,13 +13,18 @@ constexpr std::uint32_t field(std::uint32_t value, unsigned shift, unsigned widt
 std::uint32_t SysCtl::read(std::uint32_t offset) {
     using namespace sysctl_reg;
     switch (offset) {
-        case RCC: return rcc_;
-        case RCC2: return rcc2_;
-        case GPIOHBCTL: return gpiohbctl_;
+        case RCC:
+            return rcc_;
+        case RCC2:
+            return rcc2_;
+        case GPIOHBCTL:
+            return gpiohbctl_;
         case RCGC0:
         case RCGC1:
-        case RCGC2: return legacy_rcgc_[(offset - RCGC0) / 4];
-        default: break;
+        case RCGC2:
+            return legacy_rcgc_[(offset - RCGC0) / 4];
+        default:
+            break;
     }
     if (offset >= RCGC_BLOCK && offset < RCGC_BLOCK + 0x100) {
         return rcgc_[(offset - RCGC_BLOCK) / 4];
@@ -42,11 +47,16 @@ void SysCtl::write(std::uint32_t offset, std::uint32_t value) {
             rcc2_ = value;
             ++clock_writes_;
             return;
-        case GPIOHBCTL: gpiohbctl_ = value; return;
+        case GPIOHBCTL:
+            gpiohbctl_ = value;
+            return;
         case RCGC0:
         case RCGC1:
-        case RCGC2: legacy_rcgc_[(offset - RCGC0) / 4] = value; return;
-        default: break;
+        case RCGC2:
+            legacy_rcgc_[(offset - RCGC0) / 4] = value;
+            return;
+        default:
+            break;
     }
     if (offset >= RCGC_BLOCK && offset < RCGC_BLOCK + 0x100) {
         rcgc_[(offset - RCGC_BLOCK) / 4] = value;
@@ -64,12 +74,24 @@ std::uint32_t SysCtl::frequency() const {
     const bool bypass = use_rcc2 ? field(rcc2_, 11, 1) != 0 : field(rcc_, 11, 1) != 0;
     std::uint32_t input = 0;
     switch (source) {
-        case 0: input = crystal_hz_; break;
-        case 1: input = 16000000; break;
-        case 2: input = 4000000; break;
-        case 3: input = 30000; break;
-        case 7: input = 32768; break;
-        default: input = 0; break;
+        case 0:
+            input = crystal_hz_;
+            break;
+        case 1:
+            input = 16000000;
+            break;
+        case 2:
+            input = 4000000;
+            break;
+        case 3:
+            input = 30000;
+            break;
+        case 7:
+            input = 32768;
+            break;
+        default:
+            input = 0;
+            break;
     }
     // Through the PLL the divider works on 200 MHz (400 MHz / 2).
     const std::uint32_t clock = bypass ? input : 200000000;

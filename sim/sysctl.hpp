@@ -1,5 +1,6 @@
-// Register model of the system control block: run-mode clock configuration (RCC, RCC2), from which the
-// system clock frequency follows, and the per-module clock gates (RCGCx) with their ready flags (PRx).
+// Register model of the system control block: run-mode clock configuration (RCC, RCC2), from which
+// the system clock frequency follows, and the per-module clock gates (RCGCx) with their ready flags
+// (PRx).
 #pragma once
 
 #include <array>
@@ -30,7 +31,7 @@ inline constexpr std::uint32_t RCC2_RESET = 0x07C06810;
 }  // namespace sysctl_reg
 
 class SysCtl final : public Peripheral {
-public:
+  public:
     // Crystal on the main-oscillator pins; the terminal runs from the internal oscillator, so an
     // unpopulated crystal (0) only matters if firmware selects the main oscillator.
     explicit SysCtl(std::uint32_t crystal_hz = 0) : crystal_hz_(crystal_hz) {}
@@ -41,7 +42,8 @@ public:
     // System clock frequency in Hz that RCC/RCC2 select now.
     std::uint32_t frequency() const;
 
-    // Clock gate of one module: `rcgc_offset` is its RCGCx register (0x600..0x6FC), `bit` its index.
+    // Clock gate of one module: `rcgc_offset` is its RCGCx register (0x600..0x6FC), `bit` its
+    // index.
     bool clock_enabled(std::uint32_t rcgc_offset, unsigned bit) const;
 
     std::uint32_t rcc() const { return rcc_; }
@@ -49,7 +51,7 @@ public:
     // Number of writes to RCC or RCC2 (a clock set-up), for tests of the start-up order.
     unsigned clock_writes() const { return clock_writes_; }
 
-private:
+  private:
     std::uint32_t crystal_hz_;
     std::uint32_t rcc_ = sysctl_reg::RCC_RESET;
     std::uint32_t rcc2_ = sysctl_reg::RCC2_RESET;

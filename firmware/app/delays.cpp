@@ -1,6 +1,6 @@
 // SysCtlDelay spins three processor cycles per count, so a wait of t milliseconds is
-// clock / 1000 * t / 3 counts. Both waits grow with their argument; an argument of 0 returns at once,
-// because a count of 0 would spin 2^32 times.
+// clock / 1000 * t / 3 counts. Both waits grow with their argument; an argument of 0 returns at
+// once, because a count of 0 would spin 2^32 times.
 #include "firmware/app/delays.hpp"
 
 #include "hal/sysctl.hpp"

@@ -10,7 +10,8 @@ namespace {
 
 // Rows top to bottom, one address per row, pixels taken from the source strictly in order.
 template <typename TakePixel>
-void blit(std::uint32_t x, std::uint32_t y, unsigned int width, unsigned int height, TakePixel take) {
+void blit(std::uint32_t x, std::uint32_t y, unsigned int width, unsigned int height,
+          TakePixel take) {
     start_add = pixel_address(x, y);
     for (height_loop = 0; height_loop < height; ++height_loop) {
         write_address(start_add);

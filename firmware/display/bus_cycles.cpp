@@ -21,15 +21,18 @@ using namespace bus_lines;
 
 namespace {
 
-// Cycles one pass of the pacing loops costs on the target: `inner` increments of the volatile counter
-// (load, add, store, compare and branch) plus the outer pass's own bookkeeping.
-constexpr std::uint64_t pass_cycles(std::uint32_t inner) { return inner * 7u + 6u; }
+// Cycles one pass of the pacing loops costs on the target: `inner` increments of the volatile
+// counter (load, add, store, compare and branch) plus the outer pass's own bookkeeping.
+constexpr std::uint64_t pass_cycles(std::uint32_t inner) {
+    return inner * 7u + 6u;
+}
 
 std::uint8_t byte_of(std::uint32_t value, unsigned index) {
     return static_cast<std::uint8_t>((value >> (8u * index)) & 0xFFu);
 }
 
-// One write cycle: strobe low, byte on the bus, strobe high (the controller latches on the rising edge).
+// One write cycle: strobe low, byte on the bus, strobe high (the controller latches on the rising
+// edge).
 void strobe_byte(std::uint8_t byte) {
     set(kControlPort, kWrite, kLow);
     data_write(byte);
@@ -60,7 +63,9 @@ void pacing_loop(std::uint16_t count, std::uint16_t inner_limit) {
 
 }  // namespace
 
-void data_write(std::uint8_t data_write) { set(kDataPort, kData, data_write); }
+void data_write(std::uint8_t data_write) {
+    set(kDataPort, kData, data_write);
+}
 
 std::uint8_t data_read11() {
     GPIOPinTypeGPIOInput(kDataPort, kData);
@@ -151,6 +156,10 @@ void TFT_IMAGE_READ() {
     set(kControlPort, kRead, kHigh);
 }
 
-void Delay_ms(std::uint16_t count) { pacing_loop(count, 100); }
+void Delay_ms(std::uint16_t count) {
+    pacing_loop(count, 100);
+}
 
-void Delay_ms1(std::uint16_t count) { pacing_loop(count, 5); }
+void Delay_ms1(std::uint16_t count) {
+    pacing_loop(count, 5);
+}

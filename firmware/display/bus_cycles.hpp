@@ -11,8 +11,8 @@ extern std::uint8_t red_data;  // colour of the next pixel that write_data sends
 extern std::uint8_t green_data;
 extern std::uint8_t blue_data;
 extern volatile std::uint8_t TFT_line_data;  // last byte read from the bus
-extern std::uint8_t vndp_status;              // last status byte read
-extern volatile std::uint16_t j;              // inner counter of the pacing loops
+extern std::uint8_t vndp_status;             // last status byte read
+extern volatile std::uint16_t j;             // inner counter of the pacing loops
 
 void data_write(std::uint8_t data_write);
 std::uint8_t data_read11();

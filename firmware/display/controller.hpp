@@ -1,5 +1,5 @@
-// Display controller set-up: the register sequence from reset to a running panel, the power modes and
-// the main-layer start address.
+// Display controller set-up: the register sequence from reset to a running panel, the power modes
+// and the main-layer start address.
 #pragma once
 
 #include <cstdint>

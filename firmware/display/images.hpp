@@ -1,5 +1,5 @@
-// The two 14 x 22 bitmap images, one 0x00RRGGBB word per pixel, row-major. They are drawn from their
-// letter pictures at compile time, so the pictures below are the images.
+// The two 14 x 22 bitmap images, one 0x00RRGGBB word per pixel, row-major. They are drawn from
+// their letter pictures at compile time, so the pictures below are the images.
 #pragma once
 
 #include <array>
@@ -64,11 +64,10 @@ constexpr std::size_t count(const Image& image, std::uint32_t colour) {
 // A left-pointing amber marker with a black outline on the screen grey.
 inline constexpr images::Image arrow3 = images::paint(
     {{
-        "..............", "..............", "..............", ".........KK...",
-        "........KYK...", ".......KYYK...", "......KfYYK...", ".....KgaYYK...",
-        "....KbYaYYK...", "...KeYYaYYK...", "..KcdYYaYYK...", ".KYcdYYaYYK...",
-        "..KYcdYaYYK...", "...KYeYaYYK...", "....KYbaYYK...", ".....KYbYYK...",
-        "......KhYYK...", ".......KYYK...", "........KYK...", ".........KK...",
+        "..............", "..............", "..............", ".........KK...", "........KYK...",
+        ".......KYYK...", "......KfYYK...", ".....KgaYYK...", "....KbYaYYK...", "...KeYYaYYK...",
+        "..KcdYYaYYK...", ".KYcdYYaYYK...", "..KYcdYaYYK...", "...KYeYaYYK...", "....KYbaYYK...",
+        ".....KYbYYK...", "......KhYYK...", ".......KYYK...", "........KYK...", ".........KK...",
         "..............", "..............",
     }},
     std::array<images::Ink, 11>{{
@@ -88,11 +87,10 @@ inline constexpr images::Image arrow3 = images::paint(
 // A red warning triangle with a black outline and a white exclamation mark on the screen grey.
 inline constexpr images::Image Triangle = images::paint(
     {{
-        "..............", "......K.......", "......KK......", "......KK......",
-        ".....KRRK.....", ".....KRRK.....", ".....KRRK.....", "....KRRRRK....",
-        "....KRRRRK....", "....KRWRRK....", "...KRRWRRRK...", "...KRRWRRRK...",
-        "...KRRWRRRK...", "..KRRRWRRRRK..", "..KRRRWRRRRK..", ".KRRRRWRRRRRK.",
-        ".KRRRRRRRRRRK.", ".KRRRRWRRRRRK.", "KRRRRRRRRRRRRK", "KKKKKKKKKKKKKK",
+        "..............", "......K.......", "......KK......", "......KK......", ".....KRRK.....",
+        ".....KRRK.....", ".....KRRK.....", "....KRRRRK....", "....KRRRRK....", "....KRWRRK....",
+        "...KRRWRRRK...", "...KRRWRRRK...", "...KRRWRRRK...", "..KRRRWRRRRK..", "..KRRRWRRRRK..",
+        ".KRRRRWRRRRRK.", ".KRRRRRRRRRRK.", ".KRRRRWRRRRRK.", "KRRRRRRRRRRRRK", "KKKKKKKKKKKKKK",
         "..............", "..............",
     }},
     std::array<images::Ink, 4>{{

@@ -1,6 +1,6 @@
 // A screen is data: a constant table of drawing steps, performed in order by one small routine. The
-// compiler checks each table before it reaches flash: every rectangle, image and text lies inside the
-// 240 x 320 panel (texts measured with the fonts' own widths).
+// compiler checks each table before it reaches flash: every rectangle, image and text lies inside
+// the 240 x 320 panel (texts measured with the fonts' own widths).
 #pragma once
 
 #include <cstddef>
@@ -36,27 +36,35 @@ struct Step {
     const char* text = nullptr;
 };
 
-constexpr Step background() { return {Op::Background}; }
-constexpr Step fill(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h, std::uint8_t colour) {
+constexpr Step background() {
+    return {Op::Background};
+}
+constexpr Step fill(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h,
+                    std::uint8_t colour) {
     return {Op::Fill, x, y, w, h, colour};
 }
-constexpr Step text(std::uint16_t x, std::uint16_t y, std::uint8_t colour, std::uint8_t font, const char* what) {
+constexpr Step text(std::uint16_t x, std::uint16_t y, std::uint8_t colour, std::uint8_t font,
+                    const char* what) {
     return {Op::Text, x, y, 0, 0, colour, font, Picture::Arrow, what};
 }
 constexpr Step image(std::uint16_t x, std::uint16_t y, Picture picture) {
     return {Op::Image, x, y, 14, 22, 0, 0, picture};
 }
-constexpr Step wait(std::uint16_t count) { return {Op::Wait, 0, 0, count}; }
+constexpr Step wait(std::uint16_t count) {
+    return {Op::Wait, 0, 0, count};
+}
 constexpr Step raised_box(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h) {
     return {Op::RaisedBox, x, y, w, h};
 }
 constexpr Step sunken_box(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h) {
     return {Op::SunkenBox, x, y, w, h};
 }
-constexpr Step raised_box_outer(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h) {
+constexpr Step raised_box_outer(std::uint16_t x, std::uint16_t y, std::uint16_t w,
+                                std::uint16_t h) {
     return {Op::RaisedBoxOuter, x, y, w, h};
 }
-constexpr Step sunken_box_outer(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h) {
+constexpr Step sunken_box_outer(std::uint16_t x, std::uint16_t y, std::uint16_t w,
+                                std::uint16_t h) {
     return {Op::SunkenBoxOuter, x, y, w, h};
 }
 
@@ -73,24 +81,31 @@ constexpr std::uint32_t text_width(const char* what, std::uint8_t font) {
     return width;
 }
 
-constexpr std::uint32_t cell_height(std::uint8_t font) { return font == 1 ? 14 : font == 2 ? 18 : 42; }
+constexpr std::uint32_t cell_height(std::uint8_t font) {
+    return font == 1 ? 14 : font == 2 ? 18 : 42;
+}
 
 constexpr bool fits_panel(const Step& step) {
     constexpr std::uint32_t kWidth = 240;
     constexpr std::uint32_t kHeight = 320;
     switch (step.op) {
         case Op::Background:
-        case Op::Wait: return true;
+        case Op::Wait:
+            return true;
         case Op::Text:
-            return step.font >= 1 && step.font <= 3 && step.x + text_width(step.text, step.font) <= kWidth &&
+            return step.font >= 1 && step.font <= 3 &&
+                   step.x + text_width(step.text, step.font) <= kWidth &&
                    step.y + cell_height(step.font) <= kHeight;
         case Op::RaisedBoxOuter:
-        case Op::SunkenBoxOuter:  // right line one column right of the body, bottom line one row below
+        case Op::SunkenBoxOuter:  // right line one column right of the body, bottom line one row
+                                  // below
             return step.x + step.w + 1u <= kWidth && step.y + step.h + 1u <= kHeight;
         case Op::RaisedBox:
-        case Op::SunkenBox: return step.x + step.w <= kWidth && step.y + step.h + 1u <= kHeight;
+        case Op::SunkenBox:
+            return step.x + step.w <= kWidth && step.y + step.h + 1u <= kHeight;
         case Op::Fill:
-        case Op::Image: return step.x + step.w <= kWidth && step.y + step.h <= kHeight;
+        case Op::Image:
+            return step.x + step.w <= kWidth && step.y + step.h <= kHeight;
     }
     return false;
 }

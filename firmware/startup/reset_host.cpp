@@ -1,5 +1,5 @@
-// Reset entry on the simulated board: zero the firmware's variables, as the chip's start-up code does
-// with its RAM, and call main (built as firmware_main on the host), which never returns.
+// Reset entry on the simulated board: zero the firmware's variables, as the chip's start-up code
+// does with its RAM, and call main (built as firmware_main on the host), which never returns.
 #include <cstring>
 
 #include "firmware/startup/startup.hpp"

@@ -1,6 +1,6 @@
 // Reset entry on the chip: the run-time start-up. The processor has loaded the stack pointer from
-// vector 0; this copies the initialised data into RAM, zeroes the rest, gives the floating-point unit
-// full access and calls main, which never returns.
+// vector 0; this copies the initialised data into RAM, zeroes the rest, gives the floating-point
+// unit full access and calls main, which never returns.
 #include <cstdint>
 
 #include "firmware/startup/startup.hpp"
@@ -18,7 +18,7 @@ extern "C" std::uint32_t __bss_start__;
 extern "C" std::uint32_t __bss_end__;
 
 namespace {
-constexpr std::uint32_t kCpacr = 0xE000ED88;       // coprocessor access control
+constexpr std::uint32_t kCpacr = 0xE000ED88;         // coprocessor access control
 constexpr std::uint32_t kCp10Cp11Full = 0xFu << 20;  // CP10 and CP11: full access
 }  // namespace
 

@@ -9,11 +9,11 @@
 
 namespace {
 
-// Position of an entry and its handler; positions not listed hold IntDefaultHandler, and the reserved
-// positions hold 0.
-constexpr unsigned kReserved[] = {7,  8,  9,  10, 13, 57, 58, 68, 69, 80,  81,  82,  83,  88,  89, 90,
-                                  91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106,
-                                  107, 123, 124, 130, 131};
+// Position of an entry and its handler; positions not listed hold IntDefaultHandler, and the
+// reserved positions hold 0.
+constexpr unsigned kReserved[] = {7,   8,   9,   10,  13,  57,  58,  68,  69,  80,  81, 82, 83,
+                                  88,  89,  90,  91,  92,  93,  94,  95,  96,  97,  98, 99, 100,
+                                  101, 102, 103, 104, 105, 106, 107, 123, 124, 130, 131};
 
 constexpr bool is_reserved(unsigned position) {
     for (unsigned r : kReserved) {
@@ -26,13 +26,20 @@ constexpr bool is_reserved(unsigned position) {
 
 constexpr InterruptHandler handler_at(unsigned position) {
     switch (position) {
-        case 1: return ResetISR;
-        case 2: return NmiSR;
-        case 3: return FaultISR;
-        case 21: return ISR_UART0;
-        case 35: return ISR_Timer0;
-        case 37: return ISR_Timer1;
-        default: return is_reserved(position) ? nullptr : IntDefaultHandler;
+        case 1:
+            return ResetISR;
+        case 2:
+            return NmiSR;
+        case 3:
+            return FaultISR;
+        case 21:
+            return ISR_UART0;
+        case 35:
+            return ISR_Timer0;
+        case 37:
+            return ISR_Timer1;
+        default:
+            return is_reserved(position) ? nullptr : IntDefaultHandler;
     }
 }
 

@@ -17,7 +17,7 @@ constexpr sim::Rgb kRed{237, 28, 36};
 constexpr sim::Rgb kWhite{255, 255, 255};
 
 class Bitmaps : public FirmwareTest {
-protected:
+  protected:
     void SetUp() override {
         bring_up_display_bus();
         board.display.record_cycles(true);

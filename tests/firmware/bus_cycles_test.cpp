@@ -10,7 +10,7 @@ using Kind = sim::DisplayController::CycleKind;
 using Bytes = std::vector<std::uint8_t>;
 
 class BusCycles : public FirmwareTest {
-protected:
+  protected:
     void SetUp() override {
         bring_up_display_bus();
         board.display.record_cycles(true);
@@ -22,13 +22,15 @@ TEST_F(BusCycles, AddressGoesOutLeastSignificantByteFirstAndDropsBitsAbove23) {
         std::uint32_t address;
         Bytes bytes;
     };
-    for (const Case& c : {Case{0x0002D0, {0xD0, 0x02, 0x00}}, Case{0xAB123456, {0x56, 0x34, 0x12}}}) {
+    for (const Case& c :
+         {Case{0x0002D0, {0xD0, 0x02, 0x00}}, Case{0xAB123456, {0x56, 0x34, 0x12}}}) {
         board.display.clear_cycles();
         write_address(c.address);
         EXPECT_EQ(bytes_of(Kind::AddressByte), c.bytes) << std::hex << c.address;
         board.display.clear_cycles();
         write_address_1(c.address);
-        EXPECT_EQ(bytes_of(Kind::AddressByte), c.bytes) << "slowed cycle, " << std::hex << c.address;
+        EXPECT_EQ(bytes_of(Kind::AddressByte), c.bytes)
+            << "slowed cycle, " << std::hex << c.address;
     }
 }
 

@@ -11,7 +11,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 class Fills : public FirmwareTest {
-protected:
+  protected:
     void SetUp() override {
         bring_up_display_bus();
         board.display.record_cycles(true);
@@ -33,7 +33,8 @@ TEST_F(Fills, SmallRectangleSendsOneAddressPerRowAndPaletteBytes) {
 }
 
 TEST_F(Fills, PaletteIndexesOneToFive) {
-    const sim::Rgb expected[] = {{0, 0, 0}, {0, 0, 255}, {255, 255, 255}, {28, 141, 255}, {144, 144, 144}};
+    const sim::Rgb expected[] = {
+        {0, 0, 0}, {0, 0, 255}, {255, 255, 255}, {28, 141, 255}, {144, 144, 144}};
     background_colour();
     for (unsigned char index = 1; index <= 5; ++index) {
         TFT_IMAGE_WRITE(index * 10u, 0, 1, 1, index);

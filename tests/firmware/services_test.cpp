@@ -1,12 +1,13 @@
-// Small services of the main module: busy waits, BCD decoding, the system clock and the vector table.
+// Small services of the main module: busy waits, BCD decoding, the system clock and the vector
+// table.
 #include <gtest/gtest.h>
 
 #include "firmware/app/bcd.hpp"
 #include "firmware/app/delays.hpp"
 #include "firmware/app/main_state.hpp"
 #include "firmware/board/interrupt_handlers.hpp"
-#include "tests/support/firmware_fixture.hpp"
 #include "hal/sysctl.hpp"
+#include "tests/support/firmware_fixture.hpp"
 
 namespace {
 
@@ -19,8 +20,11 @@ TEST_F(Services, DelaysWaitTheirArgumentAtTheSystemClock) {
         std::uint32_t time;
         double seconds;
     };
-    const Case cases[] = {{delay_ms, 1, 0.001},     {delay_ms, 100, 0.1}, {delay_ms, 10000, 10.0},
-                          {delay_us, 10, 0.000010}, {delay_us, 1000, 0.001}};
+    const Case cases[] = {{delay_ms, 1, 0.001},
+                          {delay_ms, 100, 0.1},
+                          {delay_ms, 10000, 10.0},
+                          {delay_us, 10, 0.000010},
+                          {delay_us, 1000, 0.001}};
     for (const Case& c : cases) {
         const std::uint64_t before = board.clock.now();
         c.wait(c.time);
@@ -58,8 +62,8 @@ TEST(VectorTable, PositionsOfTheHandlers) {
     EXPECT_EQ(at(21), &ISR_UART0);
     EXPECT_EQ(at(35), &ISR_Timer0);
     EXPECT_EQ(at(37), &ISR_Timer1);
-    for (unsigned reserved : {7u, 8u, 9u, 10u, 13u, 57u, 58u, 68u, 69u, 80u, 83u, 88u, 107u, 123u, 124u,
-                              130u, 131u}) {
+    for (unsigned reserved :
+         {7u, 8u, 9u, 10u, 13u, 57u, 58u, 68u, 69u, 80u, 83u, 88u, 107u, 123u, 124u, 130u, 131u}) {
         EXPECT_EQ(at(reserved), nullptr) << "position " << reserved;
     }
     for (unsigned other : {4u, 5u, 6u, 11u, 12u, 14u, 15u, 16u, 20u, 22u, 36u, 38u, 84u, 154u}) {

@@ -24,7 +24,7 @@ struct Moments {
 };
 
 class Startup : public FirmwareTest {
-protected:
+  protected:
     Moments run_for(double seconds) {
         Moments m;
         auto now = [this] { return sim::Clock::seconds(board.clock.now()); };
@@ -48,8 +48,10 @@ protected:
             } else if (a.address == kRcgcGpio) {
                 const std::uint32_t opened = a.value & ~gpio_gates;
                 gpio_gates = a.value;
-                if (opened & (1u << 6)) first(m.port_g_on);
-                if (opened & (1u << 9)) first(m.port_k_on);
+                if (opened & (1u << 6))
+                    first(m.port_g_on);
+                if (opened & (1u << 9))
+                    first(m.port_k_on);
             } else if (a.address == kPortA + (0x40u << 2) && a.value == 0xFF) {
                 first(m.reset_released);
             } else if (a.address < kPortK + 0x400 && a.address >= kPortK && m.reset_released) {
@@ -72,8 +74,8 @@ TEST_F(Startup, StepsRunInOrderWithTheirWaits) {
     // Ten seconds after the console the display bus is set up, each port 100 ms after the last.
     EXPECT_NEAR(*m.port_g_on - *m.last_uart0, 10.0, 0.01);
     EXPECT_NEAR(*m.port_k_on - *m.port_g_on, 0.1, 0.01);
-    // Port A (already on for the console) is enabled again, then PA7, PG0..7, PK0..3 and PA6 are set up,
-    // each step followed by 100 ms: nine steps after port K.
+    // Port A (already on for the console) is enabled again, then PA7, PG0..7, PK0..3 and PA6 are
+    // set up, each step followed by 100 ms: nine steps after port K.
     EXPECT_NEAR(*m.reset_released - *m.port_k_on, 0.9, 0.01);
     // A second after the reset line is released the controller sees its first cycle.
     EXPECT_NEAR(*m.first_controller_cycle - *m.reset_released, 1.0, 0.01);

@@ -1,5 +1,5 @@
-// Groups the recorded byte cycles of the display bus into runs: one three-byte address, then the data
-// bytes written from there on.
+// Groups the recorded byte cycles of the display bus into runs: one three-byte address, then the
+// data bytes written from there on.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +20,10 @@ inline std::vector<BusRun> bus_runs(const std::vector<sim::DisplayController::Cy
         if (cycle.kind == Kind::AddressByte) {
             address_bytes.push_back(cycle.byte);
             if (address_bytes.size() == 3) {
-                runs.push_back({static_cast<std::uint32_t>(address_bytes[0] | (address_bytes[1] << 8) |
-                                                           (address_bytes[2] << 16)),
-                                {}});
+                runs.push_back(
+                    {static_cast<std::uint32_t>(address_bytes[0] | (address_bytes[1] << 8) |
+                                                (address_bytes[2] << 16)),
+                     {}});
                 address_bytes.clear();
             }
         } else if (cycle.kind == Kind::DataWrite && !runs.empty()) {

@@ -14,7 +14,7 @@
 #include "sim/runner.hpp"
 
 class FirmwareTest : public ::testing::Test {
-protected:
+  protected:
     FirmwareTest() { zero_firmware_ram(); }
 
     // System clock and display bus pins set up, controller out of reset.

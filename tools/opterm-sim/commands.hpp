@@ -1,6 +1,6 @@
 // The commands of opterm-sim. Each takes the arguments after its name and returns the process exit
-// status: 0 done, 1 an output could not be written, 2 bad arguments (with a message on `err`), 3 the
-// firmware parked the processor.
+// status: 0 done, 1 an output could not be written, 2 bad arguments (with a message on `err`), 3
+// the firmware parked the processor.
 #pragma once
 
 #include <iosfwd>
