@@ -2,19 +2,12 @@
 
 #include "hal/mmio.hpp"
 #include "hal/regs/access.hpp"
+#include "hal/regs/uart.hpp"
 
-namespace {
-constexpr std::uint32_t UART_DR = 0x000;
-constexpr std::uint32_t UART_FR = 0x018;
-constexpr std::uint32_t UART_IM = 0x038;
-constexpr std::uint32_t UART_RIS = 0x03C;
-constexpr std::uint32_t UART_MIS = 0x040;
-constexpr std::uint32_t UART_ICR = 0x044;
-constexpr std::uint32_t UART_FR_RXFE = 1u << 4;  // receive FIFO empty
-}  // namespace
+using namespace hal::reg;
 
 void UARTIntEnable(std::uint32_t base, std::uint32_t flags) {
-    hal::reg::set_bits(base + UART_IM, flags);
+    set_bits(base + UART_IM, flags);
 }
 
 std::uint32_t UARTIntStatus(std::uint32_t base, bool masked) {
@@ -28,5 +21,5 @@ void UARTIntClear(std::uint32_t base, std::uint32_t flags) {
 std::int32_t UARTCharGet(std::uint32_t base) {
     while ((mmio::read32(base + UART_FR) & UART_FR_RXFE) != 0) {
     }
-    return static_cast<std::int32_t>(mmio::read32(base + UART_DR) & 0xFFFu);
+    return static_cast<std::int32_t>(UART_DR_DATA_AND_ERRORS.get(mmio::read32(base + UART_DR)));
 }

@@ -4,12 +4,22 @@
 
 #include <cstdint>
 
+#include "sim/adc.hpp"
 #include "sim/bus.hpp"
 #include "sim/clock.hpp"
 #include "sim/display_controller.hpp"
+#include "sim/fram.hpp"
 #include "sim/gpio_port.hpp"
+#include "sim/i2c_master.hpp"
+#include "sim/isl1208.hpp"
+#include "sim/memory_image.hpp"
+#include "sim/nor_flash.hpp"
+#include "sim/nvic.hpp"
 #include "sim/register_file.hpp"
+#include "sim/ssi.hpp"
 #include "sim/sysctl.hpp"
+#include "sim/timer.hpp"
+#include "sim/uart.hpp"
 
 namespace sim {
 
@@ -21,9 +31,15 @@ inline constexpr std::uint32_t GPIO_E = 0x40024000;
 inline constexpr std::uint32_t GPIO_G = 0x40026000;
 inline constexpr std::uint32_t GPIO_H = 0x40027000;
 inline constexpr std::uint32_t GPIO_K = 0x40061000;  // port K exists only on the AHB aperture
+inline constexpr std::uint32_t SSI1 = 0x40009000;
 inline constexpr std::uint32_t UART0 = 0x4000C000;
+inline constexpr std::uint32_t I2C0 = 0x40020000;
 inline constexpr std::uint32_t I2C2 = 0x40022000;
+inline constexpr std::uint32_t TIMER0 = 0x40030000;
+inline constexpr std::uint32_t TIMER1 = 0x40031000;
+inline constexpr std::uint32_t ADC0 = 0x40038000;
 inline constexpr std::uint32_t SYSCTL = 0x400FE000;
+inline constexpr std::uint32_t NVIC = 0xE000E000;  // the system control space page
 }  // namespace base
 
 class Board {
@@ -47,9 +63,39 @@ public:
     GpioPort port_h{PortId::H};
     GpioPort port_k{PortId::K};
     DisplayController display{clock, port_g, port_k, port_a};
-    // Modules whose set-up is recorded but whose behaviour arrives later.
-    RegisterFile uart0;
-    RegisterFile i2c2;
+    // Interrupt controller inputs of the modelled sources (vector position - 16).
+    static constexpr unsigned kIrqUart0 = 5;
+    static constexpr unsigned kIrqTimer0A = 19;
+    static constexpr unsigned kIrqTimer0B = 20;
+    static constexpr unsigned kIrqTimer1A = 21;
+    static constexpr unsigned kIrqTimer1B = 22;
+    Nvic nvic;
+    Timer timer0{clock, {nvic, kIrqTimer0A}, {nvic, kIrqTimer0B}};
+    Timer timer1{clock, {nvic, kIrqTimer1A}, {nvic, kIrqTimer1B}};
+    Uart uart0{clock, sysctl, {nvic, kIrqUart0}};
+    Adc adc0;
+    // I2C0 on PB2/PB3, nothing attached; I2C2 on PE4/PE5 with the clock chip.
+    I2cMaster i2c0{clock};
+    I2cMaster i2c2{clock};
+    Isl1208 clock_chip{clock};
+    // SSI1 on PD0/PD2/PD3 with the serial memories: the FRAM selected by PD1, the flash by PH4.
+    // Tests take a chip off the bus with ssi1.detach(chip); flash.set_stuck_busy makes it hang.
+    Fram fram;
+    NorFlash flash{clock};
+    Ssi ssi1{clock, [this] { return sysctl.frequency(); }};
+    ImageBinding fram_image{fram, "FRAM"};
+    ImageBinding flash_image{flash, "flash"};
+
+    // Keeps the FRAM's or the flash's contents in an image file, saved after each completed write
+    // or erase (see sim/memory_image.hpp). Returns "" or a message for the user.
+    std::string attach_fram_image(const std::string& path) { return fram_image.attach(path); }
+    std::string attach_flash_image(const std::string& path) { return flash_image.attach(path); }
+    // Saves the attached images now, at the end of a run; "" or the first failure.
+    std::string save_images() {
+        const std::string fram_error = fram_image.save();
+        const std::string flash_error = flash_image.save();
+        return fram_error.empty() ? flash_error : fram_error;
+    }
 
     GpioPort& port(PortId id);
 

@@ -24,6 +24,9 @@ class Clock {
     static constexpr std::uint64_t nanoseconds(std::uint64_t cycles) { return cycles * 125 / 2; }
 
     std::uint64_t now() const { return now_; }
+    // Cycle of the earliest scheduled event (UINT64_MAX when none), so that a long wait can stop
+    // where something happens.
+    std::uint64_t next_due() const { return next_due_; }
 
     // Moves time forward, firing every scheduled event that falls due on the way, in time order.
     void advance(std::uint64_t cycles) {

@@ -39,6 +39,7 @@ void DisplayController::control_changed(std::uint8_t before, std::uint8_t after)
     if ((fell | rose) == 0) {
         return;
     }
+    last_bus_activity_ = clock_.now();
     // A write latches on the rising edge, with the phase and selection that held while it was low.
     if ((rose & kWriteStrobe) != 0 && write_pulse_) {
         write_pulse_ = false;

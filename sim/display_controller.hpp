@@ -92,6 +92,8 @@ class DisplayController final : public PinListener {
         std::uint64_t status_reads = 0;
         Violations violations;
     };
+    // Virtual time of the last edge on a control line (strobes, phase, chip select).
+    std::uint64_t last_bus_activity() const { return last_bus_activity_; }
     const Stats& stats() const { return stats_; }
 
     // Every byte cycle on the bus, for tests; off by default because it grows fast. Cycles while
@@ -148,6 +150,7 @@ class DisplayController final : public PinListener {
     GpioPort& data_;
     GpioPort& control_;
     GpioPort& reset_;
+    std::uint64_t last_bus_activity_ = 0;
     Stats stats_;
     bool record_cycles_ = false;
     std::vector<Cycle> cycles_;

@@ -1,10 +1,12 @@
 #include "sim/runner.hpp"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 
 #include "hal/cycle_hook.hpp"
+#include "hal/interrupt_mask_hook.hpp"
 #include "hal/mmio.hpp"
 #include "hal/park.hpp"
 
@@ -30,7 +32,48 @@ void stop_if_due(Board& b) {
     }
 }
 
+const VectorEntry* g_vectors = nullptr;
+std::size_t g_vector_count = 0;
+
+// The processor stacks eight registers and fetches the vector before the handler's first
+// instruction, and unstacks them after its last.
+constexpr std::uint64_t kInterruptEntryCycles = 12;
+constexpr std::uint64_t kInterruptExitCycles = 10;
+
+// Takes the interrupts that are due, one after another, each handler to its end. A handler's own
+// register accesses and waits come back here and find a handler running, so nothing nests.
+void deliver_interrupts(Board& b) {
+    while (const auto input = b.nvic.deliverable()) {
+        stop_if_due(b);  // a source that is never cleared must not hold the run past its deadline
+        if (g_vectors == nullptr) {
+            std::fputs("opterm: an interrupt fell due but no vector table is registered\n", stderr);
+            std::abort();
+        }
+        const std::size_t position = *input + Nvic::kFirstPeripheralPosition;
+        const VectorEntry handler = position <= g_vector_count ? g_vectors[position - 1] : nullptr;
+        b.nvic.enter(*input);
+        b.clock.advance(kInterruptEntryCycles);
+        if (handler == nullptr) {
+            hal::park_processor();
+        }
+        handler();
+        b.clock.advance(kInterruptExitCycles);
+        b.nvic.leave();
+    }
+}
+
+// After a register access or a step of waiting: end the run at its deadline, else take what is due.
+void after_step(Board& b) {
+    stop_if_due(b);
+    deliver_interrupts(b);
+}
+
 }  // namespace
+
+void set_vector_table(const VectorEntry* handlers, std::size_t count) {
+    g_vectors = handlers;
+    g_vector_count = handlers == nullptr ? 0 : count;
+}
 
 Attach::Attach(Board& board) : previous_(g_board) { g_board = &board; }
 Attach::~Attach() { g_board = previous_; }
@@ -58,9 +101,14 @@ RunEnd run_until(Board& b, std::uint64_t deadline_cycle, void (*entry)()) {
     std::jmp_buf* const outer = g_stop;
     const std::uint64_t outer_deadline = g_deadline;
     g_deadline = deadline_cycle;
+    const bool handler_was_running = b.nvic.handler_running();
     const bool returned = call_until_deadline(entry);
     g_stop = outer;
     g_deadline = outer_deadline;
+    // A handler cut off at the deadline is over: its frames are gone with the run.
+    if (!handler_was_running && b.nvic.handler_running()) {
+        b.nvic.leave();
+    }
     if (returned) {
         return RunEnd::Returned;
     }
@@ -73,23 +121,46 @@ RunEnd run_until(Board& b, std::uint64_t deadline_cycle, void (*entry)()) {
 std::uint32_t mmio::read32(std::uint32_t address) {
     sim::Board& b = sim::board();
     const std::uint32_t value = b.cpu_read(address);
-    sim::stop_if_due(b);
+    sim::after_step(b);
     return value;
 }
 
 void mmio::write32(std::uint32_t address, std::uint32_t value) {
     sim::Board& b = sim::board();
     b.cpu_write(address, value);
-    sim::stop_if_due(b);
+    sim::after_step(b);
 }
 
+// The wait goes in steps that end where a scheduled event falls due (or at the deadline), so that
+// an interrupt raised by the event is taken at its cycle; a handler's time is no part of the wait.
 void hal::spend_cycles(std::uint64_t cycles) {
     sim::Board& b = sim::board();
-    if (sim::g_stop != nullptr && b.clock.now() + cycles > sim::g_deadline) {
-        cycles = sim::g_deadline > b.clock.now() ? sim::g_deadline - b.clock.now() : 0;
+    std::uint64_t remaining = cycles;
+    for (;;) {
+        const std::uint64_t now = b.clock.now();
+        std::uint64_t step = remaining;
+        const std::uint64_t due = b.clock.next_due();
+        step = due <= now ? 0 : std::min(step, due - now);
+        if (sim::g_stop != nullptr) {
+            step = std::min(step, sim::g_deadline > now ? sim::g_deadline - now : 0);
+        }
+        b.clock.advance(step);
+        remaining -= step;
+        sim::after_step(b);
+        if (remaining == 0) {
+            return;
+        }
     }
-    b.clock.advance(cycles);
-    sim::stop_if_due(b);
+}
+
+void hal::mask_interrupts() {
+    sim::board().nvic.set_masked(true);
+}
+
+void hal::unmask_interrupts() {
+    sim::Board& b = sim::board();
+    b.nvic.set_masked(false);
+    sim::deliver_interrupts(b);
 }
 
 void hal::park_processor() {

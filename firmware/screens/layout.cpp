@@ -31,16 +31,16 @@ void perform_step(const Step& step) {
             Delay_ms(step.w);
             break;
         case Op::RaisedBox:
-            raised_box(step.x, step.y, step.w, step.h);
+            ::raised_box(step.x, step.y, step.w, step.h);
             break;
         case Op::SunkenBox:
-            sunken_box(step.x, step.y, step.w, step.h);
+            ::sunken_box(step.x, step.y, step.w, step.h);
             break;
         case Op::RaisedBoxOuter:
-            raised_box_outer(step.x, step.y, step.w, step.h);
+            ::raised_box_outer(step.x, step.y, step.w, step.h);
             break;
         case Op::SunkenBoxOuter:
-            sunken_box_outer(step.x, step.y, step.w, step.h);
+            ::sunken_box_outer(step.x, step.y, step.w, step.h);
             break;
     }
 }

@@ -36,34 +36,34 @@ struct Step {
     const char* text = nullptr;
 };
 
-constexpr Step background() {
+[[nodiscard]] constexpr Step background() {
     return {Op::Background};
 }
-constexpr Step fill(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h,
+[[nodiscard]] constexpr Step fill(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h,
                     std::uint8_t colour) {
     return {Op::Fill, x, y, w, h, colour};
 }
-constexpr Step text(std::uint16_t x, std::uint16_t y, std::uint8_t colour, std::uint8_t font,
+[[nodiscard]] constexpr Step text(std::uint16_t x, std::uint16_t y, std::uint8_t colour, std::uint8_t font,
                     const char* what) {
     return {Op::Text, x, y, 0, 0, colour, font, Picture::Arrow, what};
 }
-constexpr Step image(std::uint16_t x, std::uint16_t y, Picture picture) {
+[[nodiscard]] constexpr Step image(std::uint16_t x, std::uint16_t y, Picture picture) {
     return {Op::Image, x, y, 14, 22, 0, 0, picture};
 }
-constexpr Step wait(std::uint16_t count) {
+[[nodiscard]] constexpr Step wait(std::uint16_t count) {
     return {Op::Wait, 0, 0, count};
 }
-constexpr Step raised_box(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h) {
+[[nodiscard]] constexpr Step raised_box(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h) {
     return {Op::RaisedBox, x, y, w, h};
 }
-constexpr Step sunken_box(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h) {
+[[nodiscard]] constexpr Step sunken_box(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h) {
     return {Op::SunkenBox, x, y, w, h};
 }
-constexpr Step raised_box_outer(std::uint16_t x, std::uint16_t y, std::uint16_t w,
+[[nodiscard]] constexpr Step raised_box_outer(std::uint16_t x, std::uint16_t y, std::uint16_t w,
                                 std::uint16_t h) {
     return {Op::RaisedBoxOuter, x, y, w, h};
 }
-constexpr Step sunken_box_outer(std::uint16_t x, std::uint16_t y, std::uint16_t w,
+[[nodiscard]] constexpr Step sunken_box_outer(std::uint16_t x, std::uint16_t y, std::uint16_t w,
                                 std::uint16_t h) {
     return {Op::SunkenBoxOuter, x, y, w, h};
 }

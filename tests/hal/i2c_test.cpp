@@ -92,26 +92,15 @@ TEST_F(I2cTest, DataAndCommandRegisters) {
     EXPECT_EQ(board.i2c2.word(kMcs), 0x05u);
 }
 
-// The status view of MCS: BUSY is bit 0; the bus being busy with another master (BUSBSY) is not the
-// controller being busy.
-TEST_F(I2cTest, BusyFollowsTheControllerBusyBit) {
-    struct Case {
-        const char* name;
-        std::uint32_t status;
-        bool busy;
-    };
-    const Case cases[] = {
-        {"busy", 0x01, true},
-        {"idle", 0x20, false},
-        {"busy on a busy bus", 0x41, true},
-        {"bus busy, controller free", 0x40, false},
-        {"error after the transfer", 0x22, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        board.i2c2.write(kMcs, c.status);
-        EXPECT_EQ(I2CMasterBusy(I2C2_BASE), c.busy);
-    }
+// BUSY follows the controller's own transfer on the wire; the bus stays held after a burst start
+// (no STOP), which is not the controller being busy.
+TEST_F(I2cTest, BusyWhileTheTransferIsOnTheWire) {
+    I2CMasterInitExpClk(I2C2_BASE, 16000000, true);
+    I2CMasterSlaveAddrSet(I2C2_BASE, 0x6F, false);
+    I2CMasterControl(I2C2_BASE, I2C_MASTER_CMD_BURST_SEND_START);
+    EXPECT_TRUE(I2CMasterBusy(I2C2_BASE));
+    board.clock.advance(19 * 40);  // START and two bytes at 400 kbit/s (40 cycles per bit)
+    EXPECT_FALSE(I2CMasterBusy(I2C2_BASE)) << "bus held, controller free";
 }
 
 }  // namespace

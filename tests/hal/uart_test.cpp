@@ -1,4 +1,4 @@
-// UART and console set-up, observed in the board's UART0 register file and, for the order of the
+// UART and console set-up, observed in the board's UART0 model and, for the order of the
 // programming steps, in a recording register file mapped in its place.
 #include <algorithm>
 #include <cstdint>
@@ -45,9 +45,9 @@ class UartTest : public HalTest {
 
 TEST_F(UartTest, ClockSourceSelectsThePrecisionOscillator) {
     UARTClockSourceSet(UART0_BASE, UART_CLOCK_PIOSC);
-    EXPECT_EQ(board.uart0.word(kCc), 5u);
+    EXPECT_EQ(board.uart0.read(kCc), 5u);
     UARTClockSourceSet(UART0_BASE, UART_CLOCK_SYSTEM);
-    EXPECT_EQ(board.uart0.word(kCc), 0u);
+    EXPECT_EQ(board.uart0.read(kCc), 0u);
 }
 
 // Divisor = clock / (16 x baud); IBRD its integer part, FBRD its fraction x 64 rounded.
@@ -66,16 +66,16 @@ TEST_F(UartTest, BaudRateDivisor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.clock_hz << " Hz, " << c.baud << " baud");
         UARTConfigSetExpClk(UART0_BASE, c.clock_hz, c.baud, k8N1);
-        EXPECT_EQ(board.uart0.word(kIbrd), c.ibrd);
-        EXPECT_EQ(board.uart0.word(kFbrd), c.fbrd);
+        EXPECT_EQ(board.uart0.read(kIbrd), c.ibrd);
+        EXPECT_EQ(board.uart0.read(kFbrd), c.fbrd);
     }
 }
 
 TEST_F(UartTest, ConfigSetsLineFormatFifosAndEnables) {
     board.uart0.write(kCtl, kHighSpeed);  // left over: 8x oversampling would double the baud rate
     UARTConfigSetExpClk(UART0_BASE, 16000000, 9600, k8N1);
-    EXPECT_EQ(board.uart0.word(kLcrh), kEightBitsFifo);
-    EXPECT_EQ(board.uart0.word(kCtl), kRunning);
+    EXPECT_EQ(board.uart0.read(kLcrh), kEightBitsFifo);
+    EXPECT_EQ(board.uart0.read(kCtl), kRunning);
 }
 
 // The data sheet's order: stop the UART (after the character in flight), program the divisor, then
@@ -162,11 +162,11 @@ TEST_F(HalTest, ConsoleSetUpPowersUart0AndProgramsTheLine) {
 
     EXPECT_TRUE(board.sysctl.clock_enabled(kRcgcUart, 0));
     EXPECT_EQ(board.bus.counters().unclocked, 0u) << "UART0 was used before its gate opened";
-    EXPECT_EQ(board.uart0.word(kIbrd), 104u);
-    EXPECT_EQ(board.uart0.word(kFbrd), 11u);
-    EXPECT_EQ(board.uart0.word(kLcrh), kEightBitsFifo);
-    EXPECT_EQ(board.uart0.word(kCtl), kRunning);
-    EXPECT_EQ(board.uart0.word(kCc), 5u);
+    EXPECT_EQ(board.uart0.read(kIbrd), 104u);
+    EXPECT_EQ(board.uart0.read(kFbrd), 11u);
+    EXPECT_EQ(board.uart0.read(kLcrh), kEightBitsFifo);
+    EXPECT_EQ(board.uart0.read(kCtl), kRunning);
+    EXPECT_EQ(board.uart0.read(kCc), 5u);
 }
 
 TEST_F(HalTest, ConsoleOnAPortWithoutConsoleTouchesNothing) {

@@ -1,8 +1,11 @@
 #include <ostream>
 
 #include "tools/opterm-sim/commands.hpp"
+#include "tools/opterm-sim/fonts_command.hpp"
 #include "tools/opterm-sim/options.hpp"
 #include "tools/opterm-sim/run_command.hpp"
+#include "tools/opterm-sim/screens_command.hpp"
+#include "tools/opterm-sim/text_command.hpp"
 
 namespace cli {
 
@@ -20,11 +23,35 @@ int run_run(const Args& args, std::ostream& out, std::ostream& err) {
 
 // One line per command; add a command here and in its own file.
 constexpr Command kCommands[] = {
-    {"run", "run [--seconds S] [--png FILE] [--vcd FILE]",
+    {"run",
+     "run [--seconds S] [--png FILE] [--vcd FILE] [--uart-in FILE|-] [--fram-image F]\n"
+     "      [--flash-image F]",
      "reset the simulated board and run the firmware for S seconds of simulated time (default 20);\n"
      "write the panel as a PNG (default out/panel.png) and, with --vcd, every level change of the\n"
-     "display bus pins as a Value Change Dump",
+     "display bus pins as a Value Change Dump; with --uart-in, send the bytes of FILE (- for\n"
+     "standard input) to UART0's receive line at 9600 baud from the start of the run; with\n"
+     "--fram-image / --flash-image, keep the FRAM's / flash's contents in that file (created when\n"
+     "absent; a file of the wrong size is refused and left as it is)",
      run_run},
+    {"fonts", "fonts [--png FILE]",
+     "after the start-up, draw the 95 characters of each font with the firmware's string writer;\n"
+     "write the panels side by side as a PNG (default out/fonts.png)",
+     run_fonts},
+    {"text", "text TEXT [--at X,Y] [--colour 1..5] [--font 1..3] [--png FILE]",
+     "after the start-up and the grey background, draw TEXT with the firmware's string writer at\n"
+     "X,Y (default 4,103) in text colour index 1..5 (default 3) and font 1..3 (default 1); write\n"
+     "the panel as a PNG (default out/text.png). Text that would leave the panel is refused",
+     run_text},
+    {"screens", "screens [--out DIR]",
+     "after the start-up, run the presentation of the seventeen screens; write the panel as it is\n"
+     "when each screen function returns (DIR/screen-01.png .. screen-17.png, default out/screens)\n"
+     "and all of them on DIR/contact-sheet.png; print per screen the rectangles drawn, the pixels\n"
+     "written and the simulated time",
+     screens_command},
+    {"screen", "screen N [--png FILE]",
+     "after the start-up, draw screen N (1..17) alone, screen 1 on the background fill that the\n"
+     "presentation gives it; write the panel as a PNG (default out/screen-NN.png)",
+     screen_command},
 };
 
 void usage(std::ostream& to) {

@@ -40,6 +40,16 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             options.seconds = *seconds;
+        } else if (arg == "--uart-in") {
+            const std::string* text = value();
+            if (text == nullptr) {
+                return std::nullopt;
+            }
+            if (text->empty()) {
+                error = "option --uart-in needs a file name, or - for standard input";
+                return std::nullopt;
+            }
+            options.uart_in = *text;
         } else if (arg == "--png" || arg == "--vcd") {
             const std::string* text = value();
             if (text == nullptr) {
@@ -50,6 +60,16 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             (arg == "--png" ? options.png : options.vcd.emplace()) = *text;
+        } else if (arg == "--fram-image" || arg == "--flash-image") {
+            const std::string* text = value();
+            if (text == nullptr) {
+                return std::nullopt;
+            }
+            if (text->empty()) {
+                error = "option " + arg + " needs a file name";
+                return std::nullopt;
+            }
+            (arg == "--fram-image" ? options.fram_image : options.flash_image) = *text;
         } else {
             error = "unknown argument '" + arg + "'";
             return std::nullopt;

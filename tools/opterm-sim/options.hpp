@@ -11,6 +11,11 @@ struct RunOptions {
     double seconds = 20.0;
     std::string png = "out/panel.png";
     std::optional<std::string> vcd;
+    // Image files that keep the FRAM's and the flash's contents across runs.
+    std::optional<std::string> fram_image;
+    std::optional<std::string> flash_image;
+    // Bytes for UART0's receive line: a file, or "-" for standard input.
+    std::optional<std::string> uart_in;
 };
 
 // Parses the arguments after "run"; on error returns nullopt and sets `error`.

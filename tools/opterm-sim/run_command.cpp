@@ -2,15 +2,19 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "firmware/startup/startup.hpp"
 #include "sim/board.hpp"
 #include "sim/png_writer.hpp"
 #include "sim/runner.hpp"
 #include "sim/vcd_writer.hpp"
+#include "tools/opterm-sim/uart_input.hpp"
 
 namespace cli {
 
@@ -25,7 +29,29 @@ std::string fixed(double value, int decimals) {
 }  // namespace
 
 int run_command(const RunOptions& options, std::ostream& out, std::ostream& err) {
+    std::vector<std::uint8_t> uart_bytes;
+    if (options.uart_in) {
+        std::string error;
+        auto bytes = read_uart_input(*options.uart_in, std::cin, error);
+        if (!bytes) {
+            err << "opterm-sim run: --uart-in: " << error << "\n";
+            return 2;
+        }
+        uart_bytes = std::move(*bytes);
+    }
+
+    sim::set_vector_table(g_pfnVectors.handlers.data(), g_pfnVectors.handlers.size());
     auto board = std::make_unique<sim::Board>();
+    board->uart0.send_from_host(uart_bytes);
+    for (const auto& [path, attach] :
+         {std::pair{options.fram_image, &sim::Board::attach_fram_image},
+          std::pair{options.flash_image, &sim::Board::attach_flash_image}}) {
+        const std::string refused = path ? ((*board).*attach)(*path) : "";
+        if (!refused.empty()) {
+            err << "opterm-sim: " << refused << "\n";
+            return 1;
+        }
+    }
     std::unique_ptr<sim::VcdWriter> vcd;
     if (options.vcd) {
         std::string error;
@@ -40,6 +66,10 @@ int run_command(const RunOptions& options, std::ostream& out, std::ostream& err)
     const auto wall_start = std::chrono::steady_clock::now();
     sim::run_until(*board, sim::Clock::cycles_from_seconds(options.seconds), ResetISR);
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
+    if (const std::string unsaved = board->save_images(); !unsaved.empty()) {
+        err << "opterm-sim: " << unsaved << "\n";
+        return 1;
+    }
 
     std::string error;
     if (vcd && !vcd->close(&error)) {
@@ -56,7 +86,8 @@ int run_command(const RunOptions& options, std::ostream& out, std::ostream& err)
     out << "simulated " << fixed(sim::Clock::seconds(board->clock.now()), 3) << " s in "
         << fixed(wall.count(), 2) << " s wall: " << stats.register_writes
         << " controller register writes, " << stats.pixels_written << " pixels written, "
-        << stats.violations.total() << " protocol violations\n";
+        << stats.violations.total() << " protocol violations; clock chip "
+        << board->clock_chip.date_time_text() << "\n";
     if (board->processor_parked) {
         out << "the firmware parked the processor in a fault handler\n";
     }
@@ -64,6 +95,13 @@ int run_command(const RunOptions& options, std::ostream& out, std::ostream& err)
     if (bus.unmapped + bus.unclocked != 0) {
         out << "warning: " << bus.unmapped << " accesses to unmapped registers and " << bus.unclocked
             << " to modules with their clock off\n";
+    }
+    if (options.uart_in) {
+        const auto& uart = board->uart0.receive_counts();
+        out << "UART0: " << uart_bytes.size() << " bytes sent at 9600 baud, " << uart.arrived
+            << " arrived, " << uart.stored << " received, " << uart.taken
+            << " taken by the firmware, " << uart.overruns << " lost to a full FIFO, "
+            << uart.lost_while_off << " lost with the receiver off\n";
     }
     out << "panel picture: " << options.png << "\n";
     if (options.vcd) {

@@ -1,0 +1,123 @@
+// The firmware image CI builds for the chip (OPTERM_TARGET_ELF), booted from its reset vector on
+// the simulated board: it gets through the start-up without a fault, drives the display bus without
+// a protocol violation, paints the screen grey (144, 144, 144) and stays inside its 512-byte stack.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "sim/board.hpp"
+#include "tests/tools/opterm_emu_test_image.hpp"
+#include "tools/opterm-emu/commands.hpp"
+#include "tools/opterm-emu/elf_image.hpp"
+#include "tools/opterm-emu/emulator.hpp"
+
+namespace {
+
+// The start-up waits about 11 s of simulated time before the first picture; one full-screen fill
+// takes a fraction of a second after that.
+constexpr double kBootSeconds = 14.0;
+
+class TargetBoot : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        const std::string path = emu_test::target_image();
+        if (path.empty()) {
+            return;
+        }
+        std::string error;
+        const auto image = emu::load_elf(path, error);
+        ASSERT_TRUE(image) << error;
+        board_ = std::make_unique<sim::Board>();
+        emulator_ = emu::Emulator::create(*board_, *image, error);
+        ASSERT_TRUE(emulator_) << error;
+        emulator_->reset();
+        end_ = emulator_->run_until(sim::Clock::cycles_from_seconds(kBootSeconds));
+        boot_ended_at_ = board_->clock.now();
+    }
+    static void TearDownTestSuite() {
+        emulator_.reset();
+        board_.reset();
+    }
+    void SetUp() override {
+        if (!emulator_) {
+            GTEST_SKIP() << "set OPTERM_TARGET_ELF to the firmware image "
+                            "(build/<dir>/target/opterm.elf)";
+        }
+    }
+
+    static inline std::unique_ptr<sim::Board> board_;
+    static inline std::unique_ptr<emu::Emulator> emulator_;
+    static inline emu::RunEnd end_ = emu::RunEnd::Fault;
+    static inline std::uint64_t boot_ended_at_ = 0;
+};
+
+TEST_F(TargetBoot, RunsToTheDeadlineWithoutAFault) {
+    std::ostringstream report;
+    emulator_->write_fault_report(report);
+    EXPECT_EQ(end_, emu::RunEnd::Deadline) << report.str();
+    EXPECT_EQ(boot_ended_at_, sim::Clock::cycles_from_seconds(kBootSeconds));
+    EXPECT_EQ(board_->bus.counters().unmapped, 0u);
+    EXPECT_EQ(board_->bus.counters().unclocked, 0u);
+}
+
+TEST_F(TargetBoot, DrivesTheDisplayBusCleanly) {
+    const auto& stats = board_->display.stats();
+    EXPECT_EQ(stats.violations.total(), 0u);
+    EXPECT_GE(stats.pixels_written, 240u * 320u) << "at least one full screen";
+}
+
+TEST_F(TargetBoot, PaintsTheScreenGrey) {
+    // Away from the seconds at (4, 103): the corners, the centre and the bottom row.
+    const auto panel = board_->display.panel_rgb();
+    const struct {
+        int x, y;
+    } points[] = {{0, 0}, {239, 0}, {0, 319}, {239, 319}, {120, 160}, {60, 300}};
+    for (const auto& p : points) {
+        const std::size_t at = (static_cast<std::size_t>(p.y) * 240 + p.x) * 3;
+        EXPECT_EQ(panel[at], 144) << p.x << "," << p.y;
+        EXPECT_EQ(panel[at + 1], 144) << p.x << "," << p.y;
+        EXPECT_EQ(panel[at + 2], 144) << p.x << "," << p.y;
+    }
+}
+
+TEST_F(TargetBoot, KeepsItsStackInsideTheFiveHundredAndTwelveBytes) {
+    EXPECT_EQ(emulator_->stack_top(), 0x200017A0u);
+    EXPECT_EQ(emulator_->stack_limit(), 0x200015A0u);
+    EXPECT_GT(emulator_->stack_high_water(), 0u);
+    EXPECT_LE(emulator_->stack_high_water(), 512u);
+}
+
+// After the start-up, the fill entered by its name paints exactly one screen: 240 x 320 pixels.
+TEST_F(TargetBoot, EntersTheScreenFillByItsName) {
+    const auto fill = emulator_->symbols().address_of("background_colour");
+    ASSERT_TRUE(fill);
+    const std::uint64_t pixels_before = board_->display.stats().pixels_written;
+    EXPECT_EQ(emulator_->call(*fill, {}, board_->clock.now() + sim::Clock::cycles_from_seconds(2)),
+              emu::RunEnd::Returned);
+    EXPECT_EQ(board_->display.stats().pixels_written - pixels_before, 240u * 320u);
+    EXPECT_EQ(board_->display.stats().violations.total(), 0u);
+}
+
+// The command end to end: exit status 0 and the summary line of opterm-sim.
+TEST(TargetRunCommand, BootsAndWritesThePanel) {
+    const std::string path = emu_test::target_image();
+    if (path.empty()) {
+        GTEST_SKIP() << "set OPTERM_TARGET_ELF to the firmware image";
+    }
+    const std::string png =
+        (std::filesystem::path(::testing::TempDir()) / "opterm_emu_boot.png").string();
+    std::filesystem::remove(png);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(emu::run_main({"run", path, "--seconds", "0.5", "--png", png}, out, err), 0)
+        << err.str();
+    EXPECT_EQ(out.str().rfind("simulated 0.500 s in ", 0), 0u) << out.str();
+    EXPECT_NE(out.str().find(" 0 protocol violations\n"), std::string::npos) << out.str();
+    EXPECT_TRUE(std::filesystem::exists(png));
+}
+
+}  // namespace

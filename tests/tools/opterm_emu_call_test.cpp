@@ -1,0 +1,73 @@
+// Entering a function of the image by its symbol, as the screens and call commands will: arguments
+// in R0..R3, the return detected when the function branches back, its result left in R0, and a
+// fault inside the function reported like any other.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "sim/board.hpp"
+#include "tests/tools/opterm_emu_test_image.hpp"
+#include "tools/opterm-emu/elf_image.hpp"
+#include "tools/opterm-emu/emulator.hpp"
+
+namespace {
+
+using namespace emu_test;
+
+class FunctionCall : public ::testing::Test {
+  protected:
+    void boot() {
+        std::string error;
+        const auto elf = emu::parse_elf(image.elf(), error);
+        ASSERT_TRUE(elf) << error;
+        emulator = emu::Emulator::create(*board, *elf, error);
+        ASSERT_TRUE(emulator) << error;
+        emulator->reset();
+    }
+    std::uint32_t function(const char* name) const {
+        return emulator->symbols().address_of(name).value_or(0);
+    }
+
+    TestImage image;
+    std::unique_ptr<sim::Board> board = std::make_unique<sim::Board>();
+    std::unique_ptr<emu::Emulator> emulator;
+};
+
+TEST_F(FunctionCall, ReturnsWithTheResultInR0AndOneCyclePerInstruction) {
+    image.name("add_seven");  // adds r0, #7 ; bx lr
+    image.adds(r0, 7);
+    image.bx(lr);
+    boot();
+
+    const std::uint32_t argument[] = {35};
+    EXPECT_EQ(emulator->call(function("add_seven"), argument, 1000), emu::RunEnd::Returned);
+    EXPECT_EQ(emulator->cpu().reg(UC_ARM_REG_R0), 42u);
+    EXPECT_EQ(emulator->instructions(), 2u);
+    EXPECT_EQ(board->clock.now(), 2u);
+    EXPECT_EQ(emulator->cpu().reg(UC_ARM_REG_SP), kStackTop) << "the stack as it was";
+}
+
+TEST_F(FunctionCall, ThatFaultsIsReportedWithItsSymbol) {
+    image.name("store_to_null");  // movs r0, #0 ; str r0, [r0]
+    image.movs(r0, 0);
+    image.str(r0, r0);
+    image.bx(lr);
+    boot();
+
+    EXPECT_EQ(emulator->call(function("store_to_null"), {}, 1000), emu::RunEnd::Fault);
+    ASSERT_TRUE(emulator->fault());
+    EXPECT_EQ(emulator->fault()->kind, emu::FaultKind::WriteToFlash);
+    EXPECT_EQ(emulator->name_of(emulator->fault()->pc), "store_to_null+0x2");
+}
+
+TEST_F(FunctionCall, ThatNeverReturnsEndsAtTheDeadline) {
+    image.name("spin");
+    image.b_self();
+    boot();
+    EXPECT_EQ(emulator->call(function("spin"), {}, 500), emu::RunEnd::Deadline);
+    EXPECT_EQ(board->clock.now(), 500u);
+}
+
+}  // namespace

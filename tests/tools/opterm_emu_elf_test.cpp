@@ -1,0 +1,162 @@
+// The emulator's ELF loader and symbol table: loadable content lands at its load address, Thumb
+// functions lose their Thumb bit, mapping symbols are dropped, damaged files are refused with a
+// reason, and addresses are named as people read them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/tools/opterm_emu_test_image.hpp"
+#include "tools/opterm-emu/elf_image.hpp"
+#include "tools/opterm-emu/symbol_table.hpp"
+
+namespace {
+
+using namespace emu_test;
+
+TEST(ElfLoader, PlacesTheSegmentAtItsLoadAddressAndKeepsTheNamedFunctions) {
+    TestImage image;
+    image.set_vector(1, image.name("entry"));
+    image.nop();
+    image.b_self();
+    std::string error;
+    const auto elf = emu::parse_elf(image.elf(0x00001000), error);
+    ASSERT_TRUE(elf) << error;
+
+    EXPECT_EQ(elf->entry, 0x101u);
+    ASSERT_EQ(elf->segments.size(), 1u);
+    EXPECT_EQ(elf->segments[0].address, 0x1000u) << "the load address, not the run address 0";
+    EXPECT_EQ(elf->segments[0].bytes, image.bytes());
+
+    ASSERT_EQ(elf->symbols.size(), 2u) << "$t is a mapping symbol, not a name";
+    EXPECT_EQ(elf->symbols[0].name, "park");
+    EXPECT_EQ(elf->symbols[0].address, kCodeBase) << "no Thumb bit";
+    EXPECT_EQ(elf->symbols[0].size, 2u);
+    EXPECT_EQ(elf->symbols[0].kind, emu::SymbolKind::Function);
+    EXPECT_EQ(elf->symbols[1].name, "entry");
+    EXPECT_EQ(elf->symbols[1].address, kCodeBase + 2);
+    EXPECT_EQ(elf->symbols[1].size, 4u);
+}
+
+struct Damage {
+    const char* name;
+    std::function<void(std::vector<std::uint8_t>&)> apply;
+    const char* reason;  // cppcheck-suppress unusedStructMember
+};
+// Cases print by name in test reports.
+void PrintTo(const Damage& c, std::ostream* os) {
+    *os << c.name;
+}
+
+void put32(std::vector<std::uint8_t>& file, std::size_t at, std::uint32_t value) {
+    for (unsigned i = 0; i < 4; ++i) {
+        file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+// Offsets into the file TestImage writes: ELF header, then the one program header at 52.
+constexpr std::size_t kSegmentOffsetField = 52 + 4;
+constexpr std::size_t kSegmentFileSizeField = 52 + 16;
+constexpr std::size_t kSegmentMemorySizeField = 52 + 20;
+
+const Damage kDamages[] = {
+    {"Truncated", [](auto& f) { f.resize(20); }, "not an ELF file"},
+    {"WrongMagic", [](auto& f) { f[1] = 'X'; }, "not an ELF file"},
+    {"SixtyFourBit", [](auto& f) { f[4] = 2; }, "not a 32-bit little-endian ELF file"},
+    {"BigEndian", [](auto& f) { f[5] = 2; }, "not a 32-bit little-endian ELF file"},
+    {"NotArm", [](auto& f) { f[18] = 3; }, "not an ARM executable"},
+    {"SegmentPastTheFileEnd",
+     [](auto& f) { put32(f, kSegmentOffsetField, static_cast<std::uint32_t>(f.size())); },
+     "lies outside the file"},
+    {"MoreFileBytesThanMemory", [](auto& f) { put32(f, kSegmentMemorySizeField, 4); },
+     "more bytes in the file than in memory"},
+    {"NoLoadableContent", [](auto& f) { put32(f, kSegmentFileSizeField, 0); },
+     "no loadable content"},
+};
+
+class DamagedElf : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedElf, IsRefusedWithItsReason) {
+    auto file = TestImage().elf();
+    GetParam().apply(file);
+    std::string error;
+    EXPECT_FALSE(emu::parse_elf(file, error));
+    EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedElf, ::testing::ValuesIn(kDamages),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(ElfLoader, SaysWhichFileItCannotOpen) {
+    std::string error;
+    EXPECT_FALSE(emu::load_elf("/nonexistent/opterm.elf", error));
+    EXPECT_NE(error.find("cannot open /nonexistent/opterm.elf"), std::string::npos) << error;
+}
+
+const emu::SymbolTable kSymbols({
+    {"_Z17background_colourv", 0x4CC, 0x6C, emu::SymbolKind::Function},
+    {"main", 0x3DE, 0xC, emu::SymbolKind::Function},
+    {"rtc_sec", 0x200017A0, 1, emu::SymbolKind::Object},
+    {"__stack_limit__", 0x200015A0, 0, emu::SymbolKind::Other},
+});
+
+TEST(SymbolTable, NamesTheFunctionOrVariableThatHoldsAnAddress) {
+    const struct {
+        std::uint32_t address;
+        const char* name;
+    } cases[] = {
+        {0x4CC, "background_colour()"},
+        {0x4D2, "background_colour()+0x6"},
+        {0x537, "background_colour()+0x6b"},
+        {0x538, ""},
+        {0x3DE, "main"},
+        {0x200017A0, "rtc_sec"},
+        {0x200015A0, "__stack_limit__"},
+        {0x200015A4, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kSymbols.describe(c.address), c.name) << std::hex << c.address;
+    }
+}
+
+TEST(SymbolTable, FindsAFunctionByTheNamesPeopleType) {
+    for (const char* name :
+         {"background_colour", "background_colour()", "_Z17background_colourv"}) {
+        EXPECT_EQ(kSymbols.address_of(name), std::optional<std::uint32_t>(0x4CC)) << name;
+    }
+    EXPECT_EQ(kSymbols.address_of("background"), std::nullopt);
+}
+
+// The image CI builds for the chip: its vector table sits at flash address 0, stack pointer first.
+TEST(TargetImage, HoldsTheStackPointerAndResetEntryAtAddressZero) {
+    const std::string path = target_image();
+    if (path.empty()) {
+        GTEST_SKIP()
+            << "set OPTERM_TARGET_ELF to the firmware image (build/<dir>/target/opterm.elf)";
+    }
+    std::string error;
+    const auto elf = emu::load_elf(path, error);
+    ASSERT_TRUE(elf) << error;
+    const emu::SymbolTable symbols(elf->symbols);
+    const auto first = std::find_if(elf->segments.begin(), elf->segments.end(),
+                                    [](const emu::Segment& s) { return s.address == 0; });
+    ASSERT_NE(first, elf->segments.end()) << "no content at flash address 0";
+    ASSERT_GE(first->bytes.size(), 8u);
+    auto word = [&](std::size_t at) {
+        return std::uint32_t{first->bytes[at]} | std::uint32_t{first->bytes[at + 1]} << 8 |
+               std::uint32_t{first->bytes[at + 2]} << 16 |
+               std::uint32_t{first->bytes[at + 3]} << 24;
+    };
+    EXPECT_EQ(word(0), 0x200017A0u);
+    EXPECT_EQ(symbols.address_of("g_pfnVectors"), std::optional<std::uint32_t>(0));
+    EXPECT_EQ(word(4) & 1u, 1u) << "a Thumb entry";
+    EXPECT_EQ(symbols.address_of("ResetISR"), std::optional<std::uint32_t>(word(4) & ~1u));
+    EXPECT_TRUE(symbols.address_of("main"));
+}
+
+}  // namespace

@@ -1,0 +1,352 @@
+// opterm-sim's `screens` and `screen N`: the presentation replayed step by step, the pictures, the
+// contact sheet and the argument errors.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "firmware/app/board_setup.hpp"
+#include "firmware/board/system_clock.hpp"
+#include "firmware/display/bitmaps.hpp"
+#include "firmware/display/fills.hpp"
+#include "firmware/display/images.hpp"
+#include "firmware/display/text.hpp"
+#include "firmware/screens/screens.hpp"
+#include "firmware/screens/widgets.hpp"
+#include "firmware/startup/startup.hpp"
+#include "sim/board.hpp"
+#include "sim/runner.hpp"
+#include "tests/support/bus_silences.hpp"
+#include "tests/support/firmware_fixture.hpp"
+#include "tools/opterm-sim/commands.hpp"
+#include "tools/opterm-sim/contact_sheet.hpp"
+#include "tools/opterm-sim/drawing_meter.hpp"
+#include "tools/opterm-sim/screens_command.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Picture {
+    bool ok = false;
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+Picture decode(const fs::path& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        return {};
+    }
+    image.format = PNG_FORMAT_RGB;
+    Picture out;
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.rgb.resize(PNG_IMAGE_SIZE(image));
+    out.ok = png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return out;
+}
+
+struct Rgb {
+    std::uint8_t r, g, b;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+Rgb pixel(const Picture& picture, int x, int y) {
+    const auto at = static_cast<std::size_t>(x + picture.width * y) * 3u;
+    return {picture.rgb[at], picture.rgb[at + 1], picture.rgb[at + 2]};
+}
+
+std::string picture_name(int number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "screen-%02d.png", number);
+    return name;
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+Outcome run_cli(const cli::Args& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    Outcome outcome;
+    outcome.status = cli::run_main(args, out, err);
+    outcome.out = out.str();
+    outcome.err = err.str();
+    return outcome;
+}
+
+// Everything a presentation run does on the register bus, folded into one number.
+struct Trace {
+    std::uint64_t hash = 14695981039346656037ull;
+    std::uint64_t accesses = 0;
+    void add(std::uint64_t value) {
+        for (int byte = 0; byte < 8; ++byte) {
+            hash = (hash ^ ((value >> (8 * byte)) & 0xFF)) * 1099511628211ull;
+        }
+    }
+};
+
+struct PresentationRun {
+    Trace trace;
+    std::uint64_t pass = 0;
+    std::uint64_t end = 0;
+    std::vector<int> hooks;  // +n: starting(n), -n: shown(n)
+    std::vector<std::uint64_t> silence_after_shown;
+};
+
+PresentationRun run_presentation(bool step_by_step) {
+    sim::Board board;
+    sim::Attach attach(board);
+    zero_firmware_ram();
+    mcu_clock_init();
+    display_init();
+    rows = 3;  // stale: the presentation itself must start the mix screen's highlight over
+    PresentationRun run;
+    run.pass = test_support::delay_pass_cycles(board);
+    std::uint64_t shown_at = 0;
+    bool waiting_for_access = false;
+    board.bus.set_observer([&](const sim::Bus::Access& access) {
+        const std::uint64_t now = board.clock.now();
+        run.trace.add(access.address);
+        run.trace.add(access.value);
+        run.trace.add(access.write ? 1 : 0);
+        run.trace.add(now);
+        ++run.trace.accesses;
+        if (waiting_for_access) {
+            run.silence_after_shown.push_back(now - shown_at - sim::Board::kAccessCycles);
+            waiting_for_access = false;
+        }
+    });
+    if (step_by_step) {
+        cli::present_step_by_step({[&](int n) { run.hooks.push_back(n); },
+                                   [&](int n) {
+                                       run.hooks.push_back(-n);
+                                       shown_at = board.clock.now();
+                                       waiting_for_access = true;
+                                   }});
+    } else {
+        TFT_screen_display_func();
+    }
+    board.bus.set_observer(nullptr);
+    run.end = board.clock.now();
+    if (waiting_for_access) {
+        run.silence_after_shown.push_back(run.end - shown_at);
+    }
+    return run;
+}
+
+// The commands take their pictures through present_step_by_step; it must make exactly the calls of
+// the presentation, and each `shown` must come at the start of the wait after its screen.
+TEST(ScreensStepByStep, MakesThePresentationsCallsAndShowsEachScreenAsItsWaitBegins) {
+    const PresentationRun presentation = run_presentation(false);
+    const PresentationRun stepped = run_presentation(true);
+
+    EXPECT_EQ(stepped.trace.accesses, presentation.trace.accesses);
+    EXPECT_EQ(stepped.trace.hash, presentation.trace.hash)
+        << "every register access, its value and its time";
+    EXPECT_EQ(stepped.end, presentation.end);
+
+    std::vector<int> hooks;
+    for (int n = 1; n <= 17; ++n) {
+        hooks.push_back(n);
+        hooks.push_back(-n);
+    }
+    EXPECT_EQ(stepped.hooks, hooks);
+    ASSERT_EQ(stepped.silence_after_shown.size(), 17u);
+    for (std::size_t i = 0; i < 17; ++i) {
+        EXPECT_EQ(stepped.silence_after_shown[i], 10001 * stepped.pass)
+            << "screen " << i + 1 << ": shown, then the presentation's Delay_ms(10000)";
+    }
+}
+
+// The figures of the summary, for drawings whose operations are known.
+class DrawingMeterTest : public FirmwareTest {
+  protected:
+    void SetUp() override { bring_up_display_bus(); }
+};
+
+TEST_F(DrawingMeterTest, CountsRectanglesPixelsAndWaits) {
+    struct Case {
+        const char* what;
+        void (*draw)();
+        std::uint64_t rectangles, plain, pixels, wait_passes;
+    };
+    const Case cases[] = {
+        {"one fill", [] { TFT_IMAGE_WRITE(10, 10, 20, 5, 1); }, 1, 1, 100, 0},
+        {"raised box: body, the line just below it in another colour, three more lines",
+         [] { raised_box(10, 10, 30, 12); }, 5, 5, 30 * 12 + 30 + 12 + 30 + 12, 0},
+        {"the marker image", [] { TFT_IMAGE_DISPLAY(226, 74, 14, 22, arrow3.data()); }, 1, 0,
+         14 * 22, 0},
+        {"\"MIX\" in font 1: three glyph cells 11, 6 and 10 wide",
+         [] {
+             string = reinterpret_cast<const unsigned char*>("MIX");
+             TFT_STRING_WRITE(32, 6, 2, 1);
+         },
+         3, 0, (11 + 6 + 10) * 14, 0},
+        {"two fills with Delay_ms(100) between them",
+         [] {
+             TFT_IMAGE_WRITE(0, 0, 4, 4, 1);
+             Delay_ms(100);
+             TFT_IMAGE_WRITE(0, 100, 4, 4, 3);
+         },
+         2, 2, 32, 101},
+    };
+    const std::uint64_t pass = test_support::delay_pass_cycles(board);
+    for (const Case& c : cases) {
+        const std::uint64_t before = board.clock.now();
+        cli::DrawingMeter meter(board);
+        c.draw();
+        const cli::DrawingFigures figures = meter.stop();
+        EXPECT_EQ(figures.rectangles, c.rectangles) << c.what;
+        EXPECT_EQ(figures.plain_rectangles, c.plain) << c.what;
+        EXPECT_EQ(figures.pixels, c.pixels) << c.what;
+        EXPECT_EQ(figures.cycles, board.clock.now() - before) << c.what;
+        // A wait is measured between bus cycles, so it carries the few accesses around it.
+        EXPECT_GE(figures.wait_cycles, c.wait_passes * pass) << c.what;
+        EXPECT_LT(figures.wait_cycles, c.wait_passes * pass + 100) << c.what;
+    }
+}
+
+class ScreensCommand : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = new fs::path(fs::path(::testing::TempDir()) / "opterm_sim_screens");
+        fs::remove_all(*dir_);
+        screens_ = new Outcome(run_cli({"screens", "--out", dir_->string()}));
+    }
+    static void TearDownTestSuite() {
+        fs::remove_all(*dir_);
+        delete screens_;
+        delete dir_;
+    }
+    static fs::path* dir_;
+    static Outcome* screens_;
+};
+fs::path* ScreensCommand::dir_ = nullptr;
+Outcome* ScreensCommand::screens_ = nullptr;
+
+TEST_F(ScreensCommand, WritesSeventeenPicturesAndASummaryLineEach) {
+    ASSERT_EQ(screens_->status, 0) << screens_->err;
+    std::istringstream summary(screens_->out);
+    std::string line;
+    for (int n = 1; n <= 17; ++n) {
+        ASSERT_TRUE(std::getline(summary, line));
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "screen %2d: ", n);
+        EXPECT_EQ(line.rfind(expected, 0), 0u) << line;
+        EXPECT_NE(line.find("pixels written"), std::string::npos) << line;
+        const Picture picture = decode(*dir_ / picture_name(n));
+        ASSERT_TRUE(picture.ok) << picture_name(n);
+        EXPECT_EQ(picture.width, 240);
+        EXPECT_EQ(picture.height, 320);
+    }
+    // Screen 1 is taken when its function returns: the highlight has come back to row 6.
+    const Picture mix = decode(*dir_ / picture_name(1));
+    const Rgb marker_outline{0, 0, 0};
+    const Rgb grey{144, 144, 144};
+    EXPECT_EQ(pixel(mix, 226 + 9, 194 + 3), marker_outline) << "marker beside ADDITIVE";
+    EXPECT_EQ(pixel(mix, 226 + 9, 74 + 3), grey) << "no marker beside TOTAL MIX";
+}
+
+TEST_F(ScreensCommand, ContactSheetHoldsEveryPictureUnderItsNumber) {
+    ASSERT_EQ(screens_->status, 0) << screens_->err;
+    const Picture sheet = decode(*dir_ / "contact-sheet.png");
+    ASSERT_TRUE(sheet.ok);
+    const int columns = cli::SheetLayout::kColumns;
+    const int lines = (17 + columns - 1) / columns;
+    EXPECT_EQ(sheet.width,
+              cli::tile_place(columns - 1, 240, 320).x + 240 + cli::SheetLayout::kMargin);
+    EXPECT_EQ(sheet.height,
+              cli::tile_place((lines - 1) * columns, 240, 320).y + 320 + cli::SheetLayout::kMargin);
+
+    std::vector<std::vector<bool>> labels;
+    for (int n = 1; n <= 17; ++n) {
+        const Picture picture = decode(*dir_ / picture_name(n));
+        ASSERT_TRUE(picture.ok);
+        const cli::TilePlace place = cli::tile_place(n - 1, 240, 320);
+        int wrong = 0;
+        for (int y = 0; y < 320; ++y) {
+            for (int x = 0; x < 240; ++x) {
+                wrong += pixel(sheet, place.x + x, place.y + y) == pixel(picture, x, y) ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "tile of screen " << n;
+        // The label band above the tile: which of its pixels are lighter than the sheet.
+        std::vector<bool> ink;
+        for (int y = place.y - cli::SheetLayout::kLabelHeight; y < place.y; ++y) {
+            for (int x = place.x; x < place.x + 40; ++x) {
+                ink.push_back(pixel(sheet, x, y).r > 128);
+            }
+        }
+        labels.push_back(ink);
+    }
+    for (std::size_t a = 0; a < labels.size(); ++a) {
+        for (std::size_t b = a + 1; b < labels.size(); ++b) {
+            EXPECT_NE(labels[a], labels[b])
+                << "screens " << a + 1 << " and " << b + 1 << " carry the same number";
+        }
+    }
+}
+
+// One screen alone on a freshly started panel looks as the presentation shows it.
+TEST_F(ScreensCommand, ScreenAloneMatchesThePresentationsPicture) {
+    ASSERT_EQ(screens_->status, 0) << screens_->err;
+    for (int n : {1, 2, 9, 17}) {
+        const fs::path png = *dir_ / ("alone-" + std::to_string(n) + ".png");
+        const Outcome outcome = run_cli({"screen", std::to_string(n), "--png", png.string()});
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        const Picture alone = decode(png);
+        const Picture shown = decode(*dir_ / picture_name(n));
+        ASSERT_TRUE(alone.ok && shown.ok);
+        EXPECT_TRUE(alone.rgb == shown.rgb) << "screen " << n;
+    }
+}
+
+TEST(ScreenCommandArguments, RefusesWhatItCannotDraw) {
+    const cli::Args refused[] = {
+        {"screen"},
+        {"screen", "0"},
+        {"screen", "18"},
+        {"screen", "x"},
+        {"screen", "-1"},
+        {"screen", "1.5"},
+        {"screen", "2", "3"},
+        {"screen", "2", "--png"},
+        {"screen", "2", "--png", ""},
+        {"screen", "2", "--colour", "3"},
+        {"screens", "--out"},
+        {"screens", "extra"},
+    };
+    for (const cli::Args& args : refused) {
+        std::string joined;
+        for (const std::string& arg : args) {
+            joined += " '" + arg + "'";
+        }
+        const Outcome outcome = run_cli(args);
+        EXPECT_EQ(outcome.status, 2) << joined;
+        EXPECT_NE(outcome.err.find("opterm-sim screen"), std::string::npos) << joined;
+    }
+}
+
+TEST(ScreenCommandArguments, ReportsAPictureItCannotWrite) {
+    const fs::path blocker = fs::path(::testing::TempDir()) / "opterm_sim_screen_blocker";
+    fs::remove_all(blocker);
+    std::ofstream(blocker) << "a file where a folder would have to be";
+    const Outcome outcome = run_cli({"screen", "2", "--png", (blocker / "x.png").string()});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("cannot write"), std::string::npos) << outcome.err;
+    fs::remove_all(blocker);
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include <algorithm>
+#include <iterator>
+#include <ostream>
+#include <string>
+
+#include "tools/opterm-emu/commands.hpp"
+#include "tools/opterm-emu/run_command.hpp"
+#include "tools/opterm-sim/commands.hpp"
+
+namespace emu {
+
+namespace {
+
+// One line per command; `screens` and `call` join here with files of their own.
+constexpr cli::Command kCommands[] = {
+    {"run",
+     "run ELF [--seconds S] [--png FILE] [--vcd FILE] [--fram-image FILE] [--flash-image FILE] "
+     "[--uart-in FILE|-]",
+     "boot the image ELF from its reset vector on a fresh simulated board and run it for S "
+     "seconds\n"
+     "of simulated time (default 20; one processor cycle per instruction); write the panel as a "
+     "PNG\n"
+     "(default out/panel.png) and the other outputs as opterm-sim run does. A fault (unmapped or\n"
+     "unaligned access, undefined instruction, a jump outside flash, the stack below its 512 "
+     "bytes,\n"
+     "a fault handler reached) stops the run with a report and exit status 3",
+     run_command},
+};
+
+void usage(std::ostream& to) {
+    to << "usage:\n";
+    for (const cli::Command& command : kCommands) {
+        to << "  opterm-emu " << command.synopsis << "\n";
+    }
+    for (const cli::Command& command : kCommands) {
+        to << "\n" << command.name << ":\n";
+        const std::string text = command.summary;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t end = text.find('\n', start);
+            to << "    " << text.substr(start, end - start) << "\n";
+            if (end == std::string::npos) {
+                break;
+            }
+            start = end + 1;
+        }
+    }
+}
+
+}  // namespace
+
+int run_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty()) {
+        err << "opterm-emu: no command given\n";
+        usage(err);
+        return 2;
+    }
+    const std::string& name = args.front();
+    if (name == "--help" || name == "-h" || name == "help") {
+        usage(out);
+        return 0;
+    }
+    const auto* command = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                       [&](const cli::Command& c) { return name == c.name; });
+    if (command == std::end(kCommands)) {
+        err << "opterm-emu: unknown command '" << name << "'\n";
+        usage(err);
+        return 2;
+    }
+    const int status = command->run({args.begin() + 1, args.end()}, out, err);
+    if (status == 2) {
+        usage(err);
+    }
+    return status;
+}
+
+}  // namespace emu

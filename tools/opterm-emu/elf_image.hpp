@@ -1,0 +1,39 @@
+// Loads a 32-bit little-endian ARM ELF executable: the bytes that a programmer would write into the
+// chip (the file content of every loadable segment, at its load address) and the symbol table.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace emu {
+
+struct Segment {
+    std::uint32_t address;  // load (physical) address: where the bytes sit in the chip's memory
+    std::vector<std::uint8_t> bytes;
+};
+
+enum class SymbolKind { Function, Object, Other };
+
+struct Symbol {
+    std::string name;       // as the linker sees it (mangled for C++ functions)
+    std::uint32_t address;  // a Thumb function's address without the Thumb bit
+    std::uint32_t size;
+    SymbolKind kind;
+};
+
+struct ElfImage {
+    std::uint32_t entry = 0;
+    std::vector<Segment> segments;  // loadable segments with file content, in file order
+    std::vector<Symbol> symbols;    // named functions, objects and linker symbols
+};
+
+// Parses an ELF file held in memory; on error returns nullopt and says why in `error`.
+std::optional<ElfImage> parse_elf(std::span<const std::uint8_t> file, std::string& error);
+
+// Reads and parses the ELF file at `path`.
+std::optional<ElfImage> load_elf(const std::string& path, std::string& error);
+
+}  // namespace emu

@@ -1,0 +1,10 @@
+// opterm-emu: runs the firmware image, instruction by instruction, on the simulated board.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/opterm-emu/commands.hpp"
+
+int main(int argc, char** argv) {
+    return emu::run_main(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+}

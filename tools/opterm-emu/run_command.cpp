@@ -1,0 +1,129 @@
+#include "tools/opterm-emu/run_command.hpp"
+
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <ostream>
+#include <utility>
+
+#include "sim/board.hpp"
+#include "sim/png_writer.hpp"
+#include "sim/vcd_writer.hpp"
+#include "tools/opterm-emu/elf_image.hpp"
+#include "tools/opterm-emu/emulator.hpp"
+#include "tools/opterm-emu/run_summary.hpp"
+#include "tools/opterm-sim/options.hpp"
+#include "tools/opterm-sim/uart_input.hpp"
+
+namespace emu {
+
+namespace {
+
+// The board's inputs and outputs that the options ask for, before the run starts; false with a
+// message on `err` when one cannot be set up.
+bool attach_files(sim::Board& board, const cli::RunOptions& options,
+                  std::unique_ptr<sim::VcdWriter>& vcd, std::ostream& err) {
+    for (const auto& [path, attach] :
+         {std::pair{options.fram_image, &sim::Board::attach_fram_image},
+          std::pair{options.flash_image, &sim::Board::attach_flash_image}}) {
+        const std::string refused = path ? (board.*attach)(*path) : "";
+        if (!refused.empty()) {
+            err << "opterm-emu: " << refused << "\n";
+            return false;
+        }
+    }
+    if (options.vcd) {
+        std::string error;
+        vcd = sim::VcdWriter::open(*options.vcd, board.clock, board.port_g, board.port_k,
+                                   board.port_a, &error);
+        if (!vcd) {
+            err << "opterm-emu: cannot write the bus trace: " << error << "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Saves the memory images, closes the trace and writes the panel; false with a message on `err`.
+bool write_outputs(sim::Board& board, const cli::RunOptions& options, sim::VcdWriter* vcd,
+                   std::ostream& err) {
+    if (const std::string unsaved = board.save_images(); !unsaved.empty()) {
+        err << "opterm-emu: " << unsaved << "\n";
+        return false;
+    }
+    std::string error;
+    if (vcd != nullptr && !vcd->close(&error)) {
+        err << "opterm-emu: cannot write the bus trace: " << error << "\n";
+        return false;
+    }
+    if (!sim::write_png(options.png, sim::DisplayController::kWidth,
+                        sim::DisplayController::kHeight, board.display.panel_rgb(), &error)) {
+        err << "opterm-emu: cannot write the panel picture: " << error << "\n";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int run_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty() || args.front().starts_with("--")) {
+        err << "opterm-emu run: name the image first (opterm-emu run ELF ...)\n";
+        return 2;
+    }
+    std::string error;
+    const auto options = cli::parse_run({args.begin() + 1, args.end()}, error);
+    if (!options) {
+        err << "opterm-emu run: " << error << "\n";
+        return 2;
+    }
+    const auto image = load_elf(args.front(), error);
+    if (!image) {
+        err << "opterm-emu run: cannot load the image: " << error << "\n";
+        return 2;
+    }
+    std::vector<std::uint8_t> uart_bytes;
+    if (options->uart_in) {
+        auto bytes = cli::read_uart_input(*options->uart_in, std::cin, error);
+        if (!bytes) {
+            err << "opterm-emu run: --uart-in: " << error << "\n";
+            return 2;
+        }
+        uart_bytes = std::move(*bytes);
+    }
+
+    auto board = std::make_unique<sim::Board>();
+    board->uart0.send_from_host(uart_bytes);
+    std::unique_ptr<sim::VcdWriter> vcd;
+    if (!attach_files(*board, *options, vcd, err)) {
+        return 1;
+    }
+    const auto emulator = Emulator::create(*board, *image, error);
+    if (!emulator) {
+        err << "opterm-emu run: cannot load the image: " << error << "\n";
+        return 2;
+    }
+
+    const auto wall_start = std::chrono::steady_clock::now();
+    emulator->reset();
+    const RunEnd end = emulator->run_until(sim::Clock::cycles_from_seconds(options->seconds));
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
+    if (end == RunEnd::Fault) {
+        board->processor_parked = true;  // the chip would sit in its fault handler from here on
+    }
+
+    if (!write_outputs(*board, *options, vcd.get(), err)) {
+        return 1;
+    }
+    write_run_summary(out, *board, wall.count(), *options, uart_bytes.size());
+    out << "image: " << emulator->instructions() << " instructions executed, stack high-water mark "
+        << emulator->stack_high_water() << " of " << emulator->stack_top() - emulator->stack_limit()
+        << " bytes\n";
+    if (end == RunEnd::Fault) {
+        emulator->write_fault_report(err);
+        return 3;
+    }
+    return 0;
+}
+
+}  // namespace emu

@@ -1,0 +1,145 @@
+#include "tools/opterm-sim/fonts_command.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "firmware/display/fills.hpp"
+#include "sim/board.hpp"
+#include "sim/png_writer.hpp"
+#include "sim/runner.hpp"
+#include "tools/opterm-sim/text_command.hpp"
+
+namespace cli {
+
+namespace {
+
+constexpr std::uint32_t kPanelWidth = sim::DisplayController::kWidth;
+constexpr std::uint32_t kPanelHeight = sim::DisplayController::kHeight;
+constexpr std::uint32_t kMargin = 4;       // around the text on each panel
+constexpr std::uint32_t kLineGap = 4;      // between lines of one font
+constexpr std::uint32_t kFontGap = 12;     // between the last line of a font and the next font
+constexpr std::uint32_t kPanelGap = 8;     // strip between panels in the picture
+constexpr std::uint8_t kStripLevel = 224;  // light grey strip, unlike any text colour
+
+struct SpecimenFont {
+    int font;
+    int colour;
+};
+constexpr SpecimenFont kSpecimenFonts[] = {{1, 3}, {2, 1}, {3, 1}};
+
+struct Line {
+    std::string text;
+    std::uint32_t y;
+    SpecimenFont face;
+};
+using Panel = std::vector<Line>;
+
+// The characters 0x20 .. 0x7E in order, broken into lines that fit between the margins.
+std::vector<std::string> lines_of(int font) {
+    std::vector<std::string> lines(1);
+    for (char character = 0x20; character <= 0x7E; ++character) {
+        const std::string longer = lines.back() + character;
+        if (!lines.back().empty() && text_width(longer, font) > kPanelWidth - 2 * kMargin) {
+            lines.emplace_back(1, character);
+        } else {
+            lines.back() = longer;
+        }
+    }
+    return lines;
+}
+
+// Lines flow down a panel and over to the next; a font that does not fit whole below the fonts
+// already on a panel starts on a fresh one.
+std::vector<Panel> lay_out() {
+    std::vector<Panel> panels(1);
+    std::uint32_t y = kMargin;
+    const std::uint32_t bottom = kPanelHeight - kMargin;
+    for (const SpecimenFont& face : kSpecimenFonts) {
+        const auto lines = lines_of(face.font);
+        const std::uint32_t height = cell_height(face.font);
+        if (!panels.back().empty()) {
+            y += kFontGap - kLineGap;
+            const auto block = static_cast<std::uint32_t>(lines.size()) * (height + kLineGap);
+            if (y + block - kLineGap > bottom) {
+                panels.emplace_back();
+                y = kMargin;
+            }
+        }
+        for (const std::string& text : lines) {
+            if (y + height > bottom) {
+                panels.emplace_back();
+                y = kMargin;
+            }
+            panels.back().push_back({text, y, face});
+            y += height + kLineGap;
+        }
+    }
+    return panels;
+}
+
+// The panels side by side, a strip between each two.
+std::vector<std::uint8_t> compose(const std::vector<std::vector<std::uint8_t>>& pictures,
+                                  std::uint32_t width) {
+    std::vector<std::uint8_t> rgb(std::size_t{width} * kPanelHeight * 3, kStripLevel);
+    for (std::size_t panel = 0; panel < pictures.size(); ++panel) {
+        const std::size_t left = panel * (kPanelWidth + kPanelGap);
+        for (std::size_t row = 0; row < kPanelHeight; ++row) {
+            const auto from =
+                pictures[panel].begin() + static_cast<std::ptrdiff_t>(row * kPanelWidth * 3);
+            std::copy(from, from + kPanelWidth * 3,
+                      rgb.begin() + static_cast<std::ptrdiff_t>((row * width + left) * 3));
+        }
+    }
+    return rgb;
+}
+
+}  // namespace
+
+int run_fonts(const Args& args, std::ostream& out, std::ostream& err) {
+    std::string png = "out/fonts.png";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--png") {
+            err << "opterm-sim fonts: unknown argument '" << args[i] << "'\n";
+            return 2;
+        }
+        if (i + 1 >= args.size() || args[i + 1].empty()) {
+            err << "opterm-sim fonts: option --png needs a file name\n";
+            return 2;
+        }
+        png = args[++i];
+    }
+
+    auto board = std::make_unique<sim::Board>();
+    if (!start_up_firmware(*board, err)) {
+        return 3;
+    }
+    std::vector<std::vector<std::uint8_t>> pictures;
+    for (const Panel& panel : lay_out()) {
+        {
+            const sim::Attach attach(*board);
+            background_colour();
+        }
+        for (const Line& line : panel) {
+            write_string(*board, line.text, kMargin, line.y, line.face.colour, line.face.font);
+        }
+        pictures.push_back(board->display.panel_rgb());
+    }
+
+    const auto count = static_cast<std::uint32_t>(pictures.size());
+    const std::uint32_t width = count * kPanelWidth + (count - 1) * kPanelGap;
+    std::string error;
+    if (!sim::write_png(png, static_cast<int>(width), static_cast<int>(kPanelHeight),
+                        compose(pictures, width), &error)) {
+        err << "opterm-sim: cannot write the specimen picture: " << error << "\n";
+        return 1;
+    }
+    out << "the 95 characters of fonts 1, 2 and 3 on " << count
+        << " panels of 240 x 320, side by side: " << png << "\n";
+    return 0;
+}
+
+}  // namespace cli

@@ -1,0 +1,34 @@
+// The commands `screens` (the whole presentation, one picture per screen and a contact sheet) and
+// `screen N` (one screen alone), with figures of each screen's drawing.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+
+#include "tools/opterm-sim/commands.hpp"
+
+namespace cli {
+
+inline constexpr int kScreenCount = 17;
+
+// Calls, on the board attached to the register seam, exactly what TFT_screen_display_func calls and
+// in the same order, one by one, so that the panel can be looked at the moment each screen function
+// returns: `starting(n)` just before screen n's function, `shown(n)` just after it returned (before
+// the wait that follows it). Either hook may be empty.
+struct PresentationHooks {
+    std::function<void(int number)> starting;
+    std::function<void(int number)> shown;
+};
+void present_step_by_step(const PresentationHooks& hooks);
+
+// What the presentation does before screen `number` beyond the screens before it: for the mix
+// screen the background fill and its step counter at 0, for the others nothing.
+void prepare_screen_alone(int number);
+
+// Calls screen `number`'s function (1..17).
+void draw_screen(int number);
+
+int screens_command(const Args& args, std::ostream& out, std::ostream& err);
+int screen_command(const Args& args, std::ostream& out, std::ostream& err);
+
+}  // namespace cli
