@@ -16,18 +16,31 @@ namespace {
 
 Board* g_board = nullptr;
 std::uint64_t g_deadline = UINT64_MAX;
+Settle g_settle;
 std::jmp_buf* g_stop = nullptr;
 
 Board& board() {
     if (g_board == nullptr) {
-        std::fputs("opterm: firmware touched a register with no simulated board attached\n", stderr);
+        std::fputs("opterm: firmware touched a register with no simulated board attached\n",
+                   stderr);
         std::abort();
     }
     return *g_board;
 }
 
+// The cycle from which the run may end: the deadline, or, when it should end on a resting display
+// bus, the first cycle after the deadline at which the bus has rested long enough (or the latest).
+std::uint64_t stop_point(const Board& b) {
+    const std::uint64_t now = b.clock.now();
+    if (now < g_deadline || g_settle.display_rest_cycles == 0) {
+        return g_deadline;
+    }
+    const std::uint64_t latest = g_deadline + g_settle.at_most_cycles;
+    return std::min(latest, b.display.last_bus_activity() + g_settle.display_rest_cycles);
+}
+
 void stop_if_due(Board& b) {
-    if (g_stop != nullptr && b.clock.now() >= g_deadline) {
+    if (g_stop != nullptr && b.clock.now() >= g_deadline && b.clock.now() >= stop_point(b)) {
         std::longjmp(*g_stop, 1);
     }
 }
@@ -75,10 +88,16 @@ void set_vector_table(const VectorEntry* handlers, std::size_t count) {
     g_vector_count = handlers == nullptr ? 0 : count;
 }
 
-Attach::Attach(Board& board) : previous_(g_board) { g_board = &board; }
-Attach::~Attach() { g_board = previous_; }
+Attach::Attach(Board& board) : previous_(g_board) {
+    g_board = &board;
+}
+Attach::~Attach() {
+    g_board = previous_;
+}
 
-Board* attached_board() { return g_board; }
+Board* attached_board() {
+    return g_board;
+}
 
 namespace {
 // Kept apart from run_until so that no local of the caller lives across setjmp/longjmp.
@@ -93,18 +112,21 @@ bool call_until_deadline(void (*entry)()) {
 }
 }  // namespace
 
-RunEnd run_until(Board& b, std::uint64_t deadline_cycle, void (*entry)()) {
-    if (b.clock.now() >= deadline_cycle) {
+RunEnd run_until(Board& b, std::uint64_t deadline_cycle, void (*entry)(), const Settle& settle) {
+    if (b.clock.now() >= deadline_cycle && settle.display_rest_cycles == 0) {
         return RunEnd::Deadline;
     }
     Attach attach(b);
     std::jmp_buf* const outer = g_stop;
     const std::uint64_t outer_deadline = g_deadline;
+    const Settle outer_settle = g_settle;
     g_deadline = deadline_cycle;
+    g_settle = settle;
     const bool handler_was_running = b.nvic.handler_running();
     const bool returned = call_until_deadline(entry);
     g_stop = outer;
     g_deadline = outer_deadline;
+    g_settle = outer_settle;
     // A handler cut off at the deadline is over: its frames are gone with the run.
     if (!handler_was_running && b.nvic.handler_running()) {
         b.nvic.leave();
@@ -142,7 +164,8 @@ void hal::spend_cycles(std::uint64_t cycles) {
         const std::uint64_t due = b.clock.next_due();
         step = due <= now ? 0 : std::min(step, due - now);
         if (sim::g_stop != nullptr) {
-            step = std::min(step, sim::g_deadline > now ? sim::g_deadline - now : 0);
+            const std::uint64_t stop = sim::stop_point(b);
+            step = std::min(step, stop > now ? stop - now : 0);
         }
         b.clock.advance(step);
         remaining -= step;

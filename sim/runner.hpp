@@ -1,6 +1,6 @@
-// Runs firmware code on a simulated board. The firmware reaches the board through the register seam;
-// the runner attaches the board to the seam and stops the firmware cleanly when virtual time reaches a
-// deadline, even inside a loop that never returns (the main loop).
+// Runs firmware code on a simulated board. The firmware reaches the board through the register
+// seam; the runner attaches the board to the seam and stops the firmware cleanly when virtual time
+// reaches a deadline, even inside a loop that never returns (the main loop).
 #pragma once
 
 #include <cstddef>
@@ -12,13 +12,13 @@ namespace sim {
 
 // Attaches `board` to the register seam for the lifetime of this object.
 class Attach {
-public:
+  public:
     explicit Attach(Board& board);
     ~Attach();
     Attach(const Attach&) = delete;
     Attach& operator=(const Attach&) = delete;
 
-private:
+  private:
     Board* previous_;
 };
 
@@ -27,10 +27,20 @@ Board* attached_board();
 
 enum class RunEnd { Returned, Deadline, Parked };
 
-// Calls `entry` with `board` attached until it returns, virtual time reaches `deadline_cycle`, or the
-// firmware parks the processor (a fault handler).
+// How a run ends at its deadline: at once (the default), or, with display_rest_cycles set, at the
+// first moment after the deadline at which the display bus has rested that long, so that the panel
+// holds a finished picture rather than one caught mid-repaint; at most at_most_cycles after the
+// deadline.
+struct Settle {
+    std::uint64_t display_rest_cycles = 0;
+    std::uint64_t at_most_cycles = 0;
+};
+
+// Calls `entry` with `board` attached until it returns, virtual time reaches `deadline_cycle` (see
+// Settle), or the firmware parks the processor (a fault handler).
 // Firmware code holds no resources, so abandoning its frames at the deadline is clean.
-RunEnd run_until(Board& board, std::uint64_t deadline_cycle, void (*entry)());
+RunEnd run_until(Board& board, std::uint64_t deadline_cycle, void (*entry)(),
+                 const Settle& settle = {});
 
 // The firmware's vector table as the simulated processor fetches it: `handlers[n - 1]` is the entry
 // of vector position n, for positions 1 .. count (a null entry is a reserved position). The program
@@ -40,8 +50,8 @@ RunEnd run_until(Board& board, std::uint64_t deadline_cycle, void (*entry)());
 // interrupt that is pending, enabled and not masked is taken and its handler runs to its end before
 // the interrupted code goes on. Handlers never nest: what a handler does itself delivers nothing. A
 // wait is cut where a scheduled event falls due, so that an interrupt raised then is taken at that
-// very cycle, and the wait's remaining time follows the handler. A reserved entry parks the processor
-// (the chip would fault on it).
+// very cycle, and the wait's remaining time follows the handler. A reserved entry parks the
+// processor (the chip would fault on it).
 using VectorEntry = void (*)();
 void set_vector_table(const VectorEntry* handlers, std::size_t count);
 

@@ -82,18 +82,29 @@ TEST_F(Startup, StepsRunInOrderWithTheirWaits) {
     EXPECT_FALSE(board.processor_parked);
 }
 
-TEST_F(Startup, MainLoopPaintsTheWholePanelGrey) {
-    run_for(20.0);
+TEST_F(Startup, MainLoopPaintsTheWholePanelGreyUnderTheSeconds) {
+    // End on a finished frame: the first rest of the display bus after 20 s.
+    sim::run_until(board, sim::Clock::cycles_from_seconds(20.0), ResetISR,
+                   sim::Settle{1600, 16000000});
     const auto& display = board.display;
     EXPECT_TRUE(display.panel_on());
     EXPECT_EQ(display.stats().status_reads, 2u) << "two screen clears";
     EXPECT_EQ(display.stats().register_writes, 39u) << "35 set-up writes and two per screen clear";
     EXPECT_GE(display.stats().pixels_written, 76800u) << "at least one whole frame";
+    // Two digits of font 1 at (4, 103): at most 18 pixels wide, 14 rows high.
+    auto in_seconds = [](int x, int y) { return x >= 4 && x < 22 && y >= 103 && y < 117; };
+    int black = 0;
     for (int y = 0; y < 320; ++y) {
         for (int x = 0; x < 240; ++x) {
-            ASSERT_EQ(display.pixel(x, y), (sim::Rgb{144, 144, 144})) << x << "," << y;
+            const sim::Rgb pixel = display.pixel(x, y);
+            if (in_seconds(x, y)) {
+                black += pixel == sim::Rgb{0, 0, 0} ? 1 : 0;
+            } else {
+                ASSERT_EQ(pixel, (sim::Rgb{144, 144, 144})) << x << "," << y;
+            }
         }
     }
+    EXPECT_GT(black, 20) << "the seconds are drawn in black";
     EXPECT_EQ(display.stats().violations.total(), 0u);
     EXPECT_EQ(board.bus.counters().unmapped, 0u);
     EXPECT_EQ(board.bus.counters().unclocked, 0u);

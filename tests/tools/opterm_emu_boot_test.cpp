@@ -3,6 +3,7 @@
 // a protocol violation, paints the screen grey (144, 144, 144) and stays inside its 512-byte stack.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -20,6 +21,8 @@ namespace {
 // The start-up waits about 11 s of simulated time before the first picture; one full-screen fill
 // takes a fraction of a second after that.
 constexpr double kBootSeconds = 14.0;
+// The run ends at the first 100 us rest of the display bus after the deadline, at most 1 s later.
+constexpr sim::Settle kFinishedFrame{1600, sim::Clock::kHz};
 
 class TargetBoot : public ::testing::Test {
   protected:
@@ -35,8 +38,9 @@ class TargetBoot : public ::testing::Test {
         emulator_ = emu::Emulator::create(*board_, *image, error);
         ASSERT_TRUE(emulator_) << error;
         emulator_->reset();
-        end_ = emulator_->run_until(sim::Clock::cycles_from_seconds(kBootSeconds));
+        end_ = emulator_->run_until(sim::Clock::cycles_from_seconds(kBootSeconds), kFinishedFrame);
         boot_ended_at_ = board_->clock.now();
+        last_bus_activity_ = board_->display.last_bus_activity();
     }
     static void TearDownTestSuite() {
         emulator_.reset();
@@ -53,13 +57,17 @@ class TargetBoot : public ::testing::Test {
     static inline std::unique_ptr<emu::Emulator> emulator_;
     static inline emu::RunEnd end_ = emu::RunEnd::Fault;
     static inline std::uint64_t boot_ended_at_ = 0;
+    static inline std::uint64_t last_bus_activity_ = 0;
 };
 
 TEST_F(TargetBoot, RunsToTheDeadlineWithoutAFault) {
     std::ostringstream report;
     emulator_->write_fault_report(report);
     EXPECT_EQ(end_, emu::RunEnd::Deadline) << report.str();
-    EXPECT_EQ(boot_ended_at_, sim::Clock::cycles_from_seconds(kBootSeconds));
+    const std::uint64_t deadline = sim::Clock::cycles_from_seconds(kBootSeconds);
+    EXPECT_EQ(boot_ended_at_,
+              std::max(deadline, last_bus_activity_ + kFinishedFrame.display_rest_cycles))
+        << "the first rest of the display bus after the deadline";
     EXPECT_EQ(board_->bus.counters().unmapped, 0u);
     EXPECT_EQ(board_->bus.counters().unclocked, 0u);
 }
@@ -82,6 +90,20 @@ TEST_F(TargetBoot, PaintsTheScreenGrey) {
         EXPECT_EQ(panel[at + 1], 144) << p.x << "," << p.y;
         EXPECT_EQ(panel[at + 2], 144) << p.x << "," << p.y;
     }
+}
+
+// A finished frame: the seconds, black on grey at (4, 103) in the 14-pixel font, are on the panel
+// (a run stopped mid-repaint may show the grey that covers them).
+TEST_F(TargetBoot, ShowsTheSecondsInAFinishedFrame) {
+    const auto panel = board_->display.panel_rgb();
+    int black = 0;
+    for (int y = 103; y < 103 + 14; ++y) {
+        for (int x = 4; x < 4 + 2 * 10; ++x) {
+            const std::size_t at = (static_cast<std::size_t>(y) * 240 + x) * 3;
+            black += panel[at] == 0 && panel[at + 1] == 0 && panel[at + 2] == 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(black, 0);
 }
 
 TEST_F(TargetBoot, KeepsItsStackInsideTheFiveHundredAndTwelveBytes) {
@@ -116,7 +138,7 @@ TEST(TargetRunCommand, BootsAndWritesThePanel) {
     EXPECT_EQ(emu::run_main({"run", path, "--seconds", "0.5", "--png", png}, out, err), 0)
         << err.str();
     EXPECT_EQ(out.str().rfind("simulated 0.500 s in ", 0), 0u) << out.str();
-    EXPECT_NE(out.str().find(" 0 protocol violations\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(" 0 protocol violations;"), std::string::npos) << out.str();
     EXPECT_TRUE(std::filesystem::exists(png));
 }
 

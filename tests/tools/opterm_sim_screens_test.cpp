@@ -2,6 +2,7 @@
 // contact sheet and the argument errors.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -69,6 +70,11 @@ std::string picture_name(int number) {
     char name[32];
     std::snprintf(name, sizeof name, "screen-%02d.png", number);
     return name;
+}
+
+// A path of this process alone: several builds may run these tests at the same time.
+fs::path scratch(const std::string& name) {
+    return fs::path(::testing::TempDir()) / (name + "_" + std::to_string(::getpid()));
 }
 
 struct Outcome {
@@ -221,7 +227,7 @@ TEST_F(DrawingMeterTest, CountsRectanglesPixelsAndWaits) {
 class ScreensCommand : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir_ = new fs::path(fs::path(::testing::TempDir()) / "opterm_sim_screens");
+        dir_ = new fs::path(scratch("opterm_sim_screens"));
         fs::remove_all(*dir_);
         screens_ = new Outcome(run_cli({"screens", "--out", dir_->string()}));
     }
@@ -340,7 +346,7 @@ TEST(ScreenCommandArguments, RefusesWhatItCannotDraw) {
 }
 
 TEST(ScreenCommandArguments, ReportsAPictureItCannotWrite) {
-    const fs::path blocker = fs::path(::testing::TempDir()) / "opterm_sim_screen_blocker";
+    const fs::path blocker = scratch("opterm_sim_screen_blocker");
     fs::remove_all(blocker);
     std::ofstream(blocker) << "a file where a folder would have to be";
     const Outcome outcome = run_cli({"screen", "2", "--png", (blocker / "x.png").string()});

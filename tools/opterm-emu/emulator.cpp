@@ -1,5 +1,6 @@
 #include "tools/opterm-emu/emulator.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <utility>
@@ -187,13 +188,14 @@ RunEnd Emulator::call(std::uint32_t address, std::span<const std::uint32_t> argu
     return end;
 }
 
-RunEnd Emulator::run_until(std::uint64_t deadline_cycle) {
+RunEnd Emulator::run_until(std::uint64_t deadline_cycle, const sim::Settle& settle) {
     deadline_ = deadline_cycle;
+    settle_ = settle;
     for (;;) {
         if (fault_) {
             return RunEnd::Fault;
         }
-        if (board_.clock.now() >= deadline_) {
+        if (past_stop_point()) {
             return RunEnd::Deadline;
         }
         stop_ = Stop::None;
@@ -237,8 +239,20 @@ void Emulator::on_code(uc_engine* /*uc*/, std::uint64_t address, std::uint32_t /
     static_cast<Emulator*>(self)->instruction(static_cast<std::uint32_t>(address));
 }
 
+bool Emulator::past_stop_point() const {
+    const std::uint64_t now = board_.clock.now();
+    if (now < deadline_) {
+        return false;
+    }
+    if (settle_.display_rest_cycles == 0) {
+        return true;
+    }
+    const std::uint64_t rested = board_.display.last_bus_activity() + settle_.display_rest_cycles;
+    return now >= std::min(deadline_ + settle_.at_most_cycles, rested);
+}
+
 void Emulator::instruction(std::uint32_t address) {
-    if (board_.clock.now() >= deadline_) {
+    if (past_stop_point()) {
         halt(Stop::Deadline, address);
         return;
     }

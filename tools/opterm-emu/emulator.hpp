@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "sim/board.hpp"
+#include "sim/runner.hpp"
 #include "tools/opterm-emu/elf_image.hpp"
 #include "tools/opterm-emu/fault.hpp"
 #include "tools/opterm-emu/peripheral_routing.hpp"
@@ -52,8 +53,9 @@ class Emulator {
     // The processor's reset: SRAM painted, SP from word 0 of flash, PC from word 1.
     void reset();
 
-    // Runs until the board clock reaches `deadline_cycle` or a fault stops the image.
-    RunEnd run_until(std::uint64_t deadline_cycle);
+    // Runs until the board clock reaches `deadline_cycle` (or, with `settle`, the first rest of the
+    // display bus after it, as opterm-sim's runs end) or a fault stops the image.
+    RunEnd run_until(std::uint64_t deadline_cycle, const sim::Settle& settle = {});
 
     // Calls the function at `address` as code of the image would (arguments in R0..R3, on the
     // current stack) until it returns, the deadline passes or a fault stops it. Calls after reset()
@@ -96,6 +98,7 @@ class Emulator {
     static void on_write_below_stack(uc_engine* uc, uc_mem_type type, std::uint64_t address,
                                      int size, std::int64_t value, void* self);
     void instruction(std::uint32_t address);
+    bool past_stop_point() const;
     bool interrupt_may_enter();
     void halt(Stop stop, std::uint32_t pc);
 
@@ -119,6 +122,7 @@ class Emulator {
     std::uint32_t stack_limit_ = 0;
 
     std::uint64_t deadline_ = 0;
+    sim::Settle settle_;
     std::uint64_t instructions_ = 0;
     std::uint32_t pc_ = 0;          // where the next run resumes
     std::uint32_t current_pc_ = 0;  // the instruction executing now (or last)

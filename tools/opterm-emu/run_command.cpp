@@ -19,6 +19,11 @@ namespace emu {
 
 namespace {
 
+// As opterm-sim's runs: stop at the first rest of the display bus after the deadline (100 us
+// without an edge; the main loop rests while it reads the clock chip), at most 1 s later, so that
+// the picture is a finished frame and not one caught mid-repaint.
+constexpr sim::Settle kFinishedFrame{sim::Clock::kHz / 10000, sim::Clock::kHz};
+
 // The board's inputs and outputs that the options ask for, before the run starts; false with a
 // message on `err` when one cannot be set up.
 bool attach_files(sim::Board& board, const cli::RunOptions& options,
@@ -106,7 +111,8 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
 
     const auto wall_start = std::chrono::steady_clock::now();
     emulator->reset();
-    const RunEnd end = emulator->run_until(sim::Clock::cycles_from_seconds(options->seconds));
+    const RunEnd end =
+        emulator->run_until(sim::Clock::cycles_from_seconds(options->seconds), kFinishedFrame);
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
     if (end == RunEnd::Fault) {
         board->processor_parked = true;  // the chip would sit in its fault handler from here on

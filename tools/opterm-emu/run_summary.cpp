@@ -22,7 +22,8 @@ void write_run_summary(std::ostream& out, const sim::Board& board, double wall_s
     out << "simulated " << fixed(sim::Clock::seconds(board.clock.now()), 3) << " s in "
         << fixed(wall_seconds, 2) << " s wall: " << stats.register_writes
         << " controller register writes, " << stats.pixels_written << " pixels written, "
-        << stats.violations.total() << " protocol violations\n";
+        << stats.violations.total() << " protocol violations; clock chip "
+        << board.clock_chip.date_time_text() << "\n";
     if (board.processor_parked) {
         out << "the firmware parked the processor in a fault handler\n";
     }

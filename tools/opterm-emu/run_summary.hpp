@@ -1,6 +1,7 @@
 // The lines that close a run on the simulated board, in the form opterm-sim prints them: simulated
-// and wall time, the display controller's counts, a parked processor, bus accesses that found no
-// model or an unclocked module, the UART bytes when some were sent, and where the outputs went.
+// and wall time, the display controller's counts, the clock chip's date and time, a parked
+// processor, bus accesses that found no model or an unclocked module, the UART bytes when some were
+// sent, and where the outputs went.
 #pragma once
 
 #include <cstddef>

@@ -26,7 +26,8 @@ constexpr Command kCommands[] = {
     {"run",
      "run [--seconds S] [--png FILE] [--vcd FILE] [--uart-in FILE|-] [--fram-image F]\n"
      "      [--flash-image F]",
-     "reset the simulated board and run the firmware for S seconds of simulated time (default 20);\n"
+     "reset the simulated board and run the firmware for S seconds of simulated time (default 20),\n"
+     "stopping at the first rest of the display bus after that (a finished frame, at most 1 s later);\n"
      "write the panel as a PNG (default out/panel.png) and, with --vcd, every level change of the\n"
      "display bus pins as a Value Change Dump; with --uart-in, send the bytes of FILE (- for\n"
      "standard input) to UART0's receive line at 9600 baud from the start of the run; with\n"

@@ -64,7 +64,12 @@ int run_command(const RunOptions& options, std::ostream& out, std::ostream& err)
     }
 
     const auto wall_start = std::chrono::steady_clock::now();
-    sim::run_until(*board, sim::Clock::cycles_from_seconds(options.seconds), ResetISR);
+    // Stop at the first rest of the display bus after the deadline (the main loop rests while it
+    // reads the clock chip), so that the picture is a finished frame and not one caught
+    // mid-repaint.
+    constexpr sim::Settle kFinishedFrame{sim::Clock::kHz / 10000, sim::Clock::kHz};  // 100 us, 1 s
+    sim::run_until(*board, sim::Clock::cycles_from_seconds(options.seconds), ResetISR,
+                   kFinishedFrame);
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
     if (const std::string unsaved = board->save_images(); !unsaved.empty()) {
         err << "opterm-sim: " << unsaved << "\n";
@@ -76,8 +81,8 @@ int run_command(const RunOptions& options, std::ostream& out, std::ostream& err)
         err << "opterm-sim: cannot write the bus trace: " << error << "\n";
         return 1;
     }
-    if (!sim::write_png(options.png, sim::DisplayController::kWidth, sim::DisplayController::kHeight,
-                        board->display.panel_rgb(), &error)) {
+    if (!sim::write_png(options.png, sim::DisplayController::kWidth,
+                        sim::DisplayController::kHeight, board->display.panel_rgb(), &error)) {
         err << "opterm-sim: cannot write the panel picture: " << error << "\n";
         return 1;
     }
@@ -93,8 +98,8 @@ int run_command(const RunOptions& options, std::ostream& out, std::ostream& err)
     }
     const auto& bus = board->bus.counters();
     if (bus.unmapped + bus.unclocked != 0) {
-        out << "warning: " << bus.unmapped << " accesses to unmapped registers and " << bus.unclocked
-            << " to modules with their clock off\n";
+        out << "warning: " << bus.unmapped << " accesses to unmapped registers and "
+            << bus.unclocked << " to modules with their clock off\n";
     }
     if (options.uart_in) {
         const auto& uart = board->uart0.receive_counts();
