@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr std::uint32_t kTimer0RateHz = 100;  // PD1 toggles at twice this: a 100 Hz square wave
+// PD1 is a 100 Hz square wave: two time-outs, one per level, in each of its periods.
+constexpr std::uint32_t kTimer0RateHz = 100;
 constexpr std::uint32_t kTimer0Halves = 2;
 constexpr std::uint32_t kTimer1RateHz = 10;
 constexpr std::uint32_t kConsoleBaud = 9600;

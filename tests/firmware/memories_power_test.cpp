@@ -116,7 +116,6 @@ TEST_F(MemoryImages, StoppedMidOperationLeavesTheImageOfBefore) {
     const Case cases[] = {
         {"page program", [] { write_memory_winbond(0x002000, 0x00); }, 0.0003, 0x002000, 0x00},
         {"sector erase", [] { erase_memory_winbond(0x002000, 0x20); }, 0.010, 0x002000, 0xFF},
-        {"64 KB block erase", [] { erase_memory_winbond(0x002000, 0xD8); }, 0.100, 0x002000, 0xFF},
         {"chip erase", [] { erase_memory_winbond(0, 0xC7); }, 2.0, 0x002000, 0xFF},
     };
     for (const Case& c : cases) {

@@ -79,7 +79,7 @@ struct Rect {
     bool holds(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
 };
 
-// The component rows as the design gives them.
+// The component rows of the mix screen: label box, texts and the four lines of each box.
 struct Field {
     int x, y;
     const char* text;
@@ -404,7 +404,7 @@ TEST_F(MixScreen, FirstStepWritesTheTotalsAndTheyStay) {
     }
 }
 
-// The highlighted row's texts stand on their own cell colours exactly where the design puts them:
+// The highlighted row's texts stand on their own cell colours exactly at their start points:
 // a value one pixel off would show black field where its cell should be, or its cell outside.
 TEST_F(MixScreen, HighlightedTextsSitExactlyOnTheirCells) {
     const auto silences = run_screen();
@@ -444,7 +444,7 @@ TEST_F(MixScreen, HighlightedTextsSitExactlyOnTheirCells) {
     }
 }
 
-// select_rows draws the raised edges of the five other rows, in the design's positions and order,
+// select_rows draws the raised edges of the five other rows, in their fixed positions and order,
 // and nothing else; outside 1..6 it draws nothing.
 TEST_F(MixScreen, SelectRowsRaisesEveryOtherRowAndNothingElse) {
     for (unsigned highlighted : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u}) {
@@ -481,7 +481,7 @@ TEST_F(MixScreen, SelectRowsRaisesEveryOtherRowAndNothingElse) {
 }
 
 // After a highlight step for row N alone (select_string_N, then select_rows), every line of every
-// label box is exactly where the design lists it, in its drawing order: row N sunken, the others
+// label box is exactly in its place and drawing order: row N sunken, the others
 // raised.
 TEST_F(MixScreen, EachStepLeavesExactlyTheSunkenLinesOfItsRow) {
     void (*const select_string[])() = {select_string_1, select_string_2, select_string_3,
@@ -551,9 +551,9 @@ std::vector<Start> operation_starts(const std::vector<BusRun>& runs) {
     return starts;
 }
 
-// The order of a highlight step's drawing, as the design lists it for row 3 (the worked example)
-// and for row 1, whose previous row is restored before the header texts.
-TEST_F(MixScreen, StepsDrawInTheDesignsOrder) {
+// The order of a highlight step's drawing, for row 3 (after row 2) and for row 1, whose previous
+// row is restored before the header texts.
+TEST_F(MixScreen, StepsDrawInTheirFixedOrder) {
     const std::vector<Start> header = {{32, 6},   {97, 6}, {175, 6},  {15, 31}, {98, 31},
                                        {175, 31}, {2, 55}, {100, 55}, {161, 55}};
     const std::vector<Start> totals = {{33, 247}, {148, 247}};

@@ -3,7 +3,6 @@
 // a protocol violation, paints the screen grey (144, 144, 144) and stays inside its 512-byte stack.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -21,8 +20,8 @@ namespace {
 // The start-up waits about 11 s of simulated time before the first picture; one full-screen fill
 // takes a fraction of a second after that.
 constexpr double kBootSeconds = 14.0;
-// The run ends at the first 100 us rest of the display bus after the deadline, at most 1 s later.
-constexpr sim::Settle kFinishedFrame{1600, sim::Clock::kHz};
+// The run ends at the start of the first repaint after the deadline, at most 1 s later.
+constexpr std::uint64_t kLatestFinish = sim::Clock::kHz;
 
 class TargetBoot : public ::testing::Test {
   protected:
@@ -38,9 +37,11 @@ class TargetBoot : public ::testing::Test {
         emulator_ = emu::Emulator::create(*board_, *image, error);
         ASSERT_TRUE(emulator_) << error;
         emulator_->reset();
-        end_ = emulator_->run_until(sim::Clock::cycles_from_seconds(kBootSeconds), kFinishedFrame);
+        repaint_ = emulator_->symbols().address_of("background_colour").value_or(0);
+        end_ = emulator_->run_until(sim::Clock::cycles_from_seconds(kBootSeconds),
+                                    {repaint_, kLatestFinish});
         boot_ended_at_ = board_->clock.now();
-        last_bus_activity_ = board_->display.last_bus_activity();
+        stopped_at_ = emulator_->cpu().reg(UC_ARM_REG_PC);
     }
     static void TearDownTestSuite() {
         emulator_.reset();
@@ -57,7 +58,8 @@ class TargetBoot : public ::testing::Test {
     static inline std::unique_ptr<emu::Emulator> emulator_;
     static inline emu::RunEnd end_ = emu::RunEnd::Fault;
     static inline std::uint64_t boot_ended_at_ = 0;
-    static inline std::uint64_t last_bus_activity_ = 0;
+    static inline std::uint32_t repaint_ = 0;
+    static inline std::uint32_t stopped_at_ = 0;
 };
 
 TEST_F(TargetBoot, RunsToTheDeadlineWithoutAFault) {
@@ -65,9 +67,9 @@ TEST_F(TargetBoot, RunsToTheDeadlineWithoutAFault) {
     emulator_->write_fault_report(report);
     EXPECT_EQ(end_, emu::RunEnd::Deadline) << report.str();
     const std::uint64_t deadline = sim::Clock::cycles_from_seconds(kBootSeconds);
-    EXPECT_EQ(boot_ended_at_,
-              std::max(deadline, last_bus_activity_ + kFinishedFrame.display_rest_cycles))
-        << "the first rest of the display bus after the deadline";
+    EXPECT_GE(boot_ended_at_, deadline);
+    EXPECT_LT(boot_ended_at_, deadline + kLatestFinish);
+    EXPECT_EQ(stopped_at_, repaint_) << "at the start of a repaint";
     EXPECT_EQ(board_->bus.counters().unmapped, 0u);
     EXPECT_EQ(board_->bus.counters().unclocked, 0u);
 }

@@ -193,6 +193,48 @@ TEST(EmulatedTime, IsOneCyclePerInstructionToTheDeadline) {
     EXPECT_FALSE(run.emulator->fault());
 }
 
+// A loop that calls "repaint" every 25 instructions: repaint (3 instructions) is entered at cycles
+// 1, 26, 51, ... A run asked to finish at repaint's entry ends at the first entry after its
+// deadline, at most the given cycles later, and at the deadline itself while repaint has not run
+// yet.
+TEST(EmulatedTime, EndsAtTheNextEntryOfTheFinishFunction) {
+    TestImage image;
+    const std::uint32_t repaint = image.name("repaint");
+    image.nop();
+    image.nop();
+    image.bx(lr);
+    const std::uint32_t loop = image.name("main_loop");
+    image.set_vector(1, loop);
+    image.bl(repaint);
+    for (int i = 0; i < 20; ++i) {
+        image.nop();
+    }
+    image.b(loop);
+
+    const struct {
+        const char* what;
+        std::uint32_t finish_at;
+        std::uint64_t deadline;
+        std::uint64_t at_most;
+        std::uint64_t ends_at;
+        std::uint32_t pc;
+    } cases[] = {
+        {"the next entry", repaint, 30, 1000, 51, repaint},
+        // cycle 40: the eleventh nop after the call, which starts at loop + 4 on cycle 29
+        {"at most 10 cycles late", repaint, 30, 10, 40, loop + 4 + 2 * 11},
+        {"not entered yet", repaint, 1, 1000, 1, repaint},
+        {"never entered", image.park(), 30, 1000, 30, loop + 4 + 2 * 1},
+    };
+    for (const auto& c : cases) {
+        Booted run(image);
+        EXPECT_EQ(run.emulator->run_until(c.deadline, {c.finish_at, c.at_most}),
+                  emu::RunEnd::Deadline)
+            << c.what;
+        EXPECT_EQ(run.board->clock.now(), c.ends_at) << c.what;
+        EXPECT_EQ(run.emulator->cpu().reg(UC_ARM_REG_PC), c.pc) << c.what;
+    }
+}
+
 // The command: exit status 3, the report on the error stream with the symbols, and the panel and
 // summary still written.
 TEST(RunCommand, ReportsAFaultWithExitStatusThree) {

@@ -14,16 +14,15 @@ namespace {
 // One line per command; `screens` and `call` join here with files of their own.
 constexpr cli::Command kCommands[] = {
     {"run",
-     "run ELF [--seconds S] [--png FILE] [--vcd FILE] [--fram-image FILE] [--flash-image FILE] "
-     "[--uart-in FILE|-]",
-     "boot the image ELF from its reset vector on a fresh simulated board and run it for S "
-     "seconds\n"
-     "of simulated time (default 20; one processor cycle per instruction); write the panel as a "
-     "PNG\n"
-     "(default out/panel.png) and the other outputs as opterm-sim run does. A fault (unmapped or\n"
-     "unaligned access, undefined instruction, a jump outside flash, the stack below its 512 "
-     "bytes,\n"
-     "a fault handler reached) stops the run with a report and exit status 3",
+     "run ELF [--seconds S] [--png FILE] [--vcd FILE] [--uart-in FILE|-] [--fram-image F]\n"
+     "      [--flash-image F]",
+     "boot the image ELF from its reset vector on a fresh simulated board and run it for S\n"
+     "seconds of simulated time (default 20; one processor cycle per instruction); once the\n"
+     "main loop repaints, stop at the start of the next repaint (a finished frame, at most\n"
+     "1 s later); write the panel as a PNG (default out/panel.png) and the other outputs as\n"
+     "opterm-sim run does. A fault (unmapped or unaligned access, undefined instruction, a\n"
+     "jump outside flash, the stack below its 512 bytes, a fault handler reached) stops the\n"
+     "run with a report and exit status 3",
      run_command},
 };
 

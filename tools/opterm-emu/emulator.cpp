@@ -148,6 +148,7 @@ void Emulator::reset() {
     active_.clear();
     fault_.reset();
     call_active_ = false;
+    finish_entered_ = false;
 
     cpu_->set_reg(UC_ARM_REG_CONTROL, 0);
     cpu_->set_reg(UC_ARM_REG_PRIMASK, 0);
@@ -188,9 +189,22 @@ RunEnd Emulator::call(std::uint32_t address, std::span<const std::uint32_t> argu
     return end;
 }
 
-RunEnd Emulator::run_until(std::uint64_t deadline_cycle, const sim::Settle& settle) {
+void Emulator::set_finish(const RunFinish& finish) {
+    if (finish_.finish_at && *finish_.finish_at / 2 < marks_.size()) {
+        marks_[*finish_.finish_at / 2] &= static_cast<std::uint8_t>(~kFinishPoint);
+    }
+    if (finish.finish_at != finish_.finish_at) {
+        finish_entered_ = false;
+    }
+    finish_ = finish;
+    if (finish_.finish_at && *finish_.finish_at / 2 < marks_.size()) {
+        marks_[*finish_.finish_at / 2] |= kFinishPoint;
+    }
+}
+
+RunEnd Emulator::run_until(std::uint64_t deadline_cycle, const RunFinish& finish) {
     deadline_ = deadline_cycle;
-    settle_ = settle;
+    set_finish(finish);
     for (;;) {
         if (fault_) {
             return RunEnd::Fault;
@@ -244,11 +258,7 @@ bool Emulator::past_stop_point() const {
     if (now < deadline_) {
         return false;
     }
-    if (settle_.display_rest_cycles == 0) {
-        return true;
-    }
-    const std::uint64_t rested = board_.display.last_bus_activity() + settle_.display_rest_cycles;
-    return now >= std::min(deadline_ + settle_.at_most_cycles, rested);
+    return !finish_.finish_at || !finish_entered_ || now >= deadline_ + finish_.at_most_cycles;
 }
 
 void Emulator::instruction(std::uint32_t address) {
@@ -257,30 +267,7 @@ void Emulator::instruction(std::uint32_t address) {
         return;
     }
     const std::uint32_t half = address / 2;
-    if (half >= marks_.size() || marks_[half] != 0) {
-        if (half >= marks_.size() || (marks_[half] & kOutsideCode) != 0) {
-            record(FaultKind::JumpOutsideFlash,
-                   "the program counter reached " + hex(address) + ", where the image has no code",
-                   address, address, current_pc_);
-            cpu_->stop();
-            return;
-        }
-        const std::string handler = symbols_.describe(address);
-        std::string detail =
-            "the image entered " + (handler.empty() ? hex(address) : handler) + " (vector";
-        for (unsigned position = kFirstFaultVector; position <= kLastFaultVector; ++position) {
-            if ((cpu_->read_word(4 * position).value_or(0) & ~1u) == address) {
-                detail += " " + std::to_string(position) + ": " +
-                          kFaultVectorNames[position - kFirstFaultVector] + ",";
-            }
-        }
-        detail.back() = ')';
-        if (!active_.empty()) {
-            detail += " from interrupt input " + std::to_string(active_.back().input) +
-                      " (vector " + std::to_string(active_.back().input + 16) + ")";
-        }
-        record(FaultKind::FaultHandlerReached, detail, address);
-        cpu_->stop();
+    if ((half >= marks_.size() || marks_[half] != 0) && stops_at_mark(address)) {
         return;
     }
     if (interrupt_may_enter()) {
@@ -290,6 +277,50 @@ void Emulator::instruction(std::uint32_t address) {
     current_pc_ = address;
     ++instructions_;
     board_.clock.advance(1);
+}
+
+bool Emulator::stops_at_mark(std::uint32_t address) {
+    const std::uint32_t half = address / 2;
+    const std::uint8_t mark =
+        half < marks_.size() ? marks_[half] : static_cast<std::uint8_t>(kOutsideCode);
+    if ((mark & kOutsideCode) != 0) {
+        record(FaultKind::JumpOutsideFlash,
+               "the program counter reached " + hex(address) + ", where the image has no code",
+               address, address, current_pc_);
+        cpu_->stop();
+        return true;
+    }
+    if ((mark & kFaultHandler) != 0) {
+        record_fault_handler(address);
+        cpu_->stop();
+        return true;
+    }
+    if ((mark & kFinishPoint) != 0) {
+        if (finish_entered_ && board_.clock.now() >= deadline_) {
+            halt(Stop::Deadline, address);
+            return true;
+        }
+        finish_entered_ = true;
+    }
+    return false;
+}
+
+void Emulator::record_fault_handler(std::uint32_t address) {
+    const std::string handler = symbols_.describe(address);
+    std::string detail =
+        "the image entered " + (handler.empty() ? hex(address) : handler) + " (vector";
+    for (unsigned position = kFirstFaultVector; position <= kLastFaultVector; ++position) {
+        if ((cpu_->read_word(4 * position).value_or(0) & ~1u) == address) {
+            detail += " " + std::to_string(position) + ": " +
+                      kFaultVectorNames[position - kFirstFaultVector] + ",";
+        }
+    }
+    detail.back() = ')';
+    if (!active_.empty()) {
+        detail += " from interrupt input " + std::to_string(active_.back().input) + " (vector " +
+                  std::to_string(active_.back().input + 16) + ")";
+    }
+    record(FaultKind::FaultHandlerReached, detail, address);
 }
 
 bool Emulator::interrupt_may_enter() {

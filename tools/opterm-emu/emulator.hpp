@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "sim/board.hpp"
-#include "sim/runner.hpp"
 #include "tools/opterm-emu/elf_image.hpp"
 #include "tools/opterm-emu/fault.hpp"
 #include "tools/opterm-emu/peripheral_routing.hpp"
@@ -35,6 +34,14 @@
 namespace emu {
 
 enum class RunEnd { Deadline, Fault, Returned };
+
+// How a run ends at its deadline: at once, or, once the image has entered the function at
+// `finish_at` (the start of a repaint, say), at its next entry after the deadline, at most
+// `at_most_cycles` later, so that the panel holds a finished picture rather than one caught midway.
+struct RunFinish {
+    std::optional<std::uint32_t> finish_at;
+    std::uint64_t at_most_cycles = 0;
+};
 
 class Emulator {
   public:
@@ -53,9 +60,9 @@ class Emulator {
     // The processor's reset: SRAM painted, SP from word 0 of flash, PC from word 1.
     void reset();
 
-    // Runs until the board clock reaches `deadline_cycle` (or, with `settle`, the first rest of the
-    // display bus after it, as opterm-sim's runs end) or a fault stops the image.
-    RunEnd run_until(std::uint64_t deadline_cycle, const sim::Settle& settle = {});
+    // Runs until the board clock reaches `deadline_cycle` (see RunFinish) or a fault stops the
+    // image.
+    RunEnd run_until(std::uint64_t deadline_cycle, const RunFinish& finish = {});
 
     // Calls the function at `address` as code of the image would (arguments in R0..R3, on the
     // current stack) until it returns, the deadline passes or a fault stops it. Calls after reset()
@@ -99,6 +106,9 @@ class Emulator {
                                      int size, std::int64_t value, void* self);
     void instruction(std::uint32_t address);
     bool past_stop_point() const;
+    bool stops_at_mark(std::uint32_t address);
+    void record_fault_handler(std::uint32_t address);
+    void set_finish(const RunFinish& finish);
     bool interrupt_may_enter();
     void halt(Stop stop, std::uint32_t pc);
 
@@ -115,14 +125,15 @@ class Emulator {
     SymbolTable symbols_;
 
     // Per halfword of flash: what the instruction hook must look at before running it.
-    enum Mark : std::uint8_t { kOutsideCode = 1, kFaultHandler = 2 };
+    enum Mark : std::uint8_t { kOutsideCode = 1, kFaultHandler = 2, kFinishPoint = 4 };
     std::vector<std::uint8_t> marks_;
     std::vector<Segment> ram_segments_;  // content the image gives SRAM, loaded at each reset
     std::uint32_t stack_top_ = 0;
     std::uint32_t stack_limit_ = 0;
 
     std::uint64_t deadline_ = 0;
-    sim::Settle settle_;
+    RunFinish finish_;
+    bool finish_entered_ = false;  // the image has entered finish_at since reset
     std::uint64_t instructions_ = 0;
     std::uint32_t pc_ = 0;          // where the next run resumes
     std::uint32_t current_pc_ = 0;  // the instruction executing now (or last)

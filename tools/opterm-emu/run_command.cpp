@@ -19,10 +19,12 @@ namespace emu {
 
 namespace {
 
-// As opterm-sim's runs: stop at the first rest of the display bus after the deadline (100 us
-// without an edge; the main loop rests while it reads the clock chip), at most 1 s later, so that
-// the picture is a finished frame and not one caught mid-repaint.
-constexpr sim::Settle kFinishedFrame{sim::Clock::kHz / 10000, sim::Clock::kHz};
+// Once the main loop repaints, a run ends at the start of the next repaint after the deadline (at
+// most 1 s later), so that the picture is a finished frame with the seconds on it, not one caught
+// mid-repaint. (opterm-sim ends at a rest of the display bus instead; in the emulator the glyph
+// decoding between the fill and the text rests the bus as long as the clock chip's reading does.)
+constexpr const char* kRepaintStart = "background_colour";
+constexpr std::uint64_t kLatestFinish = sim::Clock::kHz;
 
 // The board's inputs and outputs that the options ask for, before the run starts; false with a
 // message on `err` when one cannot be set up.
@@ -112,7 +114,8 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     const auto wall_start = std::chrono::steady_clock::now();
     emulator->reset();
     const RunEnd end =
-        emulator->run_until(sim::Clock::cycles_from_seconds(options->seconds), kFinishedFrame);
+        emulator->run_until(sim::Clock::cycles_from_seconds(options->seconds),
+                            {emulator->symbols().address_of(kRepaintStart), kLatestFinish});
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
     if (end == RunEnd::Fault) {
         board->processor_parked = true;  // the chip would sit in its fault handler from here on
