@@ -42,8 +42,8 @@ void GPIOPinTypeI2CSCL(std::uint32_t port, std::uint8_t pins);  // clock pin: pu
 void GPIOPinTypeSSI(std::uint32_t port, std::uint8_t pins);
 void GPIOPinConfigure(std::uint32_t pin_config);
 
-// The data register is aliased 256 times: address bits 9:2 are the mask of pins a write changes and a
-// read returns. A write is therefore one store, inlined so that the compiler sees port and mask.
+// The data register is aliased 256 times: address bits 9:2 are the mask of pins a write changes and
+// a read returns. A write is therefore one store, inlined so that the compiler sees port and mask.
 inline void GPIOPinWrite(std::uint32_t port, std::uint8_t pins, std::uint8_t value) {
     mmio::write32(port + (static_cast<std::uint32_t>(pins) << 2), value);
 }

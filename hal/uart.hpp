@@ -14,8 +14,8 @@ inline constexpr std::uint32_t UART_CONFIG_PAR_NONE = 0x00000000;
 inline constexpr std::uint32_t UART_INT_RT = 0x00000040;  // receive time-out
 
 void UARTClockSourceSet(std::uint32_t base, std::uint32_t source);
-// Sets baud rate and line format from the UART's clock, turns FIFOs on and enables the UART with its
-// transmitter and receiver.
+// Sets baud rate and line format from the UART's clock, turns FIFOs on and enables the UART with
+// its transmitter and receiver.
 void UARTConfigSetExpClk(std::uint32_t base, std::uint32_t uart_clock_hz, std::uint32_t baud,
                          std::uint32_t config);
 void UARTEnable(std::uint32_t base);

@@ -31,14 +31,22 @@ Board::Board() {
 
 GpioPort& Board::port(PortId id) {
     switch (id) {
-        case PortId::A: return port_a;
-        case PortId::B: return port_b;
-        case PortId::D: return port_d;
-        case PortId::E: return port_e;
-        case PortId::G: return port_g;
-        case PortId::H: return port_h;
-        case PortId::K: return port_k;
-        default: break;
+        case PortId::A:
+            return port_a;
+        case PortId::B:
+            return port_b;
+        case PortId::D:
+            return port_d;
+        case PortId::E:
+            return port_e;
+        case PortId::G:
+            return port_g;
+        case PortId::H:
+            return port_h;
+        case PortId::K:
+            return port_k;
+        default:
+            break;
     }
     return port_a;  // ports C, F and J are not wired on this board
 }

@@ -1,5 +1,5 @@
-// The simulated board: the microcontroller's register models on one bus, a virtual clock, and the chips
-// wired to its pins. The firmware reaches it only through the register seam (hal/mmio.hpp).
+// The simulated board: the microcontroller's register models on one bus, a virtual clock, and the
+// chips wired to its pins. The firmware reaches it only through the register seam (hal/mmio.hpp).
 #pragma once
 
 #include <cstdint>
@@ -43,9 +43,9 @@ inline constexpr std::uint32_t NVIC = 0xE000E000;  // the system control space p
 }  // namespace base
 
 class Board {
-public:
-    // Cost of one register access by the firmware, in processor cycles: a driver-library call with its
-    // argument set-up, the load or store, and the return (see docs/architecture.md).
+  public:
+    // Cost of one register access by the firmware, in processor cycles: a driver-library call with
+    // its argument set-up, the load or store, and the return (see docs/architecture.md).
     static constexpr std::uint64_t kAccessCycles = 8;
 
     Board();

@@ -39,12 +39,12 @@ struct Step {
 [[nodiscard]] constexpr Step background() {
     return {Op::Background};
 }
-[[nodiscard]] constexpr Step fill(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h,
-                    std::uint8_t colour) {
+[[nodiscard]] constexpr Step fill(std::uint16_t x, std::uint16_t y, std::uint16_t w,
+                                  std::uint16_t h, std::uint8_t colour) {
     return {Op::Fill, x, y, w, h, colour};
 }
-[[nodiscard]] constexpr Step text(std::uint16_t x, std::uint16_t y, std::uint8_t colour, std::uint8_t font,
-                    const char* what) {
+[[nodiscard]] constexpr Step text(std::uint16_t x, std::uint16_t y, std::uint8_t colour,
+                                  std::uint8_t font, const char* what) {
     return {Op::Text, x, y, 0, 0, colour, font, Picture::Arrow, what};
 }
 [[nodiscard]] constexpr Step image(std::uint16_t x, std::uint16_t y, Picture picture) {
@@ -53,18 +53,20 @@ struct Step {
 [[nodiscard]] constexpr Step wait(std::uint16_t count) {
     return {Op::Wait, 0, 0, count};
 }
-[[nodiscard]] constexpr Step raised_box(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h) {
+[[nodiscard]] constexpr Step raised_box(std::uint16_t x, std::uint16_t y, std::uint16_t w,
+                                        std::uint16_t h) {
     return {Op::RaisedBox, x, y, w, h};
 }
-[[nodiscard]] constexpr Step sunken_box(std::uint16_t x, std::uint16_t y, std::uint16_t w, std::uint16_t h) {
+[[nodiscard]] constexpr Step sunken_box(std::uint16_t x, std::uint16_t y, std::uint16_t w,
+                                        std::uint16_t h) {
     return {Op::SunkenBox, x, y, w, h};
 }
 [[nodiscard]] constexpr Step raised_box_outer(std::uint16_t x, std::uint16_t y, std::uint16_t w,
-                                std::uint16_t h) {
+                                              std::uint16_t h) {
     return {Op::RaisedBoxOuter, x, y, w, h};
 }
 [[nodiscard]] constexpr Step sunken_box_outer(std::uint16_t x, std::uint16_t y, std::uint16_t w,
-                                std::uint16_t h) {
+                                              std::uint16_t h) {
     return {Op::SunkenBoxOuter, x, y, w, h};
 }
 

@@ -1,5 +1,6 @@
 #include <ostream>
 
+#include "tools/opterm-sim/call_command.hpp"
 #include "tools/opterm-sim/commands.hpp"
 #include "tools/opterm-sim/fonts_command.hpp"
 #include "tools/opterm-sim/options.hpp"
@@ -26,8 +27,10 @@ constexpr Command kCommands[] = {
     {"run",
      "run [--seconds S] [--png FILE] [--vcd FILE] [--uart-in FILE|-] [--fram-image F]\n"
      "      [--flash-image F]",
-     "reset the simulated board and run the firmware for S seconds of simulated time (default 20),\n"
-     "stopping at the first rest of the display bus after that (a finished frame, at most 1 s later);\n"
+     "reset the simulated board and run the firmware for S seconds of simulated time (default "
+     "20),\n"
+     "stopping at the first rest of the display bus after that (a finished frame, at most 1 s "
+     "later);\n"
      "write the panel as a PNG (default out/panel.png) and, with --vcd, every level change of the\n"
      "display bus pins as a Value Change Dump; with --uart-in, send the bytes of FILE (- for\n"
      "standard input) to UART0's receive line at 9600 baud from the start of the run; with\n"
@@ -53,6 +56,11 @@ constexpr Command kCommands[] = {
      "after the start-up, draw screen N (1..17) alone, screen 1 on the background fill that the\n"
      "presentation gives it; write the panel as a PNG (default out/screen-NN.png)",
      screen_command},
+    {"call", "call [--fram-image F] [--flash-image F] [--png FILE] OP [ARG...] [, OP [ARG...]]...",
+     "reset the simulated board, run mcu_clock_init, then call each firmware operation OP with\n"
+     "its numeric arguments (decimal or 0x hex); print per call its result in hex and the\n"
+     "simulated time it took; with --png, write the panel as a PNG at the end",
+     call_command},
 };
 
 void usage(std::ostream& to) {

@@ -26,7 +26,7 @@ struct FirmwareOperation {
     std::string_view name;
     std::size_t arity;
     ResultKind result;
-    std::array<std::uint32_t, kMaxOperationArity> limits;  // largest value of each parameter
+    std::array<std::uint32_t, kMaxOperationArity> limits;        // largest value of each parameter
     std::uint32_t (*call)(const OperationArguments& arguments);  // 0 when there is no result
 };
 
@@ -43,9 +43,9 @@ struct Signature<Result (*)(Parameters...)> {
 };
 
 template <typename T>
-constexpr bool kFitsInArgument = std::is_integral_v<T> && std::is_unsigned_v<T> &&
-                                 !std::is_same_v<T, bool> &&
-                                 std::numeric_limits<T>::digits <= 32;
+constexpr bool kFitsInArgument =
+    std::numeric_limits<T>::is_integer && !std::numeric_limits<T>::is_signed &&
+    !std::is_same_v<T, bool> && std::numeric_limits<T>::digits <= 32;
 
 template <auto Function, std::size_t... Index>
 std::uint32_t call_with(const OperationArguments& arguments, std::index_sequence<Index...>) {
@@ -55,8 +55,8 @@ std::uint32_t call_with(const OperationArguments& arguments, std::index_sequence
             arguments[Index])...);
         return 0;
     } else {
-        return static_cast<std::uint32_t>(Function(
-            static_cast<std::tuple_element_t<Index, typename S::ParameterTypes>>(
+        return static_cast<std::uint32_t>(
+            Function(static_cast<std::tuple_element_t<Index, typename S::ParameterTypes>>(
                 arguments[Index])...));
     }
 }

@@ -36,7 +36,8 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
             }
             const auto seconds = parse_seconds(*text);
             if (!seconds) {
-                error = "--seconds wants a number of seconds above 0 and at most 86400, not '" + *text + "'";
+                error = "--seconds wants a number of seconds above 0 and at most 86400, not '" +
+                        *text + "'";
                 return std::nullopt;
             }
             options.seconds = *seconds;

@@ -6,8 +6,8 @@
 
 namespace cli {
 
-// Resets a simulated board, runs the firmware from its reset entry for the given simulated time, and
-// writes the panel picture (and the bus trace, if asked). Returns the process exit status.
+// Resets a simulated board, runs the firmware from its reset entry for the given simulated time,
+// and writes the panel picture (and the bus trace, if asked). Returns the process exit status.
 int run_command(const RunOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace cli

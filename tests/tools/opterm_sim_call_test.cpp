@@ -1,0 +1,254 @@
+// `opterm-sim call`: firmware operations called by name on a freshly reset board, their results in
+// hex, the memory images that outlive an invocation, and command lines refused before anything
+// runs.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/opterm-sim/commands.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The panel picture as R G B bytes, rows top to bottom; empty when unreadable.
+std::vector<std::uint8_t> read_png_rgb(const fs::path& path, std::uint32_t& width,
+                                       std::uint32_t& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        ADD_FAILURE() << "cannot read " << path << ": " << image.message;
+        return {};
+    }
+    image.format = PNG_FORMAT_RGB;
+    width = image.width;
+    height = image.height;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
+        ADD_FAILURE() << "cannot decode " << path << ": " << image.message;
+        return {};
+    }
+    return rgb;
+}
+
+class OptermSimCall : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::path(::testing::TempDir()) /
+              ("opterm_sim_call_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    int call(const cli::Args& words) {
+        out.str("");
+        err.str("");
+        cli::Args args = {"call"};
+        args.insert(args.end(), words.begin(), words.end());
+        return cli::run_main(args, out, err);
+    }
+
+    // The lines printed on standard output, each without its simulated time.
+    std::vector<std::string> results() const {
+        std::vector<std::string> lines;
+        std::istringstream text(out.str());
+        for (std::string line; std::getline(text, line);) {
+            lines.push_back(line.substr(0, line.find("  (")));
+        }
+        return lines;
+    }
+
+    fs::path dir;
+    std::ostringstream out, err;
+};
+
+TEST_F(OptermSimCall, PrintsEachResultInHex) {
+    struct Case {
+        const char* name;
+        cli::Args words;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"BCD 59 is 59 decimal", {"bcd2bin", "0x59"}, {"bcd2bin(0x59) = 0x3B"}},
+        {"decimal argument echoed as given", {"bcd2bin", "89"}, {"bcd2bin(89) = 0x3B"}},
+        {"largest two-digit BCD", {"bcd2bin", "0X99"}, {"bcd2bin(0X99) = 0x63"}},
+        {"commas as words of their own",
+         {"bcd2bin", "0x10", ",", "bcd2bin", "0x07"},
+         {"bcd2bin(0x10) = 0x0A", "bcd2bin(0x07) = 0x07"}},
+        {"commas stuck to the words",
+         {"bcd2bin", "0x21,bcd2bin", "0x42,", "bcd2bin", "0"},
+         {"bcd2bin(0x21) = 0x15", "bcd2bin(0x42) = 0x2A", "bcd2bin(0) = 0x00"}},
+        {"an operation without a result",
+         {"Init_SSI1", ",", "write_memory_fram", "0x0010", "0xA5", ",", "read_memory_fram",
+          "0x0010"},
+         {"Init_SSI1()", "write_memory_fram(0x0010, 0xA5)", "read_memory_fram(0x0010) = 0xA5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(call(c.words), 0) << err.str();
+        EXPECT_EQ(results(), c.expected);
+        EXPECT_NE(out.str().find(" ms)\n"), std::string::npos) << out.str();
+    }
+}
+
+TEST_F(OptermSimCall, MemoryImagesKeepWrittenBytesAcrossInvocations) {
+    struct Case {
+        const char* name;
+        const char* option;
+        const char* write;
+        const char* read;
+        std::uintmax_t chip_bytes;
+        std::uint8_t blank;  // a fresh chip: FRAM zeroed, flash erased
+        const char* blank_text;
+    };
+    const Case cases[] = {
+        {"FRAM", "--fram-image", "write_memory_fram", "read_memory_fram", 32 * 1024, 0x00, "0x00"},
+        {"flash", "--flash-image", "write_memory_winbond", "read_memory_winbond", 4 * 1024 * 1024,
+         0xFF, "0xFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path image = dir / (std::string(c.name) + ".img");
+        const std::string read = c.read;
+        ASSERT_EQ(call({c.option, image.string(), "Init_SSI1", ",", c.write, "0x1234", "0xA5", ",",
+                        c.write, "0x0010", "0x5A"}),
+                  0)
+            << err.str();
+
+        // The image holds the chip byte for byte: file offset A is chip address A.
+        const std::vector<std::uint8_t> bytes = read_file(image);
+        ASSERT_EQ(bytes.size(), c.chip_bytes);
+        EXPECT_EQ(bytes[0x1234], 0xA5);
+        EXPECT_EQ(bytes[0x0010], 0x5A);
+        EXPECT_EQ(bytes[0x1235], c.blank);
+
+        // A second invocation starts from the image, not from a blank chip.
+        ASSERT_EQ(call({"Init_SSI1", ",", c.read, "0x1234", ",", c.read, "16", ",", c.read,
+                        "0x1235", c.option, image.string()}),
+                  0)
+            << err.str();
+        EXPECT_EQ(results(), (std::vector<std::string>{"Init_SSI1()", read + "(0x1234) = 0xA5",
+                                                       read + "(16) = 0x5A",
+                                                       read + "(0x1235) = " + c.blank_text}));
+    }
+}
+
+TEST_F(OptermSimCall, RefusesABadCommandLineBeforeRunningAnything) {
+    struct Case {
+        const char* name;
+        cli::Args words;  // after a valid FRAM write, so that running anything would show
+        const char* says;
+    };
+    const Case cases[] = {
+        {"unknown operation",
+         {"read_memory_eeprom", "0"},
+         "unknown operation 'read_memory_eeprom'"},
+        {"operation names are exact", {"BCD2BIN", "0x59"}, "unknown operation"},
+        {"too few arguments", {"write_memory_fram", "0x10"}, "takes 2 arguments, not 1"},
+        {"too many arguments", {"bcd2bin", "1", "2"}, "takes 1 argument, not 2"},
+        {"argument to an operation without parameters", {"TFT_Init", "1"}, "not 1"},
+        {"hex prefix without digits", {"bcd2bin", "0x"}, "not a number"},
+        {"letters in a decimal number", {"bcd2bin", "12a"}, "not a number"},
+        {"negative number", {"bcd2bin", "-1"}, "not a number"},
+        {"wider than 32 bits", {"bcd2bin", "0x100000000"}, "not a number"},
+        {"decimal wider than 32 bits", {"bcd2bin", "4294967296"}, "not a number"},
+        {"byte parameter above 0xFF", {"write_memory_fram", "0x10", "0x1FF"}, "out of range"},
+        {"byte parameter 256 in decimal", {"data_write", "256"}, "out of range"},
+        {"16-bit parameter above 0xFFFF", {"Delay_ms", "0x10000"}, "out of range"},
+        {"empty call between commas", {"bcd2bin", "1", ",", ",", "bcd2bin", "2"}, "empty call"},
+        {"comma at the end", {"bcd2bin", "1,"}, "empty call"},
+        {"option without its file", {"bcd2bin", "1", "--png"}, "needs a file name"},
+    };
+    const fs::path fram = dir / "fram.img";
+    const fs::path png = dir / "panel.png";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cli::Args words = {
+            "--fram-image",      fram.string(), "--png", png.string(), "Init_SSI1", ",",
+            "write_memory_fram", "0",           "0xA5",  ","};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        EXPECT_EQ(call(words), 2);
+        EXPECT_EQ(out.str(), "");
+        EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+        EXPECT_FALSE(fs::exists(fram));
+        EXPECT_FALSE(fs::exists(png));
+    }
+
+    const cli::Args empty_lines[] = {{}, {","}, {", bcd2bin", "1"}, {"--png", png.string()}};
+    for (const cli::Args& words : empty_lines) {
+        EXPECT_EQ(call(words), 2) << out.str();
+        EXPECT_EQ(out.str(), "");
+        EXPECT_FALSE(fs::exists(png));
+    }
+}
+
+TEST_F(OptermSimCall, ACallThatDoesNotReturnEndsTheRunWithStatus3) {
+    // 2^32 - 1 ms is about 50 days: far past the time a call may take.
+    const fs::path fram = dir / "fram.img";
+    EXPECT_EQ(call({"--fram-image", fram.string(), "Init_SSI1", ",", "write_memory_fram", "7",
+                    "0x3C", ",", "delay_ms", "0xFFFFFFFF", ",", "bcd2bin", "0x12"}),
+              3);
+    EXPECT_EQ(results(), (std::vector<std::string>{"Init_SSI1()", "write_memory_fram(7, 0x3C)"}));
+    EXPECT_NE(err.str().find("delay_ms(0xFFFFFFFF): did not return"), std::string::npos)
+        << err.str();
+    // What was written before the hang is kept.
+    const std::vector<std::uint8_t> bytes = read_file(fram);
+    ASSERT_EQ(bytes.size(), 32u * 1024u);
+    EXPECT_EQ(bytes[7], 0x3C);
+}
+
+TEST_F(OptermSimCall, RefusesAnImageOfTheWrongSizeAndLeavesIt) {
+    const fs::path fram = dir / "fram.img";
+    std::ofstream(fram, std::ios::binary) << "short";
+    EXPECT_EQ(call({"--fram-image", fram.string(), "bcd2bin", "1"}), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(read_file(fram), (std::vector<std::uint8_t>{'s', 'h', 'o', 'r', 't'}));
+}
+
+TEST_F(OptermSimCall, WritesThePanelOnlyWhenAsked) {
+    struct Case {
+        const char* name;
+        cli::Args words;
+        std::uint8_t red, green, blue;  // the panel's colour at its centre
+    };
+    const Case cases[] = {
+        {"dark without the controller set up", {"bcd2bin", "1"}, 0, 0, 0},
+        {"grey screen after the start-up", {"start_up", ",", "background_colour"}, 144, 144, 144},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path png = dir / "panel.png";
+        fs::remove(png);
+        ASSERT_EQ(call(c.words), 0) << err.str();
+        EXPECT_FALSE(fs::exists(png));
+
+        cli::Args words = c.words;
+        words.insert(words.end(), {"--png", png.string()});
+        ASSERT_EQ(call(words), 0) << err.str();
+        std::uint32_t width = 0, height = 0;
+        const std::vector<std::uint8_t> rgb = read_png_rgb(png, width, height);
+        ASSERT_EQ(width, 240u);
+        ASSERT_EQ(height, 320u);
+        const std::size_t centre = (std::size_t{160} * width + 120) * 3;
+        EXPECT_EQ(rgb[centre], c.red);
+        EXPECT_EQ(rgb[centre + 1], c.green);
+        EXPECT_EQ(rgb[centre + 2], c.blue);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+#include "tools/opterm-sim/call_command.hpp"
+
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <utility>
+
+#include "firmware/board/system_clock.hpp"
+#include "firmware/startup/startup.hpp"
+#include "sim/board.hpp"
+#include "sim/png_writer.hpp"
+#include "sim/runner.hpp"
+
+namespace cli {
+
+namespace {
+
+// Simulated time each call may take before it counts as hung; far beyond the longest operation
+// that returns (a chip erase of the flash takes seconds, the screen presentation about a minute).
+constexpr double kCallDeadlineSeconds = 120.0;
+
+// What the firmware run does; the runner takes a plain function as entry, so it reaches its call
+// through these.
+const OperationCall* g_call = nullptr;
+std::uint32_t g_result = 0;
+
+// The reset of the board as the firmware sees it: its variables zeroed, then the system clock.
+void reset_entry() {
+    zero_firmware_ram();
+    mcu_clock_init();
+}
+
+void call_entry() {
+    g_result = g_call->operation->call(g_call->arguments);
+}
+
+std::string hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value));
+    return text;
+}
+
+std::string milliseconds(std::uint64_t cycles) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f ms", sim::Clock::seconds(cycles) * 1000.0);
+    return text;
+}
+
+std::string echo(const OperationCall& call) {
+    std::string text{call.operation->name};
+    text += '(';
+    for (std::size_t i = 0; i < call.argument_texts.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + call.argument_texts[i];
+    }
+    return text + ')';
+}
+
+// Splits the words of the operations at commas, each comma a word of its own, so that
+// "bcd2bin 0x59, bcd2bin 0x12" and "bcd2bin 0x59 , bcd2bin 0x12" read alike.
+std::vector<std::string> split_at_commas(const std::vector<std::string>& words) {
+    std::vector<std::string> tokens;
+    for (const std::string& word : words) {
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t comma = word.find(',', start);
+            if (comma != start && start < word.size()) {
+                tokens.push_back(word.substr(start, comma - start));
+            }
+            if (comma == std::string::npos) {
+                break;
+            }
+            tokens.emplace_back(",");
+            start = comma + 1;
+        }
+    }
+    return tokens;
+}
+
+// One operation and its arguments; false with a message otherwise.
+bool parse_segment(const std::vector<std::string>& segment, OperationCall& call,
+                   std::string& error) {
+    call.operation = find_firmware_operation(segment.front());
+    if (call.operation == nullptr) {
+        error = "unknown operation '" + segment.front() + "'";
+        return false;
+    }
+    const std::string_view name = call.operation->name;
+    const std::size_t given = segment.size() - 1;
+    if (given != call.operation->arity) {
+        error = std::string{name} + " takes " + std::to_string(call.operation->arity) +
+                " argument" + (call.operation->arity == 1 ? "" : "s") + ", not " +
+                std::to_string(given);
+        return false;
+    }
+    for (std::size_t i = 0; i < given; ++i) {
+        const std::string& text = segment[i + 1];
+        const auto value = parse_call_number(text);
+        if (!value) {
+            error = std::string{name} + ": '" + text +
+                    "' is not a number (decimal, or hexadecimal with 0x) of at most 32 bits";
+            return false;
+        }
+        if (*value > call.operation->limits[i]) {
+            error = std::string{name} + ": argument " + std::to_string(i + 1) + " '" + text +
+                    "' is out of range (at most " + hex(call.operation->limits[i]) + ")";
+            return false;
+        }
+        call.arguments[i] = *value;
+        call.argument_texts.push_back(text);
+    }
+    return true;
+}
+
+// Runs `entry` on the board for at most kCallDeadlineSeconds; "" when it returned, else why not.
+std::string run_for_a_call(sim::Board& board, void (*entry)()) {
+    const std::uint64_t deadline =
+        board.clock.now() + sim::Clock::cycles_from_seconds(kCallDeadlineSeconds);
+    switch (sim::run_until(board, deadline, entry)) {
+        case sim::RunEnd::Returned:
+            return "";
+        case sim::RunEnd::Parked:
+            return "the firmware parked the processor in a fault handler";
+        case sim::RunEnd::Deadline:
+            break;
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "did not return within %.0f s of simulated time",
+                  kCallDeadlineSeconds);
+    return text;
+}
+
+int finish(sim::Board& board, const CallOptions& options, std::ostream& err) {
+    if (const std::string unsaved = board.save_images(); !unsaved.empty()) {
+        err << "opterm-sim: " << unsaved << "\n";
+        return 1;
+    }
+    std::string error;
+    if (options.png &&
+        !sim::write_png(*options.png, sim::DisplayController::kWidth,
+                        sim::DisplayController::kHeight, board.display.panel_rgb(), &error)) {
+        err << "opterm-sim: cannot write the panel picture: " << error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> parse_call_number(const std::string& text) {
+    const bool hexadecimal =
+        text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const unsigned base = hexadecimal ? 16 : 10;
+    const std::string digits = hexadecimal ? text.substr(2) : text;
+    if (digits.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (hexadecimal && c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a') + 10;
+        } else if (hexadecimal && c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A') + 10;
+        } else {
+            return std::nullopt;
+        }
+        value = value * base + digit;
+        if (value > 0xFFFFFFFFu) {
+            return std::nullopt;
+        }
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+std::optional<CallOptions> parse_call(const Args& args, std::string& error) {
+    CallOptions options;
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::optional<std::string>* option = arg == "--fram-image"    ? &options.fram_image
+                                             : arg == "--flash-image" ? &options.flash_image
+                                             : arg == "--png"         ? &options.png
+                                                                      : nullptr;
+        if (option == nullptr) {
+            words.push_back(arg);
+            continue;
+        }
+        if (i + 1 >= args.size() || args[i + 1].empty()) {
+            error = "option " + arg + " needs a file name";
+            return std::nullopt;
+        }
+        *option = args[++i];
+    }
+
+    std::vector<std::string> segment;
+    const std::vector<std::string> tokens = split_at_commas(words);
+    for (std::size_t i = 0; i <= tokens.size(); ++i) {
+        if (i < tokens.size() && tokens[i] != ",") {
+            segment.push_back(tokens[i]);
+            continue;
+        }
+        if (segment.empty()) {
+            error = tokens.empty() ? "no operation given" : "an empty call between commas";
+            return std::nullopt;
+        }
+        OperationCall call;
+        if (!parse_segment(segment, call, error)) {
+            return std::nullopt;
+        }
+        options.calls.push_back(std::move(call));
+        segment.clear();
+    }
+    return options;
+}
+
+int call_command(const Args& args, std::ostream& out, std::ostream& err) {
+    std::string error;
+    const auto options = parse_call(args, error);
+    if (!options) {
+        err << "opterm-sim call: " << error << "\n";
+        return 2;
+    }
+
+    sim::set_vector_table(g_pfnVectors.handlers.data(), g_pfnVectors.handlers.size());
+    auto board = std::make_unique<sim::Board>();
+    for (const auto& [path, attach] :
+         {std::pair{options->fram_image, &sim::Board::attach_fram_image},
+          std::pair{options->flash_image, &sim::Board::attach_flash_image}}) {
+        const std::string refused = path ? ((*board).*attach)(*path) : "";
+        if (!refused.empty()) {
+            err << "opterm-sim: " << refused << "\n";
+            return 1;
+        }
+    }
+
+    if (const std::string failed = run_for_a_call(*board, reset_entry); !failed.empty()) {
+        err << "opterm-sim call: mcu_clock_init() at reset: " << failed << "\n";
+        const int saved = finish(*board, *options, err);
+        return saved != 0 ? saved : 3;
+    }
+    for (const OperationCall& call : options->calls) {
+        g_call = &call;
+        const std::uint64_t start = board->clock.now();
+        const std::string failed = run_for_a_call(*board, call_entry);
+        g_call = nullptr;
+        if (!failed.empty()) {
+            err << "opterm-sim call: " << echo(call) << ": " << failed << "\n";
+            const int saved = finish(*board, *options, err);
+            return saved != 0 ? saved : 3;
+        }
+        out << echo(call);
+        if (call.operation->result == ResultKind::Number) {
+            out << " = " << hex(g_result);
+        }
+        out << "  (" << milliseconds(board->clock.now() - start) << ")\n";
+    }
+    const int saved = finish(*board, *options, err);
+    if (saved == 0 && options->png) {
+        out << "panel picture: " << *options->png << "\n";
+    }
+    return saved;
+}
+
+}  // namespace cli
