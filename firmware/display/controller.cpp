@@ -1,4 +1,6 @@
 #include "firmware/display/controller.hpp"
+#include <algorithm>
+#include <iterator>
 
 #include <array>
 
@@ -48,12 +50,10 @@ constexpr InitStep kInitSequence[] = {
 };
 
 constexpr std::size_t count_register_writes() {
-    std::size_t writes = 0;
-    for (const auto& step : kInitSequence) {
-        writes +=
-            (step.kind == InitStep::Kind::Write || step.kind == InitStep::Kind::PowerMode) ? 1 : 0;
-    }
-    return writes;
+    return static_cast<std::size_t>(
+        std::count_if(std::begin(kInitSequence), std::end(kInitSequence), [](const InitStep& step) {
+            return step.kind == InitStep::Kind::Write || step.kind == InitStep::Kind::PowerMode;
+        }));
 }
 static_assert(count_register_writes() == 35, "the start-up sequence writes 35 registers");
 

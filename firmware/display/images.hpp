@@ -2,6 +2,7 @@
 // their letter pictures at compile time, so the pictures below are the images.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -52,11 +53,7 @@ constexpr Image paint(const std::array<std::string_view, kHeight>& rows,
 }
 
 constexpr std::size_t count(const Image& image, std::uint32_t colour) {
-    std::size_t n = 0;
-    for (std::uint32_t pixel : image) {
-        n += pixel == colour ? 1 : 0;
-    }
-    return n;
+    return static_cast<std::size_t>(std::count(image.begin(), image.end(), colour));
 }
 
 }  // namespace images

@@ -3,8 +3,10 @@
 // the 240 x 320 panel (texts measured with the fonts' own widths).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "firmware/display/fonts.hpp"
 
@@ -114,21 +116,14 @@ constexpr bool fits_panel(const Step& step) {
 
 template <std::size_t N>
 constexpr bool fits_panel(const Step (&steps)[N]) {
-    for (const Step& step : steps) {
-        if (!fits_panel(step)) {
-            return false;
-        }
-    }
-    return true;
+    return std::all_of(std::begin(steps), std::end(steps),
+                       [](const Step& step) { return fits_panel(step); });
 }
 
 template <std::size_t N>
 constexpr std::size_t count_of(const Step (&steps)[N], Op op) {
-    std::size_t n = 0;
-    for (const Step& step : steps) {
-        n += step.op == op ? 1 : 0;
-    }
-    return n;
+    return static_cast<std::size_t>(std::count_if(
+        std::begin(steps), std::end(steps), [op](const Step& step) { return step.op == op; }));
 }
 
 // Performs the steps in order.

@@ -1,5 +1,6 @@
 // Reset entry on the simulated board: zero the firmware's variables, as the chip's start-up code
 // does with its RAM, and call main (built as firmware_main on the host), which never returns.
+#include <cstdint>
 #include <cstring>
 
 #include "firmware/startup/startup.hpp"
@@ -12,8 +13,10 @@ extern "C" char __start_firmware_ram[];
 extern "C" char __stop_firmware_ram[];
 
 void zero_firmware_ram() {
-    std::memset(__start_firmware_ram, 0,
-                static_cast<std::size_t>(__stop_firmware_ram - __start_firmware_ram));
+    // The two bounds are symbols of one section: compare them as addresses.
+    const auto start = reinterpret_cast<std::uintptr_t>(__start_firmware_ram);
+    const auto stop = reinterpret_cast<std::uintptr_t>(__stop_firmware_ram);
+    std::memset(__start_firmware_ram, 0, stop - start);
 }
 
 void ResetISR() {

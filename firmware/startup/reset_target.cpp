@@ -11,11 +11,11 @@
 int call_main() __asm__("main");
 
 // Section bounds from the linker script.
-extern "C" std::uint32_t __data_load__;
-extern "C" std::uint32_t __data_start__;
-extern "C" std::uint32_t __data_end__;
-extern "C" std::uint32_t __bss_start__;
-extern "C" std::uint32_t __bss_end__;
+extern "C" std::uint32_t __data_load__[];
+extern "C" std::uint32_t __data_start__[];
+extern "C" std::uint32_t __data_end__[];
+extern "C" std::uint32_t __bss_start__[];
+extern "C" std::uint32_t __bss_end__[];
 
 namespace {
 constexpr std::uint32_t kCpacr = 0xE000ED88;         // coprocessor access control
@@ -23,12 +23,16 @@ constexpr std::uint32_t kCp10Cp11Full = 0xFu << 20;  // CP10 and CP11: full acce
 }  // namespace
 
 void ResetISR() {
-    const std::uint32_t* source = &__data_load__;
-    for (std::uint32_t* word = &__data_start__; word < &__data_end__; ++word) {
-        *word = *source++;
+    // The bounds are linker symbols: count the words between them as addresses.
+    auto words_between = [](const std::uint32_t* first, const std::uint32_t* last) {
+        return (reinterpret_cast<std::uintptr_t>(last) - reinterpret_cast<std::uintptr_t>(first)) /
+               4u;
+    };
+    for (std::uintptr_t i = 0, n = words_between(__data_start__, __data_end__); i < n; ++i) {
+        __data_start__[i] = __data_load__[i];
     }
-    for (std::uint32_t* word = &__bss_start__; word < &__bss_end__; ++word) {
-        *word = 0;
+    for (std::uintptr_t i = 0, n = words_between(__bss_start__, __bss_end__); i < n; ++i) {
+        __bss_start__[i] = 0;
     }
     mmio::write32(kCpacr, mmio::read32(kCpacr) | kCp10Cp11Full);
     __asm__ volatile("dsb\n\tisb" ::: "memory");

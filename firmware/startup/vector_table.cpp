@@ -1,8 +1,10 @@
 // The vector table: position 0 holds the initial stack pointer, position n >= 16 the handler of the
 // interrupt controller's input n - 16. Only the three peripheral interrupts that the board set-ups
 // enable have handlers of their own; every other source parks the processor.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 
 #include "firmware/board/interrupt_handlers.hpp"
 #include "firmware/startup/startup.hpp"
@@ -16,12 +18,8 @@ constexpr unsigned kReserved[] = {7,   8,   9,   10,  13,  57,  58,  68,  69,  8
                                   101, 102, 103, 104, 105, 106, 107, 123, 124, 130, 131};
 
 constexpr bool is_reserved(unsigned position) {
-    for (unsigned r : kReserved) {
-        if (r == position) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(std::begin(kReserved), std::end(kReserved),
+                       [position](unsigned reserved) { return reserved == position; });
 }
 
 constexpr InterruptHandler handler_at(unsigned position) {
