@@ -31,14 +31,6 @@ std::uint8_t byte_of(std::uint32_t value, unsigned index) {
     return static_cast<std::uint8_t>((value >> (8u * index)) & 0xFFu);
 }
 
-// One write cycle: strobe low, byte on the bus, strobe high (the controller latches on the rising
-// edge).
-void strobe_byte(std::uint8_t byte) {
-    set(kControlPort, kWrite, kLow);
-    data_write(byte);
-    set(kControlPort, kWrite, kHigh);
-}
-
 // The paced write cycle of register writes and the status read.
 void strobe_byte_paced(std::uint8_t byte, std::uint16_t hold_after) {
     set(kControlPort, kWrite, kLow);
@@ -84,9 +76,9 @@ void write_address(std::uint32_t start_address) {
     set(kControlPort, kRead, kHigh);
     set(kControlPort, kAddressData, kLow);
     set(kControlPort, kChipSelect, kLow);
-    strobe_byte(add0);
-    strobe_byte(add1);
-    strobe_byte(add2);
+    write_strobe_byte(add0);
+    write_strobe_byte(add1);
+    write_strobe_byte(add2);
     set(kControlPort, kAddressData, kHigh);
 }
 
@@ -115,12 +107,6 @@ void write_address_1(std::uint32_t start_address) {
     Delay_ms1(1);
     set(kControlPort, kAddressData, kHigh);
     Delay_ms1(1);
-}
-
-void write_data() {
-    strobe_byte(blue_data);
-    strobe_byte(green_data);
-    strobe_byte(red_data);
 }
 
 void TFT_Transfer_S1D13781(std::uint32_t reg_address, std::uint16_t data_c) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "firmware/display/bus_lines.hpp"
+
 extern unsigned char add0;  // bytes of the last address cycle: bits 0-7, 8-15, 16-23
 extern unsigned char add1;
 extern unsigned char add2;
@@ -18,8 +20,25 @@ void data_write(std::uint8_t data_write);
 std::uint8_t data_read11();
 void write_address(std::uint32_t start_address);
 void write_address_1(std::uint32_t start_address);
-void write_data();
 void TFT_Transfer_S1D13781(std::uint32_t reg_address, std::uint16_t data_c);
 void TFT_IMAGE_READ();
 void Delay_ms(std::uint16_t count);
 void Delay_ms1(std::uint16_t count);
+
+// One write cycle: strobe low, byte on the bus, strobe high (the controller latches on the rising
+// edge). Inline, with port and mask known at compile time, so that each line change is a single
+// store.
+[[gnu::always_inline]] inline void write_strobe_byte(std::uint8_t byte) {
+    using namespace bus_lines;
+    set(kControlPort, kWrite, kLow);
+    set(kDataPort, kData, byte);
+    set(kControlPort, kWrite, kHigh);
+}
+
+// Pixel write: the current colour as three data strobes, blue, green, red. Every pixel of every
+// drawing goes through here, so it is inline in the drawing loops.
+[[gnu::always_inline]] inline void write_data() {
+    write_strobe_byte(blue_data);
+    write_strobe_byte(green_data);
+    write_strobe_byte(red_data);
+}
