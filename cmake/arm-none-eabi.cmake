@@ -12,7 +12,9 @@ set(OPTERM_CPU_FLAGS "-mcpu=cortex-m4 -mthumb -mfpu=fpv4-sp-d16 -mfloat-abi=hard
 set(CMAKE_C_FLAGS_INIT "${OPTERM_CPU_FLAGS} -ffunction-sections -fdata-sections")
 set(CMAKE_CXX_FLAGS_INIT "${OPTERM_CPU_FLAGS} -ffunction-sections -fdata-sections -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-use-cxa-atexit")
 set(CMAKE_ASM_FLAGS_INIT "${OPTERM_CPU_FLAGS}")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "${OPTERM_CPU_FLAGS} -nostartfiles --specs=nano.specs --specs=nosys.specs -Wl,--gc-sections")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${OPTERM_CPU_FLAGS} -nostdlib -Wl,--gc-sections")
+# newlib-nano for the few routines the compiler calls on its own (memcpy, memset, 64-bit division).
+set(CMAKE_CXX_STANDARD_LIBRARIES "-Wl,--start-group -lc_nano -lgcc -Wl,--end-group" CACHE STRING "")
 set(CMAKE_CXX_FLAGS_MINSIZEREL "-Os")
 set(CMAKE_C_FLAGS_MINSIZEREL "-Os")
 
