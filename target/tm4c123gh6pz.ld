@@ -18,6 +18,8 @@ SECTIONS
     .text :
     {
         KEEP(*(.isr_vector))
+        /* The addresses of the operations a caller may invoke: they keep those functions. */
+        KEEP(*(.kept_operations))
         *(.text .text.*)
         *(.rodata .rodata.*)
         . = ALIGN(4);

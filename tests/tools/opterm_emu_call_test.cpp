@@ -70,4 +70,25 @@ TEST_F(FunctionCall, ThatNeverReturnsEndsAtTheDeadline) {
     EXPECT_EQ(board->clock.now(), 500u);
 }
 
+TEST_F(FunctionCall, RunToStopsBeforeTheInstructionAtItsAddress) {
+    const std::uint32_t entry = image.name("entry");  // movs r0, #1 ; adds r0, #2
+    image.movs(r0, 1);
+    image.adds(r0, 2);
+    image.name("target");  // adds r0, #4 ; b .
+    image.adds(r0, 4);
+    image.b_self();
+    image.set_vector(1, entry);
+    boot();
+
+    EXPECT_EQ(emulator->run_to(function("target"), 1000), emu::RunEnd::Reached);
+    EXPECT_EQ(emulator->cpu().reg(UC_ARM_REG_R0), 3u) << "the instruction at the stop not run";
+    EXPECT_EQ(emulator->instructions(), 2u);
+    EXPECT_EQ(emulator->run_to(function("target"), 1000), emu::RunEnd::Reached)
+        << "already there: at once";
+    EXPECT_EQ(emulator->instructions(), 2u);
+    EXPECT_EQ(emulator->run_to(function("entry"), 500), emu::RunEnd::Deadline)
+        << "never reached again";
+    EXPECT_EQ(emulator->cpu().reg(UC_ARM_REG_R0), 7u);
+}
+
 }  // namespace

@@ -189,6 +189,28 @@ RunEnd Emulator::call(std::uint32_t address, std::span<const std::uint32_t> argu
     return end;
 }
 
+RunEnd Emulator::run_to(std::uint32_t address, std::uint64_t deadline_cycle) {
+    if (fault_) {
+        return RunEnd::Fault;
+    }
+    address &= ~1u;
+    if (pc_ == address) {
+        return RunEnd::Reached;
+    }
+    const std::uint32_t half = address / 2;
+    if (half >= marks_.size()) {
+        record(FaultKind::JumpOutsideFlash,
+               "run_to " + hex(address) + ": the image has no code there", pc_, address);
+        return RunEnd::Fault;
+    }
+    run_to_ = address;
+    marks_[half] |= kRunToPoint;
+    const RunEnd end = run_until(deadline_cycle);
+    marks_[half] &= static_cast<std::uint8_t>(~kRunToPoint);
+    run_to_.reset();
+    return end;
+}
+
 void Emulator::set_finish(const RunFinish& finish) {
     if (finish_.finish_at && *finish_.finish_at / 2 < marks_.size()) {
         marks_[*finish_.finish_at / 2] &= static_cast<std::uint8_t>(~kFinishPoint);
@@ -237,6 +259,9 @@ RunEnd Emulator::run_until(std::uint64_t deadline_cycle, const RunFinish& finish
                 call_active_ = false;
                 pc_ = kCallReturn;
                 return RunEnd::Returned;
+            case Stop::Reached:
+                pc_ = stop_pc_;
+                return RunEnd::Reached;
             case Stop::None:
                 break;
         }
@@ -293,6 +318,10 @@ bool Emulator::stops_at_mark(std::uint32_t address) {
     if ((mark & kFaultHandler) != 0) {
         record_fault_handler(address);
         cpu_->stop();
+        return true;
+    }
+    if ((mark & kRunToPoint) != 0 && run_to_ == address) {
+        halt(Stop::Reached, address);
         return true;
     }
     if ((mark & kFinishPoint) != 0) {

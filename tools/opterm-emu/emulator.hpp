@@ -33,7 +33,7 @@
 
 namespace emu {
 
-enum class RunEnd { Deadline, Fault, Returned };
+enum class RunEnd { Deadline, Fault, Returned, Reached };
 
 // How a run ends at its deadline: at once, or, once the image has entered the function at
 // `finish_at` (the start of a repaint, say), at its next entry after the deadline, at most
@@ -70,6 +70,12 @@ class Emulator {
     RunEnd call(std::uint32_t address, std::span<const std::uint32_t> arguments,
                 std::uint64_t deadline_cycle);
 
+    // Runs until the processor is about to execute the instruction at `address` (Reached; at once
+    // when it is already there), the deadline passes or a fault stops the image. After reset(),
+    // run_to(main) stops once the image's own start-up has prepared its variables, the point at
+    // which a caller may enter the firmware's operations.
+    RunEnd run_to(std::uint32_t address, std::uint64_t deadline_cycle);
+
     const std::optional<Fault>& fault() const { return fault_; }
     void write_fault_report(std::ostream& out) const;
 
@@ -87,7 +93,7 @@ class Emulator {
     UnicornCpu& cpu() { return *cpu_; }
 
   private:
-    enum class Stop { None, Deadline, Interrupt, ExceptionReturn, CallReturned };
+    enum class Stop { None, Deadline, Interrupt, ExceptionReturn, CallReturned, Reached };
     struct ActiveException {
         unsigned input;  // interrupt controller input
     };
@@ -125,7 +131,12 @@ class Emulator {
     SymbolTable symbols_;
 
     // Per halfword of flash: what the instruction hook must look at before running it.
-    enum Mark : std::uint8_t { kOutsideCode = 1, kFaultHandler = 2, kFinishPoint = 4 };
+    enum Mark : std::uint8_t {
+        kOutsideCode = 1,
+        kFaultHandler = 2,
+        kFinishPoint = 4,
+        kRunToPoint = 8
+    };
     std::vector<std::uint8_t> marks_;
     std::vector<Segment> ram_segments_;  // content the image gives SRAM, loaded at each reset
     std::uint32_t stack_top_ = 0;
@@ -133,7 +144,8 @@ class Emulator {
 
     std::uint64_t deadline_ = 0;
     RunFinish finish_;
-    bool finish_entered_ = false;  // the image has entered finish_at since reset
+    bool finish_entered_ = false;          // the image has entered finish_at since reset
+    std::optional<std::uint32_t> run_to_;  // where run_to stops, while it runs
     std::uint64_t instructions_ = 0;
     std::uint32_t pc_ = 0;          // where the next run resumes
     std::uint32_t current_pc_ = 0;  // the instruction executing now (or last)
