@@ -5,4 +5,4 @@
 FIRMWARE_RAM unsigned char rtc_sec;
 FIRMWARE_RAM unsigned char temp_char[5];
 FIRMWARE_RAM std::uint32_t ui32SysClkFreq;
-FIRMWARE_RAM std::uint8_t rx_data;
+FIRMWARE_RAM volatile std::uint8_t rx_data;
