@@ -39,6 +39,10 @@ const char* fault_title(FaultKind kind) {
 
 namespace {
 
+// Faulting addresses below this are, in practice, a member or element reached through a null
+// pointer: the vector table at 0 is no place a program stores to or loads registers from.
+constexpr std::uint32_t kNullPointerReach = 0x1000;
+
 std::string hex(std::uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(value));
@@ -67,6 +71,9 @@ void write_fault_report(std::ostream& out, const Fault& fault,
     line(out, "lr       ", fault.lr, name_of);
     if (fault.address) {
         line(out, "address  ", *fault.address, name_of);
+        if (*fault.address < kNullPointerReach) {
+            out << "           (an address this low is usually a null pointer plus an offset)\n";
+        }
     }
     if (fault.from) {
         line(out, "from     ", *fault.from, name_of);
