@@ -1,16 +1,26 @@
 // The firmware image CI builds for the chip (OPTERM_TARGET_ELF), booted from its reset vector on
 // the simulated board: it gets through the start-up without a fault, drives the display bus without
-// a protocol violation, paints the screen grey (144, 144, 144) and stays inside its 512-byte stack.
+// a protocol violation, paints the screen grey (144, 144, 144), shows the very frame the host build
+// draws, and stays inside its 512-byte stack.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "firmware/app/main_state.hpp"
+#include "firmware/app/seconds_display.hpp"
+#include "firmware/app/start_up.hpp"
+#include "firmware/display/fills.hpp"
+#include "firmware/startup/startup.hpp"
 #include "sim/board.hpp"
+#include "sim/runner.hpp"
 #include "tests/tools/opterm_emu_test_image.hpp"
+#include "tests/tools/panel_difference.hpp"
 #include "tools/opterm-emu/commands.hpp"
 #include "tools/opterm-emu/elf_image.hpp"
 #include "tools/opterm-emu/emulator.hpp"
@@ -42,6 +52,13 @@ class TargetBoot : public ::testing::Test {
                                     {repaint_, kLatestFinish});
         boot_ended_at_ = board_->clock.now();
         stopped_at_ = emulator_->cpu().reg(UC_ARM_REG_PC);
+        boot_panel_ = board_->display.panel_rgb();
+        if (const auto reading = emulator_->symbols().address_of("rtc_sec")) {
+            std::uint8_t byte = 0;
+            if (emulator_->cpu().read(*reading, {&byte, 1})) {
+                rtc_sec_at_end_ = byte;
+            }
+        }
     }
     static void TearDownTestSuite() {
         emulator_.reset();
@@ -60,6 +77,8 @@ class TargetBoot : public ::testing::Test {
     static inline std::uint64_t boot_ended_at_ = 0;
     static inline std::uint32_t repaint_ = 0;
     static inline std::uint32_t stopped_at_ = 0;
+    static inline std::vector<std::uint8_t> boot_panel_;  // as the run left it
+    static inline std::optional<unsigned> rtc_sec_at_end_;
 };
 
 TEST_F(TargetBoot, RunsToTheDeadlineWithoutAFault) {
@@ -106,6 +125,43 @@ TEST_F(TargetBoot, ShowsTheSecondsInAFinishedFrame) {
         }
     }
     EXPECT_GT(black, 0);
+}
+
+// The host build's main loop frame for a seconds reading: its start-up, the grey fill and the
+// seconds.
+unsigned g_host_seconds = 0;  // the runner takes a plain function as entry
+
+std::vector<std::uint8_t> host_frame(unsigned seconds) {
+    sim::Board board;
+    g_host_seconds = seconds;
+    const sim::RunEnd end = sim::run_until(board, sim::Clock::cycles_from_seconds(60), [] {
+        zero_firmware_ram();
+        start_up();
+        background_colour();
+        rtc_sec = static_cast<unsigned char>(g_host_seconds);
+        show_seconds();
+    });
+    EXPECT_EQ(end, sim::RunEnd::Returned);
+    return board.display.panel_rgb();
+}
+
+// Pixel for pixel what the host build draws. The run stopped as a repaint began, just after that
+// repaint read the clock chip; the finished frame on the panel shows that reading or, had the
+// seconds moved on in between, the one before.
+TEST_F(TargetBoot, ShowsTheFrameTheHostBuildDraws) {
+    ASSERT_TRUE(rtc_sec_at_end_) << "rtc_sec in the image";
+    const unsigned reading = *rtc_sec_at_end_;
+    ASSERT_LT(reading, 60u);
+    const std::string same =
+        test_support::panel_difference(host_frame(reading), boot_panel_, "host build", "image");
+    if (same.empty()) {
+        return;
+    }
+    const unsigned before = (reading + 59) % 60;
+    const std::string earlier =
+        test_support::panel_difference(host_frame(before), boot_panel_, "host build", "image");
+    EXPECT_EQ(earlier, "") << "against the frame of " << before << " s; against that of " << reading
+                           << " s, " << same;
 }
 
 TEST_F(TargetBoot, KeepsItsStackInsideTheFiveHundredAndTwelveBytes) {

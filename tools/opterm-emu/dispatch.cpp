@@ -3,8 +3,10 @@
 #include <ostream>
 #include <string>
 
+#include "tools/opterm-emu/call_command.hpp"
 #include "tools/opterm-emu/commands.hpp"
 #include "tools/opterm-emu/run_command.hpp"
+#include "tools/opterm-emu/screens_command.hpp"
 #include "tools/opterm-sim/commands.hpp"
 
 namespace emu {
@@ -24,6 +26,26 @@ constexpr cli::Command kCommands[] = {
      "jump outside flash, the stack below its 512 bytes, a fault handler reached) stops the\n"
      "run with a report and exit status 3",
      run_command},
+    {"screens", "screens ELF [--out DIR]",
+     "boot the image ELF to main, run start_up, then enter the presentation's steps by their\n"
+     "symbols; write the panel as it is when each screen function returns (DIR/screen-01.png ..\n"
+     "screen-17.png, default out/screens) and all of them on DIR/contact-sheet.png; print the\n"
+     "figures of opterm-sim screens (times at one cycle per instruction). A fault stops the\n"
+     "run with a report and exit status 3",
+     screens_command},
+    {"screen", "screen ELF N [--png FILE]",
+     "boot the image ELF to main, run start_up and draw screen N (1..17) alone, screen 1 on the\n"
+     "background fill that the presentation gives it; write the panel as a PNG (default\n"
+     "out/screen-NN.png)",
+     screen_command},
+    {"call",
+     "call ELF OP [ARG...] [, OP [ARG...]]... [--fram-image F] [--flash-image F]\n"
+     "      [--png FILE]",
+     "boot the image ELF to main, enter mcu_clock_init, then enter each firmware operation OP\n"
+     "by its symbol with its numeric arguments (decimal or 0x hex); print what opterm-sim call\n"
+     "prints (times at one cycle per instruction). A call that does not return within 120 s of\n"
+     "simulated time, or a fault (with its report), stops the run with exit status 3",
+     call_command},
 };
 
 void usage(std::ostream& to) {

@@ -172,19 +172,39 @@ RunEnd Emulator::call(std::uint32_t address, std::span<const std::uint32_t> argu
     }
     static constexpr int kArgumentRegisters[] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,
                                                  UC_ARM_REG_R3};
-    if (arguments.size() > std::size(kArgumentRegisters)) {
-        record(FaultKind::ProcessorException, "a call takes at most four word arguments", pc_);
-        return RunEnd::Fault;
-    }
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::size_t in_registers = std::min(arguments.size(), std::size(kArgumentRegisters));
+    for (std::size_t i = 0; i < in_registers; ++i) {
         cpu_->set_reg(kArgumentRegisters[i], arguments[i]);
     }
+    // The rest go on the stack, the fifth at the stack pointer, which is 8-byte aligned at a call.
+    const std::uint32_t caller_sp = cpu_->reg(UC_ARM_REG_SP);
+    const auto on_stack = arguments.subspan(in_registers);
+    const std::uint32_t call_sp =
+        (caller_sp - 4 * static_cast<std::uint32_t>(on_stack.size())) & ~7u;
+    if (call_sp < stack_limit_) {
+        record(FaultKind::StackOverflow,
+               "the call's stacked arguments need the stack down to " + hex(call_sp) +
+                   ", below its lowest address " + hex(stack_limit_),
+               pc_, call_sp);
+        return RunEnd::Fault;
+    }
+    std::vector<std::uint8_t> stacked;
+    for (const std::uint32_t word : on_stack) {
+        for (unsigned byte = 0; byte < 4; ++byte) {
+            stacked.push_back(static_cast<std::uint8_t>(word >> (8 * byte)));
+        }
+    }
+    cpu_->write(call_sp, stacked);
+    cpu_->set_reg(UC_ARM_REG_SP, call_sp);
     cpu_->set_reg(UC_ARM_REG_LR, kCallReturn | 1u);
     pc_ = address & ~1u;
     call_active_ = true;
     const RunEnd end = run_until(deadline_cycle);
     if (end != RunEnd::Deadline) {
         call_active_ = false;
+    }
+    if (end == RunEnd::Returned) {
+        cpu_->set_reg(UC_ARM_REG_SP, caller_sp);  // the caller takes its stacked arguments back
     }
     return end;
 }

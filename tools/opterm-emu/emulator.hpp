@@ -64,9 +64,10 @@ class Emulator {
     // image.
     RunEnd run_until(std::uint64_t deadline_cycle, const RunFinish& finish = {});
 
-    // Calls the function at `address` as code of the image would (arguments in R0..R3, on the
-    // current stack) until it returns, the deadline passes or a fault stops it. Calls after reset()
-    // without a run start on the initial stack.
+    // Calls the function at `address` as code of the image would (the first four arguments in
+    // R0..R3, the rest on the current stack from the 8-byte aligned stack pointer up; the stack
+    // pointer as it was once the function returns) until it returns, the deadline passes or a fault
+    // stops it. Calls after reset() without a run start on the initial stack.
     RunEnd call(std::uint32_t address, std::span<const std::uint32_t> arguments,
                 std::uint64_t deadline_cycle);
 

@@ -11,8 +11,8 @@
 #include "sim/vcd_writer.hpp"
 #include "tools/opterm-emu/elf_image.hpp"
 #include "tools/opterm-emu/emulator.hpp"
-#include "tools/opterm-emu/run_summary.hpp"
 #include "tools/opterm-sim/options.hpp"
+#include "tools/opterm-sim/run_summary.hpp"
 #include "tools/opterm-sim/uart_input.hpp"
 
 namespace emu {
@@ -124,7 +124,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     if (!write_outputs(*board, *options, vcd.get(), err)) {
         return 1;
     }
-    write_run_summary(out, *board, wall.count(), *options, uart_bytes.size());
+    cli::write_run_summary(out, *board, wall.count(), *options, uart_bytes.size());
     out << "image: " << emulator->instructions() << " instructions executed, stack high-water mark "
         << emulator->stack_high_water() << " of " << emulator->stack_top() - emulator->stack_limit()
         << " bytes\n";

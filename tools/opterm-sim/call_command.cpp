@@ -1,6 +1,5 @@
 #include "tools/opterm-sim/call_command.hpp"
 
-#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <utility>
@@ -8,16 +7,12 @@
 #include "firmware/board/system_clock.hpp"
 #include "firmware/startup/startup.hpp"
 #include "sim/board.hpp"
-#include "sim/png_writer.hpp"
 #include "sim/runner.hpp"
+#include "tools/opterm-sim/call_session.hpp"
 
 namespace cli {
 
 namespace {
-
-// Simulated time each call may take before it counts as hung; far beyond the longest operation
-// that returns (a chip erase of the flash takes seconds, the screen presentation about a minute).
-constexpr double kCallDeadlineSeconds = 120.0;
 
 // What the firmware run does; the runner takes a plain function as entry, so it reaches its call
 // through these.
@@ -32,27 +27,6 @@ void reset_entry() {
 
 void call_entry() {
     g_result = g_call->operation->call(g_call->arguments);
-}
-
-std::string hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value));
-    return text;
-}
-
-std::string milliseconds(std::uint64_t cycles) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f ms", sim::Clock::seconds(cycles) * 1000.0);
-    return text;
-}
-
-std::string echo(const OperationCall& call) {
-    std::string text{call.operation->name};
-    text += '(';
-    for (std::size_t i = 0; i < call.argument_texts.size(); ++i) {
-        text += (i == 0 ? "" : ", ") + call.argument_texts[i];
-    }
-    return text + ')';
 }
 
 // Splits the words of the operations at commas, each comma a word of its own, so that
@@ -102,7 +76,7 @@ bool parse_segment(const std::vector<std::string>& segment, OperationCall& call,
         }
         if (*value > call.operation->limits[i]) {
             error = std::string{name} + ": argument " + std::to_string(i + 1) + " '" + text +
-                    "' is out of range (at most " + hex(call.operation->limits[i]) + ")";
+                    "' is out of range (at most " + hex_text(call.operation->limits[i]) + ")";
             return false;
         }
         call.arguments[i] = *value;
@@ -123,26 +97,30 @@ std::string run_for_a_call(sim::Board& board, void (*entry)()) {
         case sim::RunEnd::Deadline:
             break;
     }
-    char text[96];
-    std::snprintf(text, sizeof text, "did not return within %.0f s of simulated time",
-                  kCallDeadlineSeconds);
-    return text;
+    return not_returned_text();
 }
 
-int finish(sim::Board& board, const CallOptions& options, std::ostream& err) {
-    if (const std::string unsaved = board.save_images(); !unsaved.empty()) {
-        err << "opterm-sim: " << unsaved << "\n";
-        return 1;
+// The firmware compiled for the host, run on the board through the register seam.
+class HostRunner final : public OperationRunner {
+  public:
+    explicit HostRunner(sim::Board& board) : board_(board) {}
+
+    std::string reset() override {
+        const std::string failed = run_for_a_call(board_, reset_entry);
+        return failed.empty() ? "" : "mcu_clock_init() at reset: " + failed;
     }
-    std::string error;
-    if (options.png &&
-        !sim::write_png(*options.png, sim::DisplayController::kWidth,
-                        sim::DisplayController::kHeight, board.display.panel_rgb(), &error)) {
-        err << "opterm-sim: cannot write the panel picture: " << error << "\n";
-        return 1;
+
+    std::string call(const OperationCall& call, std::uint32_t& result) override {
+        g_call = &call;
+        const std::string failed = run_for_a_call(board_, call_entry);
+        g_call = nullptr;
+        result = g_result;
+        return failed;
     }
-    return 0;
-}
+
+  private:
+    sim::Board& board_;
+};
 
 }  // namespace
 
@@ -225,42 +203,11 @@ int call_command(const Args& args, std::ostream& out, std::ostream& err) {
 
     sim::set_vector_table(g_pfnVectors.handlers.data(), g_pfnVectors.handlers.size());
     auto board = std::make_unique<sim::Board>();
-    for (const auto& [path, attach] :
-         {std::pair{options->fram_image, &sim::Board::attach_fram_image},
-          std::pair{options->flash_image, &sim::Board::attach_flash_image}}) {
-        const std::string refused = path ? ((*board).*attach)(*path) : "";
-        if (!refused.empty()) {
-            err << "opterm-sim: " << refused << "\n";
-            return 1;
-        }
+    if (!attach_memory_images(*board, *options, "opterm-sim", err)) {
+        return 1;
     }
-
-    if (const std::string failed = run_for_a_call(*board, reset_entry); !failed.empty()) {
-        err << "opterm-sim call: mcu_clock_init() at reset: " << failed << "\n";
-        const int saved = finish(*board, *options, err);
-        return saved != 0 ? saved : 3;
-    }
-    for (const OperationCall& call : options->calls) {
-        g_call = &call;
-        const std::uint64_t start = board->clock.now();
-        const std::string failed = run_for_a_call(*board, call_entry);
-        g_call = nullptr;
-        if (!failed.empty()) {
-            err << "opterm-sim call: " << echo(call) << ": " << failed << "\n";
-            const int saved = finish(*board, *options, err);
-            return saved != 0 ? saved : 3;
-        }
-        out << echo(call);
-        if (call.operation->result == ResultKind::Number) {
-            out << " = " << hex(g_result);
-        }
-        out << "  (" << milliseconds(board->clock.now() - start) << ")\n";
-    }
-    const int saved = finish(*board, *options, err);
-    if (saved == 0 && options->png) {
-        out << "panel picture: " << *options->png << "\n";
-    }
-    return saved;
+    HostRunner runner(*board);
+    return run_calls(*board, *options, runner, "opterm-sim", out, err);
 }
 
 }  // namespace cli

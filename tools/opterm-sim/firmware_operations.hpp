@@ -26,7 +26,8 @@ struct FirmwareOperation {
     std::string_view name;
     std::size_t arity;
     ResultKind result;
-    std::array<std::uint32_t, kMaxOperationArity> limits;        // largest value of each parameter
+    std::array<std::uint32_t, kMaxOperationArity> limits;  // largest value of each parameter
+    std::uint32_t result_mask;  // the bits of a word that hold the result (0: no result)
     std::uint32_t (*call)(const OperationArguments& arguments);  // 0 when there is no result
 };
 
@@ -74,6 +75,15 @@ constexpr std::array<std::uint32_t, kMaxOperationArity> limits_of(std::index_seq
     return limits;
 }
 
+template <typename Result>
+constexpr std::uint32_t result_mask() {
+    if constexpr (std::is_void_v<Result>) {
+        return 0;
+    } else {
+        return std::numeric_limits<Result>::max();
+    }
+}
+
 template <typename Parameters, std::size_t... Index>
 constexpr bool all_fit(std::index_sequence<Index...>) {
     return (kFitsInArgument<std::tuple_element_t<Index, Parameters>> && ...);
@@ -92,8 +102,11 @@ constexpr FirmwareOperation operation(std::string_view name) {
                   "every parameter must be an unsigned number of at most 32 bits");
     static_assert(std::is_void_v<Result> || operation_adapter::kFitsInArgument<Result>,
                   "the result must be nothing or an unsigned number of at most 32 bits");
-    return {name, S::kArity, std::is_void_v<Result> ? ResultKind::None : ResultKind::Number,
+    return {name,
+            S::kArity,
+            std::is_void_v<Result> ? ResultKind::None : ResultKind::Number,
             operation_adapter::limits_of<typename S::ParameterTypes>(indices),
+            operation_adapter::result_mask<Result>(),
             operation_adapter::call<Function>};
 }
 

@@ -1,7 +1,6 @@
 #include "tools/opterm-sim/run_command.hpp"
 
 #include <chrono>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <ostream>
@@ -14,19 +13,10 @@
 #include "sim/png_writer.hpp"
 #include "sim/runner.hpp"
 #include "sim/vcd_writer.hpp"
+#include "tools/opterm-sim/run_summary.hpp"
 #include "tools/opterm-sim/uart_input.hpp"
 
 namespace cli {
-
-namespace {
-
-std::string fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
-}  // namespace
 
 int run_command(const RunOptions& options, std::ostream& out, std::ostream& err) {
     std::vector<std::uint8_t> uart_bytes;
@@ -87,31 +77,7 @@ int run_command(const RunOptions& options, std::ostream& out, std::ostream& err)
         return 1;
     }
 
-    const auto& stats = board->display.stats();
-    out << "simulated " << fixed(sim::Clock::seconds(board->clock.now()), 3) << " s in "
-        << fixed(wall.count(), 2) << " s wall: " << stats.register_writes
-        << " controller register writes, " << stats.pixels_written << " pixels written, "
-        << stats.violations.total() << " protocol violations; clock chip "
-        << board->clock_chip.date_time_text() << "\n";
-    if (board->processor_parked) {
-        out << "the firmware parked the processor in a fault handler\n";
-    }
-    const auto& bus = board->bus.counters();
-    if (bus.unmapped + bus.unclocked != 0) {
-        out << "warning: " << bus.unmapped << " accesses to unmapped registers and "
-            << bus.unclocked << " to modules with their clock off\n";
-    }
-    if (options.uart_in) {
-        const auto& uart = board->uart0.receive_counts();
-        out << "UART0: " << uart_bytes.size() << " bytes sent at 9600 baud, " << uart.arrived
-            << " arrived, " << uart.stored << " received, " << uart.taken
-            << " taken by the firmware, " << uart.overruns << " lost to a full FIFO, "
-            << uart.lost_while_off << " lost with the receiver off\n";
-    }
-    out << "panel picture: " << options.png << "\n";
-    if (options.vcd) {
-        out << "bus trace: " << *options.vcd << "\n";
-    }
+    write_run_summary(out, *board, wall.count(), options, uart_bytes.size());
     return board->processor_parked ? 3 : 0;
 }
 

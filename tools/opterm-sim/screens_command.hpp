@@ -4,12 +4,12 @@
 
 #include <functional>
 #include <iosfwd>
+#include <vector>
 
 #include "tools/opterm-sim/commands.hpp"
+#include "tools/opterm-sim/screen_pictures.hpp"
 
 namespace cli {
-
-inline constexpr int kScreenCount = 17;
 
 // Calls, on the board attached to the register seam, exactly what TFT_screen_display_func calls and
 // in the same order, one by one, so that the panel can be looked at the moment each screen function
@@ -27,6 +27,11 @@ void prepare_screen_alone(int number);
 
 // Calls screen `number`'s function (1..17).
 void draw_screen(int number);
+
+// Runs, on a fresh board, the start-up and then the presentation (`only` 0) or screen `only` alone,
+// and appends a shot per screen to `shots`. 0 when the firmware finished, else the exit status
+// with a message on `err`: 1 it did not finish in time, 3 it parked the processor.
+int take_screen_shots(int only, std::vector<ScreenShot>& shots, std::ostream& err);
 
 int screens_command(const Args& args, std::ostream& out, std::ostream& err);
 int screen_command(const Args& args, std::ostream& out, std::ostream& err);

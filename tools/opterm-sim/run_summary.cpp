@@ -1,10 +1,10 @@
-#include "tools/opterm-emu/run_summary.hpp"
+#include "tools/opterm-sim/run_summary.hpp"
 
 #include <cstdio>
 #include <ostream>
 #include <string>
 
-namespace emu {
+namespace cli {
 
 namespace {
 
@@ -17,7 +17,7 @@ std::string fixed(double value, int decimals) {
 }  // namespace
 
 void write_run_summary(std::ostream& out, const sim::Board& board, double wall_seconds,
-                       const cli::RunOptions& options, std::size_t uart_bytes_sent) {
+                       const RunOptions& options, std::size_t uart_bytes_sent) {
     const auto& stats = board.display.stats();
     out << "simulated " << fixed(sim::Clock::seconds(board.clock.now()), 3) << " s in "
         << fixed(wall_seconds, 2) << " s wall: " << stats.register_writes
@@ -45,4 +45,4 @@ void write_run_summary(std::ostream& out, const sim::Board& board, double wall_s
     }
 }
 
-}  // namespace emu
+}  // namespace cli

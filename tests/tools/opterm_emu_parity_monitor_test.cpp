@@ -1,0 +1,162 @@
+// One monitor session over the serial memories and the clock chip, run twice: by `opterm-sim call`
+// (the firmware compiled for the host) and by `opterm-emu call` on the image CI builds for the chip
+// (OPTERM_TARGET_ELF). Both must give every call the same result and leave the FRAM and flash image
+// files byte for byte alike. The two clocks differ (one cycle per instruction against a fixed cost
+// per register access), so the session reads the clock chip within a second of setting it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/tools/opterm_emu_test_image.hpp"
+#include "tools/opterm-emu/commands.hpp"
+#include "tools/opterm-sim/commands.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each call as its own words; the session joins them with commas.
+const std::vector<std::vector<std::string>> kSession = {
+    {"Init_SSI1"},
+    // FRAM: both ends of its 32 KB, a byte in between, its untouched neighbour.
+    {"write_memory_fram", "0x0000", "0x3C"},
+    {"write_memory_fram", "0x7FFF", "0xC3"},
+    {"write_memory_fram", "0x1234", "0xA5"},
+    {"read_memory_fram", "0x0000"},
+    {"read_memory_fram", "0x7FFF"},
+    {"read_memory_fram", "0x1234"},
+    {"read_memory_fram", "0x1235"},
+    // Flash: both ends of its 4 MB, two bytes in neighbouring 4 KB sectors; the first sector's
+    // erase takes one and leaves the other; programming after the erase; a command that is no
+    // erase.
+    {"write_memory_winbond", "0x000000", "0x12"},
+    {"write_memory_winbond", "0x3FFFFF", "0x34"},
+    {"write_memory_winbond", "0x001234", "0x56"},
+    {"write_memory_winbond", "0x002000", "0x78"},
+    {"read_memory_winbond", "0x000000"},
+    {"read_memory_winbond", "0x3FFFFF"},
+    {"read_memory_winbond", "0x001234"},
+    {"read_memory_winbond", "0x002000"},
+    {"erase_memory_winbond", "0x001000", "0x20"},
+    {"read_memory_winbond", "0x001234"},
+    {"read_memory_winbond", "0x002000"},
+    {"read_memory_winbond", "0x000000"},
+    {"write_memory_winbond", "0x001FFF", "0x9A"},
+    {"read_memory_winbond", "0x001FFF"},
+    {"erase_memory_winbond", "0x002000", "0x07"},
+    {"read_memory_winbond", "0x002000"},
+    // Clock chip: the date, then the time (which restarts the chip's second), read back at once.
+    {"rtc_init"},
+    {"WriteRtcDate", "0x31", "0x12", "0x99"},
+    {"WriteRtcTime", "0x23", "0x59", "0x58"},
+    {"read_1208", "0x00"},
+    {"read_1208", "0x01"},
+    {"read_1208", "0x02"},
+    {"read_1208", "0x03"},
+    {"read_1208", "0x04"},
+    {"read_1208", "0x05"},
+    {"read_1208", "0x07"},
+    {"write_1208", "0x12", "0x5A"},
+    {"read_1208", "0x12"},
+    {"ReadRtcTime"},
+    {"bcd2bin", "0x58"},
+};
+
+std::vector<std::string> session_words() {
+    std::vector<std::string> words;
+    for (const auto& call : kSession) {
+        if (!words.empty()) {
+            words.emplace_back(",");
+        }
+        words.insert(words.end(), call.begin(), call.end());
+    }
+    return words;
+}
+
+// The lines of a call's output, each without its simulated time.
+std::vector<std::string> results(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream text(out);
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(line.substr(0, line.find("  (")));
+    }
+    return lines;
+}
+
+std::vector<std::uint8_t> read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Session {
+    int status = -1;
+    std::vector<std::string> results;
+    std::string errors;
+};
+
+Session run(int (*run_main)(const std::vector<std::string>&, std::ostream&, std::ostream&),
+            std::vector<std::string> args, const fs::path& fram, const fs::path& flash) {
+    const std::vector<std::string> words = session_words();
+    args.insert(args.end(), words.begin(), words.end());
+    args.insert(args.end(), {"--fram-image", fram.string(), "--flash-image", flash.string()});
+    std::ostringstream out, err;
+    Session session;
+    session.status = run_main(args, out, err);
+    session.results = results(out.str());
+    session.errors = err.str();
+    return session;
+}
+
+TEST(ParityMonitor, HostAndImageGiveTheSameResultsAndMemoryImages) {
+    const std::string image = emu_test::target_image();
+    if (image.empty()) {
+        GTEST_SKIP() << "set OPTERM_TARGET_ELF to the firmware image "
+                        "(build/<dir>/target/opterm.elf)";
+    }
+    const fs::path dir = fs::path(::testing::TempDir()) / "opterm_emu_parity_monitor";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+
+    const Session host =
+        run(cli::run_main, {"call"}, dir / "host-fram.img", dir / "host-flash.img");
+    const Session emulated =
+        run(emu::run_main, {"call", image}, dir / "emu-fram.img", dir / "emu-flash.img");
+    ASSERT_EQ(host.status, 0) << host.errors;
+    ASSERT_EQ(emulated.status, 0) << emulated.errors;
+    ASSERT_EQ(host.results.size(), kSession.size());
+
+    const auto differs = std::mismatch(host.results.begin(), host.results.end(),
+                                       emulated.results.begin(), emulated.results.end());
+    if (differs.first != host.results.end() || differs.second != emulated.results.end()) {
+        ADD_FAILURE() << "first different result, call "
+                      << (differs.first - host.results.begin()) + 1 << ":\n  opterm-sim: "
+                      << (differs.first != host.results.end() ? *differs.first : "(none)")
+                      << "\n  opterm-emu: "
+                      << (differs.second != emulated.results.end() ? *differs.second : "(none)");
+    }
+
+    for (const char* memory : {"fram", "flash"}) {
+        SCOPED_TRACE(memory);
+        const auto host_bytes = read_file(dir / ("host-" + std::string(memory) + ".img"));
+        const auto emulated_bytes = read_file(dir / ("emu-" + std::string(memory) + ".img"));
+        ASSERT_EQ(host_bytes.size(), emulated_bytes.size());
+        const auto byte =
+            std::mismatch(host_bytes.begin(), host_bytes.end(), emulated_bytes.begin());
+        if (byte.first != host_bytes.end()) {
+            ADD_FAILURE() << "first different byte at offset 0x" << std::hex
+                          << (byte.first - host_bytes.begin()) << ": opterm-sim 0x"
+                          << unsigned{*byte.first} << ", opterm-emu 0x" << unsigned{*byte.second};
+        }
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace

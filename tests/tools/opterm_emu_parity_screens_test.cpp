@@ -1,0 +1,145 @@
+// The seventeen screens drawn by the firmware image CI builds for the chip (OPTERM_TARGET_ELF) are
+// the pictures the host build draws: the presentation runs once through opterm-sim's screens
+// run and once through opterm-emu's, and the panels are compared pixel for pixel as each screen
+// function returns.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/tools/opterm_emu_test_image.hpp"
+#include "tests/tools/panel_difference.hpp"
+#include "tools/opterm-emu/commands.hpp"
+#include "tools/opterm-emu/elf_image.hpp"
+#include "tools/opterm-emu/screens_command.hpp"
+#include "tools/opterm-sim/screens_command.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScreensParity : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        const std::string path = emu_test::target_image();
+        if (path.empty()) {
+            return;
+        }
+        std::string error;
+        const auto image = emu::load_elf(path, error);
+        ASSERT_TRUE(image) << error;
+        std::ostringstream host_err;
+        host_status_ = cli::take_screen_shots(0, host_, host_err);
+        host_err_ = host_err.str();
+        std::ostringstream image_err;
+        image_ = emu::take_image_screen_shots(*image, 0, "opterm-emu screens", image_err);
+        image_err_ = image_err.str();
+    }
+    static void TearDownTestSuite() {
+        host_.clear();
+        image_.reset();
+    }
+    void SetUp() override {
+        if (!image_) {
+            GTEST_SKIP() << "set OPTERM_TARGET_ELF to the firmware image "
+                            "(build/<dir>/target/opterm.elf)";
+        }
+        ASSERT_EQ(host_status_, 0) << host_err_;
+        ASSERT_EQ(image_->status, 0) << image_err_;
+        ASSERT_EQ(host_.size(), 17u);
+        ASSERT_EQ(image_->shots.size(), 17u);
+    }
+
+    static inline int host_status_ = -1;
+    static inline std::string host_err_;
+    static inline std::vector<cli::ScreenShot> host_;
+    static inline std::optional<emu::ImageScreenShots> image_;
+    static inline std::string image_err_;
+};
+
+// One test for all that the shared run shows, since ctest runs each test in a process of its own
+// and the image's presentation takes a while.
+TEST_F(ScreensParity, TheImageDrawsEveryScreenAsTheHostBuildDoes) {
+    for (int n = 1; n <= 17; ++n) {
+        const cli::ScreenShot& host = host_[static_cast<std::size_t>(n - 1)];
+        const cli::ScreenShot& image = image_->shots[static_cast<std::size_t>(n - 1)];
+        EXPECT_EQ(host.number, n);
+        EXPECT_EQ(image.number, n);
+        EXPECT_EQ(test_support::panel_difference(host.panel, image.panel, "host build", "image"),
+                  "")
+            << "screen " << n;
+
+        // The same drawing operations reach the display bus; only their instants differ (one cycle
+        // per instruction against eight per register access).
+        EXPECT_EQ(image.figures.rectangles, host.figures.rectangles) << "screen " << n;
+        EXPECT_EQ(image.figures.plain_rectangles, host.figures.plain_rectangles) << "screen " << n;
+        EXPECT_EQ(image.figures.row_addresses, host.figures.row_addresses) << "screen " << n;
+        EXPECT_EQ(image.figures.pixels, host.figures.pixels) << "screen " << n;
+
+        // Equal pictures prove little if they were not taken where they should be: every screen
+        // draws something of its own, so no picture repeats the one before it.
+        EXPECT_GT(image.figures.pixels, 0u) << "screen " << n;
+        if (n > 1) {
+            EXPECT_NE(image.panel, image_->shots[static_cast<std::size_t>(n - 2)].panel)
+                << "screen " << n;
+        }
+    }
+    ASSERT_TRUE(image_->image);
+    EXPECT_EQ(image_->image->stack_bytes, 512u);
+    EXPECT_GT(image_->image->stack_high_water, 0u);
+    EXPECT_LE(image_->image->stack_high_water, 512u) << "the screens keep inside the stack";
+}
+
+std::vector<std::uint8_t> decode_png(const fs::path& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        return {};
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
+        rgb.clear();
+    }
+    png_image_free(&image);
+    return rgb;
+}
+
+// `opterm-emu screen ELF N` end to end: one screen alone on a freshly booted image is the picture
+// the host build draws for it; the figures line of opterm-sim, the picture's path and the image's
+// line.
+TEST(ScreenCommandParity, DrawsOneScreenAsTheHostBuildDoes) {
+    const std::string elf = emu_test::target_image();
+    if (elf.empty()) {
+        GTEST_SKIP() << "set OPTERM_TARGET_ELF to the firmware image";
+    }
+    std::vector<cli::ScreenShot> host;
+    std::ostringstream host_err;
+    ASSERT_EQ(cli::take_screen_shots(2, host, host_err), 0) << host_err.str();
+    ASSERT_EQ(host.size(), 1u);
+
+    const fs::path png =
+        fs::path(::testing::TempDir()) / ("opterm_emu_screen_" + std::to_string(::getpid()));
+    fs::remove(png);
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(emu::run_main({"screen", elf, "2", "--png", png.string()}, out, err), 0) << err.str();
+    const std::string text = out.str();
+    EXPECT_EQ(text.rfind("screen  2: ", 0), 0u) << text;
+    EXPECT_NE(text.find("\npanel picture: " + png.string() + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nimage: "), std::string::npos) << text;
+    EXPECT_NE(text.find(" of 512 bytes\n"), std::string::npos) << text;
+    EXPECT_EQ(
+        test_support::panel_difference(host.front().panel, decode_png(png), "host build", "image"),
+        "");
+    fs::remove(png);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include "tools/opterm-emu/call_command.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/board.hpp"
+#include "tools/opterm-emu/elf_image.hpp"
+#include "tools/opterm-emu/emulator.hpp"
+#include "tools/opterm-sim/call_command.hpp"
+#include "tools/opterm-sim/call_session.hpp"
+#include "tools/opterm-sim/firmware_operations.hpp"
+
+namespace emu {
+
+namespace {
+
+constexpr const char* kStartUpEnd = "main";
+constexpr const char* kClockSetUp = "mcu_clock_init";
+
+// The image in the emulator: each step entered by its symbol, with kCallDeadlineSeconds of
+// simulated time.
+class ImageRunner final : public cli::OperationRunner {
+  public:
+    ImageRunner(sim::Board& board, Emulator& emulator) : board_(board), emulator_(emulator) {}
+
+    std::string reset() override {
+        emulator_.reset();
+        const RunEnd to_main =
+            emulator_.run_to(*emulator_.symbols().address_of(kStartUpEnd), deadline());
+        if (to_main == RunEnd::Deadline) {
+            return std::string("the start-up did not reach ") + kStartUpEnd + " within " +
+                   std::to_string(static_cast<int>(cli::kCallDeadlineSeconds)) +
+                   " s of simulated time";
+        }
+        if (to_main != RunEnd::Reached) {
+            return std::string("the start-up up to ") + kStartUpEnd + ": " + failure(to_main);
+        }
+        const RunEnd clock =
+            emulator_.call(*emulator_.symbols().address_of(kClockSetUp), {}, deadline());
+        return clock == RunEnd::Returned
+                   ? ""
+                   : std::string(kClockSetUp) + "() at reset: " + failure(clock);
+    }
+
+    std::string call(const cli::OperationCall& call, std::uint32_t& result) override {
+        const std::span<const std::uint32_t> arguments(call.arguments.data(),
+                                                       call.operation->arity);
+        const RunEnd end = emulator_.call(*emulator_.symbols().address_of(call.operation->name),
+                                          arguments, deadline());
+        if (end != RunEnd::Returned) {
+            return failure(end);
+        }
+        // R0 holds the result in the bits of its type, as the host's cast to a word keeps them.
+        result = emulator_.cpu().reg(UC_ARM_REG_R0) & call.operation->result_mask;
+        return "";
+    }
+
+    void write_failure_details(std::ostream& err) const override {
+        emulator_.write_fault_report(err);
+    }
+
+  private:
+    std::uint64_t deadline() const {
+        return board_.clock.now() + sim::Clock::cycles_from_seconds(cli::kCallDeadlineSeconds);
+    }
+    static std::string failure(RunEnd end) {
+        return end == RunEnd::Fault ? "stopped by a fault" : cli::not_returned_text();
+    }
+
+    sim::Board& board_;
+    Emulator& emulator_;
+};
+
+// The first function the run needs that the image lacks, or "".
+std::string missing_function(const Emulator& emulator, const cli::CallOptions& options) {
+    std::vector<std::string_view> needed(options.calls.size());
+    std::transform(options.calls.begin(), options.calls.end(), needed.begin(),
+                   [](const cli::OperationCall& call) { return call.operation->name; });
+    needed.insert(needed.begin(), {kStartUpEnd, kClockSetUp});
+    const auto missing = std::find_if(
+        needed.begin(), needed.end(),
+        [&emulator](std::string_view name) { return !emulator.symbols().address_of(name); });
+    return missing == needed.end() ? "" : std::string(*missing);
+}
+
+}  // namespace
+
+int call_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty() || args.front().starts_with("--")) {
+        err << "opterm-emu call: name the image first (opterm-emu call ELF OP ...)\n";
+        return 2;
+    }
+    std::string error;
+    const auto options = cli::parse_call({args.begin() + 1, args.end()}, error);
+    if (!options) {
+        err << "opterm-emu call: " << error << "\n";
+        return 2;
+    }
+    const auto image = load_elf(args.front(), error);
+    if (!image) {
+        err << "opterm-emu call: cannot load the image: " << error << "\n";
+        return 2;
+    }
+    auto board = std::make_unique<sim::Board>();
+    const auto emulator = Emulator::create(*board, *image, error);
+    if (!emulator) {
+        err << "opterm-emu call: cannot load the image: " << error << "\n";
+        return 2;
+    }
+    if (const std::string missing = missing_function(*emulator, *options); !missing.empty()) {
+        err << "opterm-emu call: the image has no function " << missing << "\n";
+        return 2;
+    }
+    if (!cli::attach_memory_images(*board, *options, "opterm-emu", err)) {
+        return 1;
+    }
+    ImageRunner runner(*board, *emulator);
+    return cli::run_calls(*board, *options, runner, "opterm-emu", out, err);
+}
+
+}  // namespace emu

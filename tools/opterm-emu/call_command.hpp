@@ -1,0 +1,18 @@
+// `opterm-emu call ELF OP [ARG...] [, OP [ARG...]]...`: the monitor of `opterm-sim call` on the
+// image itself. The image's own start-up runs from its reset vector up to main, then
+// mcu_clock_init, then each operation is entered by its symbol with its arguments as the image's
+// code would pass them; the lines, files and exit statuses are those of `opterm-sim call`.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace emu {
+
+// The arguments after "call". Exit status: 0 done, 1 an output could not be written, 2 bad
+// arguments or an image that cannot be loaded or lacks a function (nothing run), 3 the start-up or
+// a call did not return within its time or faulted (the fault report on `err`).
+int call_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace emu

@@ -1,0 +1,265 @@
+#include "tools/opterm-emu/screens_command.hpp"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sim/board.hpp"
+#include "tools/opterm-emu/emulator.hpp"
+#include "tools/opterm-emu/memory_map.hpp"
+#include "tools/opterm-sim/drawing_meter.hpp"
+
+namespace emu {
+
+namespace {
+
+constexpr std::uint32_t kStanding = 10000;  // the presentation's Delay_ms count after each screen
+
+// Where the image is entered, by its symbols.
+struct Entries {
+    std::uint32_t main = 0;
+    std::uint32_t start_up = 0;
+    std::uint32_t background_colour = 0;
+    std::uint32_t rows = 0;  // the mix screen's step counter, a variable
+    std::uint32_t delay_ms = 0;
+    std::array<std::uint32_t, cli::kScreenCount> screens{};
+};
+
+std::string screen_function(int number) {
+    return "screen_" + std::to_string(number) + "_display";
+}
+
+// The entries, or nullopt with a message on `err` naming what the image lacks.
+std::optional<Entries> find_entries(const SymbolTable& symbols, std::string_view command,
+                                    std::ostream& err) {
+    Entries entries;
+    std::vector<std::pair<std::string, std::uint32_t*>> wanted = {
+        {"main", &entries.main},
+        {"start_up", &entries.start_up},
+        {"background_colour", &entries.background_colour},
+        {"rows", &entries.rows},
+        {"Delay_ms", &entries.delay_ms},
+    };
+    for (int number = 1; number <= cli::kScreenCount; ++number) {
+        wanted.emplace_back(screen_function(number), &entries.screens[number - 1]);
+    }
+    for (const auto& [name, address] : wanted) {
+        const auto found = symbols.address_of(name);
+        if (!found) {
+            err << command << ": the image has no symbol '" << name << "'\n";
+            return std::nullopt;
+        }
+        *address = *found;
+    }
+    if (!memory::in_sram(entries.rows) || !memory::in_sram(entries.rows + 3)) {
+        err << command << ": the image's 'rows' is no variable in SRAM\n";
+        return std::nullopt;
+    }
+    return entries;
+}
+
+// One run of the image: each step either ends as expected or ends the run with its exit status.
+class ImageRun {
+  public:
+    ImageRun(sim::Board& board, Emulator& emulator, std::ostream& err)
+        : board_(board),
+          emulator_(emulator),
+          err_(err),
+          deadline_(sim::Clock::cycles_from_seconds(cli::kScreensDeadlineSeconds)) {}
+
+    int status() const { return status_; }
+
+    bool run_to(std::uint32_t address) {
+        return ended_as(emulator_.run_to(address, deadline_), RunEnd::Reached);
+    }
+
+    bool call(std::uint32_t address, std::span<const std::uint32_t> arguments = {}) {
+        return ended_as(emulator_.call(address, arguments, deadline_), RunEnd::Returned);
+    }
+
+    // A variable of the image set as code of the image would set it.
+    bool write_word(std::uint32_t address, std::uint32_t value) {
+        const std::array<std::uint8_t, 4> bytes = {
+            static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+            static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+        if (emulator_.cpu().write(address, bytes)) {
+            return true;
+        }
+        err_ << "opterm-emu: cannot write the word at " << emulator_.name_of(address) << "\n";
+        status_ = 3;
+        return false;
+    }
+
+    // The screen function at `address`, measured, and the panel as it returns.
+    bool shoot(int number, std::uint32_t address, std::vector<cli::ScreenShot>& shots) {
+        cli::DrawingMeter meter(board_);
+        if (!call(address)) {
+            return false;
+        }
+        cli::ScreenShot shot;
+        shot.number = number;
+        shot.figures = meter.stop();
+        shot.panel = board_.display.panel_rgb();
+        shots.push_back(std::move(shot));
+        return true;
+    }
+
+  private:
+    bool ended_as(RunEnd end, RunEnd expected) {
+        if (end == expected) {
+            return true;
+        }
+        if (end == RunEnd::Deadline) {
+            cli::report_screens_unfinished(err_, "opterm-emu");
+            status_ = 1;
+        } else {
+            emulator_.write_fault_report(err_);
+            status_ = 3;
+        }
+        return false;
+    }
+
+    sim::Board& board_;
+    Emulator& emulator_;
+    std::ostream& err_;
+    std::uint64_t deadline_;
+    int status_ = 0;
+};
+
+// The presentation step by step, or one screen alone; false once a step failed.
+bool present(ImageRun& run, const Entries& entries, int only, std::vector<cli::ScreenShot>& shots) {
+    if (!run.run_to(entries.main) || !run.call(entries.start_up)) {
+        return false;
+    }
+    if (only <= 1) {
+        // The mix screen draws over a background it does not fill itself, and its highlight
+        // starts from the first row.
+        if (!run.call(entries.background_colour) || !run.write_word(entries.rows, 0)) {
+            return false;
+        }
+    }
+    if (only != 0) {
+        return run.shoot(only, entries.screens[only - 1], shots);
+    }
+    const std::array<std::uint32_t, 1> standing = {kStanding};
+    for (int number = 1; number <= cli::kScreenCount; ++number) {
+        if (!run.shoot(number, entries.screens[number - 1], shots) ||
+            !run.call(entries.delay_ms, standing)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The command line names the image first: false with a message otherwise.
+bool names_image_first(const std::vector<std::string>& args, std::string_view command,
+                       std::string_view rest, std::ostream& err) {
+    if (args.empty() || args.front().starts_with("--")) {
+        err << command << ": name the image first (" << command << " ELF" << rest << ")\n";
+        return false;
+    }
+    return true;
+}
+
+std::optional<ElfImage> load_image(const std::string& path, std::string_view command,
+                                   std::ostream& err) {
+    std::string error;
+    auto image = load_elf(path, error);
+    if (!image) {
+        err << command << ": cannot load the image: " << error << "\n";
+    }
+    return image;
+}
+
+}  // namespace
+
+ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::string_view command,
+                                         std::ostream& err) {
+    ImageScreenShots result;
+    auto board = std::make_unique<sim::Board>();
+    std::string error;
+    const auto emulator = Emulator::create(*board, image, error);
+    if (!emulator) {
+        err << command << ": cannot load the image: " << error << "\n";
+        result.status = 2;
+        return result;
+    }
+    const auto entries = find_entries(emulator->symbols(), command, err);
+    if (!entries) {
+        result.status = 2;
+        return result;
+    }
+    emulator->reset();
+    ImageRun run(*board, *emulator, err);
+    if (!present(run, *entries, only, result.shots)) {
+        result.status = run.status();
+    }
+    result.image = ImageFigures{emulator->instructions(), emulator->stack_high_water(),
+                                emulator->stack_top() - emulator->stack_limit()};
+    return result;
+}
+
+void write_image_figures(std::ostream& out, const ImageFigures& figures) {
+    out << "image: " << figures.instructions << " instructions executed, stack high-water mark "
+        << figures.stack_high_water << " of " << figures.stack_bytes << " bytes\n";
+}
+
+int screens_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    constexpr std::string_view kCommand = "opterm-emu screens";
+    if (!names_image_first(args, kCommand, " [--out DIR]", err)) {
+        return 2;
+    }
+    const auto dir =
+        cli::parse_screens_arguments({args.begin() + 1, args.end()}, "opterm-emu", err);
+    if (!dir) {
+        return 2;
+    }
+    const auto image = load_image(args.front(), kCommand, err);
+    if (!image) {
+        return 2;
+    }
+    ImageScreenShots taken = take_image_screen_shots(*image, 0, kCommand, err);
+    int status = taken.status;
+    if (status == 0) {
+        status = cli::write_screens(std::move(taken.shots), *dir, "opterm-emu", out, err);
+    }
+    if (taken.image) {
+        write_image_figures(out, *taken.image);
+    }
+    return status;
+}
+
+int screen_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    constexpr std::string_view kCommand = "opterm-emu screen";
+    if (!names_image_first(args, kCommand, " N [--png FILE]", err)) {
+        return 2;
+    }
+    const auto arguments =
+        cli::parse_screen_arguments({args.begin() + 1, args.end()}, "opterm-emu", err);
+    if (!arguments) {
+        return 2;
+    }
+    const auto image = load_image(args.front(), kCommand, err);
+    if (!image) {
+        return 2;
+    }
+    const ImageScreenShots taken =
+        take_image_screen_shots(*image, arguments->number, kCommand, err);
+    int status = taken.status;
+    if (status == 0) {
+        status = cli::write_screen(taken.shots.front(), arguments->png, "opterm-emu", out, err);
+    }
+    if (taken.image) {
+        write_image_figures(out, *taken.image);
+    }
+    return status;
+}
+
+}  // namespace emu

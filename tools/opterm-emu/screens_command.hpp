@@ -1,0 +1,50 @@
+// `opterm-emu screens ELF [--out DIR]` and `opterm-emu screen ELF N [--png FILE]`: the pictures of
+// opterm-sim's `screens` and `screen N`, drawn by the firmware image. The image boots from its
+// reset vector to main; then its functions are entered by their symbols in the order the
+// presentation calls them, and the panel is taken as each screen function returns.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/opterm-emu/elf_image.hpp"
+#include "tools/opterm-sim/screen_pictures.hpp"
+
+namespace emu {
+
+// What the image's run leaves beyond the pictures, for the closing line.
+struct ImageFigures {
+    std::uint64_t instructions = 0;
+    std::uint32_t stack_high_water = 0;  // bytes
+    std::uint32_t stack_bytes = 0;       // the stack's size
+};
+
+struct ImageScreenShots {
+    // 0 every shot taken; 1 the run did not finish in time; 2 the image lacks a function or
+    // variable it needs or cannot be set up; 3 a fault stopped the image.
+    int status = 0;
+    std::vector<cli::ScreenShot> shots;
+    std::optional<ImageFigures> image;  // once the image has run
+};
+
+// Boots `image` on a fresh board, runs start_up, then the presentation (`only` 0: the background
+// fill, the mix screen's step counter at 0, and each screen function followed by the
+// presentation's Delay_ms(10000)) or screen `only` alone (screen 1 on the background fill).
+// Messages, and the fault report, go to `err`, led by `command` ("opterm-emu screens").
+ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::string_view command,
+                                         std::ostream& err);
+
+// "image: N instructions executed, stack high-water mark X of 512 bytes"
+void write_image_figures(std::ostream& out, const ImageFigures& figures);
+
+// The arguments after "screens" / "screen". Exit status: 0 done, 1 an output could not be written
+// or the run did not finish in time, 2 bad arguments or an image that cannot be loaded or lacks a
+// function, 3 a fault stopped the image (report on `err`).
+int screens_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int screen_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace emu
