@@ -11,6 +11,7 @@
 #include "sim/vcd_writer.hpp"
 #include "tools/opterm-emu/elf_image.hpp"
 #include "tools/opterm-emu/emulator.hpp"
+#include "tools/opterm-emu/image_figures.hpp"
 #include "tools/opterm-sim/options.hpp"
 #include "tools/opterm-sim/run_summary.hpp"
 #include "tools/opterm-sim/uart_input.hpp"
@@ -125,9 +126,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
         return 1;
     }
     cli::write_run_summary(out, *board, wall.count(), *options, uart_bytes.size());
-    out << "image: " << emulator->instructions() << " instructions executed, stack high-water mark "
-        << emulator->stack_high_water() << " of " << emulator->stack_top() - emulator->stack_limit()
-        << " bytes\n";
+    write_image_figures(out, image_figures(*emulator));
     if (end == RunEnd::Fault) {
         emulator->write_fault_report(err);
         return 3;

@@ -201,14 +201,8 @@ ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::s
     if (!present(run, *entries, only, result.shots)) {
         result.status = run.status();
     }
-    result.image = ImageFigures{emulator->instructions(), emulator->stack_high_water(),
-                                emulator->stack_top() - emulator->stack_limit()};
+    result.image = image_figures(*emulator);
     return result;
-}
-
-void write_image_figures(std::ostream& out, const ImageFigures& figures) {
-    out << "image: " << figures.instructions << " instructions executed, stack high-water mark "
-        << figures.stack_high_water << " of " << figures.stack_bytes << " bytes\n";
 }
 
 int screens_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

@@ -12,16 +12,10 @@
 #include <vector>
 
 #include "tools/opterm-emu/elf_image.hpp"
+#include "tools/opterm-emu/image_figures.hpp"
 #include "tools/opterm-sim/screen_pictures.hpp"
 
 namespace emu {
-
-// What the image's run leaves beyond the pictures, for the closing line.
-struct ImageFigures {
-    std::uint64_t instructions = 0;
-    std::uint32_t stack_high_water = 0;  // bytes
-    std::uint32_t stack_bytes = 0;       // the stack's size
-};
 
 struct ImageScreenShots {
     // 0 every shot taken; 1 the run did not finish in time; 2 the image lacks a function or
@@ -37,9 +31,6 @@ struct ImageScreenShots {
 // Messages, and the fault report, go to `err`, led by `command` ("opterm-emu screens").
 ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::string_view command,
                                          std::ostream& err);
-
-// "image: N instructions executed, stack high-water mark X of 512 bytes"
-void write_image_figures(std::ostream& out, const ImageFigures& figures);
 
 // The arguments after "screens" / "screen". Exit status: 0 done, 1 an output could not be written
 // or the run did not finish in time, 2 bad arguments or an image that cannot be loaded or lacks a

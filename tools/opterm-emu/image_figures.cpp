@@ -1,0 +1,19 @@
+#include "tools/opterm-emu/image_figures.hpp"
+
+#include <ostream>
+
+#include "tools/opterm-emu/emulator.hpp"
+
+namespace emu {
+
+ImageFigures image_figures(const Emulator& emulator) {
+    return {emulator.instructions(), emulator.stack_high_water(),
+            emulator.stack_top() - emulator.stack_limit()};
+}
+
+void write_image_figures(std::ostream& out, const ImageFigures& figures) {
+    out << "image: " << figures.instructions << " instructions executed, stack high-water mark "
+        << figures.stack_high_water << " of " << figures.stack_bytes << " bytes\n";
+}
+
+}  // namespace emu
