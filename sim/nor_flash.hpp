@@ -24,12 +24,10 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "sim/clock.hpp"
-#include "sim/memory_image.hpp"
-#include "sim/spi_device.hpp"
+#include "sim/spi_memory.hpp"
 
 namespace sim {
 
@@ -54,7 +52,7 @@ inline constexpr NorFlashDescription kW25Q32{
     Clock::cycles_from_seconds(10.0),
 };
 
-class NorFlash final : public SpiDevice, public NonVolatileChip {
+class NorFlash final : public SpiMemory {
   public:
     static constexpr std::uint32_t kPageSize = 256;
     static constexpr std::uint32_t kSectorSize = 4 * 1024;
@@ -62,10 +60,6 @@ class NorFlash final : public SpiDevice, public NonVolatileChip {
     static constexpr std::uint32_t kBlock64Size = 64 * 1024;
 
     static constexpr std::uint8_t kPageProgram = 0x02;
-    static constexpr std::uint8_t kRead = 0x03;
-    static constexpr std::uint8_t kWriteDisable = 0x04;
-    static constexpr std::uint8_t kReadStatus = 0x05;
-    static constexpr std::uint8_t kWriteEnable = 0x06;
     static constexpr std::uint8_t kSectorErase = 0x20;
     static constexpr std::uint8_t kBlock32Erase = 0x52;
     static constexpr std::uint8_t kBlock64Erase = 0xD8;
@@ -73,21 +67,12 @@ class NorFlash final : public SpiDevice, public NonVolatileChip {
     static constexpr std::uint8_t kChipEraseAlternative = 0x60;
 
     static constexpr std::uint8_t kStatusBusy = 0x01;
-    static constexpr std::uint8_t kStatusWriteEnabled = 0x02;
     static constexpr std::uint8_t kErased = 0xFF;
 
     // `description.size` is a power of two of at least 64 KB; a fresh flash is erased.
     explicit NorFlash(Clock& clock, const NorFlashDescription& description = kW25Q32);
 
-    void select() override;
-    void deselect() override;
-    std::uint8_t exchange(std::uint8_t from_master) override;
-
-    std::span<const std::uint8_t> contents() const override { return memory_; }
-    void load(std::span<const std::uint8_t> bytes) override;
-
-    std::uint8_t byte(std::uint32_t address) const { return memory_[address & address_mask_]; }
-    std::uint8_t status() const;
+    std::uint8_t status() const override;
     bool busy() const { return stuck_busy_ || operation_pending_; }
     bool write_enabled() const { return write_enabled_; }
     const NorFlashDescription& description() const { return description_; }
@@ -96,7 +81,10 @@ class NorFlash final : public SpiDevice, public NonVolatileChip {
     void set_stuck_busy(bool stuck) { stuck_busy_ = stuck; }
 
   private:
-    enum class Phase : std::uint8_t { Opcode, Address, Data, Status, Ignore };
+    void command_selected() override;
+    Framing opcode_received(std::uint8_t opcode) override;
+    std::uint32_t data_received(std::uint8_t from_master, std::uint32_t address) override;
+    void command_deselected() override;
 
     void carry_out_command();
     void start_erase(std::uint32_t first, std::uint32_t length, std::uint64_t cycles);
@@ -105,19 +93,11 @@ class NorFlash final : public SpiDevice, public NonVolatileChip {
 
     Clock& clock_;
     NorFlashDescription description_;
-    std::vector<std::uint8_t> memory_;
-    std::uint32_t address_mask_;
     bool write_enabled_ = false;
     bool stuck_busy_ = false;
 
-    // The command being received.
-    Phase phase_ = Phase::Ignore;
-    std::uint8_t opcode_ = 0;
-    unsigned bytes_in_command_ = 0;
+    // The command being received: refused for a busy chip, the data of a page program.
     bool ignored_while_busy_ = false;
-    unsigned address_bytes_ = 0;
-    std::uint32_t address_ = 0;
-    std::uint8_t output_ = kReleasedLine;
     std::array<std::uint8_t, kPageSize> page_data_{};
     std::array<bool, kPageSize> page_written_{};
 
