@@ -17,6 +17,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "${OPTERM_CPU_FLAGS} -nostdlib -Wl,--gc-sections
 set(CMAKE_CXX_STANDARD_LIBRARIES "-Wl,--start-group -lc_nano -lgcc -Wl,--end-group" CACHE STRING "")
 set(CMAKE_CXX_FLAGS_MINSIZEREL "-Os")
 set(CMAKE_C_FLAGS_MINSIZEREL "-Os")
+# Each object's frame sizes and calls (<object>.su, <object>.ci next to it) for opterm-budget's
+# worst-case stack. A compile option rather than a cached flag, so that existing build trees get it.
+add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-fstack-usage;-fcallgraph-info=su>")
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -17,6 +17,8 @@ constexpr std::size_t kProgramHeaderSize = 32;
 constexpr std::uint32_t kSegmentLoad = 1;
 constexpr std::size_t kSectionHeaderSize = 40;
 constexpr std::uint32_t kSectionSymbolTable = 2;
+constexpr std::uint32_t kSectionNoBits = 8;
+constexpr std::uint32_t kSectionAllocated = 0x2;
 constexpr std::size_t kSymbolSize = 16;
 constexpr std::uint8_t kSymbolObject = 1;
 constexpr std::uint8_t kSymbolFunction = 2;
@@ -151,6 +153,43 @@ bool read_symbols(const Reader& in, ElfImage& image, std::string& error) {
     return true;
 }
 
+// The allocated sections with their names; an image without section headers has none listed.
+bool read_sections(const Reader& in, ElfImage& image, std::string& error) {
+    const std::uint32_t table = in.u32(32);
+    const std::uint16_t entry_size = in.u16(46);
+    const std::uint16_t count = in.u16(48);
+    const std::uint16_t names_index = in.u16(50);
+    if (count == 0) {
+        return true;
+    }
+    // read_symbols has checked that the table lies inside the file. Without a table of section
+    // names (index 0, or an index out of range) the sections go unnamed.
+    std::uint32_t names = 0;
+    std::uint32_t names_size = 0;
+    if (names_index != 0 && names_index < count) {
+        const std::size_t names_at = table + static_cast<std::size_t>(names_index) * entry_size;
+        names = in.u32(names_at + 16);
+        names_size = in.u32(names_at + 20);
+        if (!in.holds(names, names_size)) {
+            error = "the section names lie outside the file";
+            return false;
+        }
+    }
+    for (std::uint16_t i = 0; i < count; ++i) {
+        const std::size_t at = table + static_cast<std::size_t>(i) * entry_size;
+        if ((in.u32(at + 8) & kSectionAllocated) == 0) {
+            continue;
+        }
+        std::string name;
+        for (std::uint32_t c = in.u32(at); c < names_size && in.u8(names + c) != 0; ++c) {
+            name.push_back(static_cast<char>(in.u8(names + c)));
+        }
+        image.sections.push_back(Section{std::move(name), in.u32(at + 12), in.u32(at + 20),
+                                         in.u32(at + 4) != kSectionNoBits});
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<ElfImage> parse_elf(std::span<const std::uint8_t> file, std::string& error) {
@@ -170,7 +209,8 @@ std::optional<ElfImage> parse_elf(std::span<const std::uint8_t> file, std::strin
     }
     ElfImage image;
     image.entry = in.u32(24);
-    if (!read_segments(in, image, error) || !read_symbols(in, image, error)) {
+    if (!read_segments(in, image, error) || !read_symbols(in, image, error) ||
+        !read_sections(in, image, error)) {
         return std::nullopt;
     }
     return image;

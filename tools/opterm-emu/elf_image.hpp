@@ -24,10 +24,19 @@ struct Symbol {
     SymbolKind kind;
 };
 
+// A section that takes room in the chip's memories (SHF_ALLOC): code, constants, variables, stack.
+struct Section {
+    std::string name;
+    std::uint32_t address;  // where it sits when the image runs
+    std::uint32_t size;
+    bool has_content;  // bytes in the file (.text, .data), not just room (.bss, .stack)
+};
+
 struct ElfImage {
     std::uint32_t entry = 0;
     std::vector<Segment> segments;  // loadable segments with file content, in file order
     std::vector<Symbol> symbols;    // named functions, objects and linker symbols
+    std::vector<Section> sections;  // allocated sections, in file order
 };
 
 // Parses an ELF file held in memory; on error returns nullopt and says why in `error`.

@@ -1,0 +1,127 @@
+// The budget checks on the firmware image CI builds (OPTERM_TARGET_ELF) and on the broken image
+// built next to it: the vector table's handlers as the image's vector table source lays them out,
+// the flash use against the bytes that are flashed (opterm.bin), the stack section's 512 bytes,
+// and the runaway recursion of broken-recursion.elf named as such. The stack analysis reads the
+// call-graph files that the target build writes next to its objects.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/tools/opterm_emu_test_image.hpp"
+#include "tools/opterm-budget/budget_command.hpp"
+#include "tools/opterm-budget/call_graph_folder.hpp"
+#include "tools/opterm-budget/indirect_call_lists.hpp"
+#include "tools/opterm-budget/indirect_call_rule.hpp"
+#include "tools/opterm-budget/memory_use.hpp"
+#include "tools/opterm-budget/static_stack.hpp"
+#include "tools/opterm-budget/vector_handlers.hpp"
+#include "tools/opterm-emu/elf_image.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TargetBudget : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        path_ = emu_test::target_image();
+        if (path_.empty()) {
+            GTEST_SKIP() << "set OPTERM_TARGET_ELF to the firmware image "
+                            "(build/<dir>/target/opterm.elf)";
+        }
+        std::string error;
+        auto image = emu::load_elf(path_.string(), error);
+        ASSERT_TRUE(image) << error;
+        image_ = std::move(*image);
+    }
+
+    fs::path path_;
+    emu::ElfImage image_;
+};
+
+TEST_F(TargetBudget, FindsTheHandlersOfTheVectorTable) {
+    const budget::VectorHandlers vectors = budget::vector_handlers(image_);
+    EXPECT_TRUE(vectors.problems.empty());
+    EXPECT_EQ(vectors.reset, "_Z8ResetISRv");
+    // NMI and hard fault, the UART0 and two timer inputs, and the default for all the others.
+    EXPECT_EQ(std::set<std::string>(vectors.handlers.begin(), vectors.handlers.end()),
+              (std::set<std::string>{"_Z5NmiSRv", "_Z8FaultISRv", "_Z17IntDefaultHandlerv",
+                                     "_Z9ISR_UART0v", "_Z10ISR_Timer0v", "_Z10ISR_Timer1v"}));
+}
+
+TEST_F(TargetBudget, CountsInFlashTheBytesThatAreFlashedAndTheStackInRam) {
+    const budget::MemoryUse use = budget::memory_use(image_);
+    fs::path bin = path_;
+    bin.replace_extension(".bin");
+    ASSERT_TRUE(fs::exists(bin)) << bin;
+    EXPECT_EQ(use.flash, fs::file_size(bin)) << "the image initialises no variables";
+    EXPECT_EQ(use.stack, 512u);
+    EXPECT_GT(use.variables, 0u);
+}
+
+TEST_F(TargetBudget, FindsTheScreenTableAmongTheTakenAddresses) {
+    const auto taken = budget::address_taken_functions(image_);
+    for (const char* screen : {"_Z16screen_1_displayv", "_Z17screen_17_displayv"}) {
+        const auto found = taken.find(screen);
+        ASSERT_NE(found, taken.end()) << screen;
+        EXPECT_TRUE(found->second.contains("(anonymous namespace)::kScreens")) << screen;
+    }
+    EXPECT_FALSE(taken.contains("_Z10draw_glyphRK9GlyphFonth"))
+        << "called directly, its address never taken";
+}
+
+TEST_F(TargetBudget, StaticCheckPassesOnTheImage) {
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(budget::budget_main({path_.string(), "--static-only"}, out, err), 0) << err.str();
+    EXPECT_TRUE(out.str().starts_with("budget")) << out.str();
+    EXPECT_NE(out.str().find("from reset:      ResetISR 8 > main 8 > "), std::string::npos)
+        << out.str();
+}
+
+TEST_F(TargetBudget, NamesTheRunawayRecursionOfTheBrokenImage) {
+    fs::path broken = path_.parent_path() / "broken-recursion.elf";
+    ASSERT_TRUE(fs::exists(broken)) << broken;
+    std::string error;
+    const auto image = emu::load_elf(broken.string(), error);
+    ASSERT_TRUE(image) << error;
+    const auto stack = budget::analyse_stack(
+        *image, broken, budget::default_call_graph_folder(broken), {}, {}, error);
+    ASSERT_TRUE(stack) << error;
+    EXPECT_TRUE(stack->problems.contains("recursion: recurse_with_buffer -> recurse_with_buffer"));
+}
+
+TEST(BudgetCommand, RefusesBadArgumentsAndImagesItCannotRead) {
+    const fs::path empty = fs::temp_directory_path() / "opterm_budget_no_call_graphs";
+    fs::create_directories(empty);
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {"no image", {}, "name the image"},
+        {"unknown option", {"x.elf", "--fast"}, "unexpected argument '--fast'"},
+        {"missing file", {"/nonexistent/opterm.elf"}, "cannot load the image"},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(budget::budget_main(c.args, out, err), 2) << c.name;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << c.name << ": " << err.str();
+    }
+    const std::string image = emu_test::target_image();
+    if (!image.empty()) {
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(budget::budget_main({image, "--call-graphs", empty.string()}, out, err), 2);
+        EXPECT_NE(err.str().find("-fcallgraph-info=su"), std::string::npos) << err.str();
+    }
+    fs::remove_all(empty);
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+#include "tools/opterm-budget/budget_command.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+
+#include "tools/opterm-budget/budget_report.hpp"
+#include "tools/opterm-budget/call_graph_folder.hpp"
+#include "tools/opterm-budget/image_lookup.hpp"
+#include "tools/opterm-budget/indirect_call_lists.hpp"
+#include "tools/opterm-budget/measured_stack.hpp"
+#include "tools/opterm-budget/memory_use.hpp"
+#include "tools/opterm-budget/static_stack.hpp"
+#include "tools/opterm-emu/elf_image.hpp"
+#include "tools/opterm-sim/firmware_operations.hpp"
+
+namespace budget {
+
+namespace {
+
+constexpr const char* kUsage = "usage: opterm-budget ELF [--call-graphs DIR] [--static-only]";
+
+struct Options {
+    std::filesystem::path image;
+    std::optional<std::filesystem::path> call_graphs;
+    bool static_only = false;
+};
+
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error) {
+    Options options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--call-graphs" && i + 1 < args.size()) {
+            options.call_graphs = args[++i];
+        } else if (args[i] == "--static-only") {
+            options.static_only = true;
+        } else if (!args[i].starts_with("--") && options.image.empty()) {
+            options.image = args[i];
+        } else {
+            error = "unexpected argument '" + args[i] + "'";
+            return std::nullopt;
+        }
+    }
+    if (options.image.empty()) {
+        error = "name the image";
+        return std::nullopt;
+    }
+    return options;
+}
+
+std::string path_text(const std::vector<PathStep>& path) {
+    std::string text;
+    for (const PathStep& step : path) {
+        text += (text.empty() ? "" : " > ") + step.function + " " + std::to_string(step.frame);
+    }
+    return text;
+}
+
+void print_static_details(std::ostream& out, const StaticStack& stack,
+                          const std::filesystem::path& folder) {
+    const WorstCaseStack& worst = stack.worst;
+    out << "worst-case stack: " << format_bytes(worst.thread.bytes) << " from reset + "
+        << format_bytes(worst.exception_frame) << " exception frame + "
+        << format_bytes(worst.handler.bytes) << " deepest handler = " << format_bytes(worst.bytes())
+        << "\n"
+        << "  from reset:      " << path_text(worst.thread.path) << "\n"
+        << "  deepest handler: " << path_text(worst.handler.path) << "\n"
+        << "deepest callable operation: " << stack.deepest_operation << ", "
+        << format_bytes(stack.operations.at(stack.deepest_operation).bytes) << "\n"
+        << "  " << path_text(stack.operations.at(stack.deepest_operation).path) << "\n"
+        << "(frames in bytes; " << stack.call_graph_files << " call-graph files under "
+        << folder.string() << ")\n";
+}
+
+// The static bound of a measured run: the worst case from reset for the boot, else that of its
+// calls after the run to main.
+constexpr std::uint32_t kUnknown = 0xFFFFFFFF;
+std::optional<std::uint32_t> static_bound(const StaticStack& stack,
+                                          const StackMeasurement& measured) {
+    if (!measured.called.empty()) {
+        return stack.bound_of_calls(measured.called);
+    }
+    if (!stack.problems.empty()) {
+        return std::nullopt;
+    }
+    return stack.worst.bytes();
+}
+
+std::vector<std::string> callable_operations() {
+    const auto operations = cli::firmware_operations();
+    std::vector<std::string> names(operations.size());
+    std::transform(
+        operations.begin(), operations.end(), names.begin(),
+        [](const cli::FirmwareOperation& operation) { return std::string(operation.name); });
+    return names;
+}
+
+}  // namespace
+
+int budget_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::string error;
+    const auto options = parse_options(args, error);
+    if (!options) {
+        err << "opterm-budget: " << error << "\n" << kUsage << "\n";
+        return 2;
+    }
+    const auto image = emu::load_elf(options->image.string(), error);
+    if (!image) {
+        err << "opterm-budget: cannot load the image: " << error << "\n";
+        return 2;
+    }
+    const std::filesystem::path folder =
+        options->call_graphs.value_or(default_call_graph_folder(options->image));
+    const auto stack = analyse_stack(*image, options->image, folder, firmware_indirect_calls(),
+                                     callable_operations(), error);
+    if (!stack) {
+        err << "opterm-budget: cannot analyse the stack: " << error << "\n";
+        return 2;
+    }
+
+    const MemoryUse memory = memory_use(*image);
+    std::vector<BudgetLine> lines = {
+        {"flash", memory.flash, kFlashBytes},
+        {"RAM (" + format_bytes(memory.variables) + " variables + stack)", memory.ram(),
+         kSramBytes},
+        {"worst-case stack (static)", stack->worst.bytes(), kStackBudget, stack->problems.empty()},
+    };
+    std::vector<std::string> failures(stack->problems.size());
+    std::transform(stack->problems.begin(), stack->problems.end(), failures.begin(),
+                   [](const std::string& problem) { return "worst-case stack: " + problem; });
+    std::string bounds;  // each measurement against the static bound of its run
+    if (!options->static_only) {
+        for (const StackMeasurement& measured : measure_stack(*image)) {
+            const std::string name = "stack high-water: " + measured.scenario;
+            lines.push_back({name, measured.bytes, kStackBudget, measured.failure.empty()});
+            const std::uint32_t bound = static_bound(*stack, measured).value_or(kUnknown);
+            if (!measured.failure.empty()) {
+                failures.push_back(name + ": " + measured.failure);
+                continue;
+            }
+            bounds += "  " + measured.scenario + ": " + format_bytes(measured.bytes) + " of " +
+                      (bound != kUnknown ? format_bytes(bound) : "unknown") + "\n";
+            if (bound != kUnknown && measured.bytes > bound) {
+                failures.push_back(name + ": " + format_bytes(measured.bytes) +
+                                   " measured, more than the static bound of " +
+                                   format_bytes(bound) + ": the stack analysis misses a path");
+            }
+        }
+    }
+
+    print_budget_table(out, lines);
+    print_static_details(out, *stack, folder);
+    if (!bounds.empty()) {
+        out << "measured against the static bound of the same run (reset handler's frame, the "
+               "deepest function called, an interrupt on top):\n"
+            << bounds;
+    }
+    const auto exceeded = exceeded_budgets(lines);
+    failures.insert(failures.begin(), exceeded.begin(), exceeded.end());
+    for (const std::string& failure : failures) {
+        err << "opterm-budget: FAILED " << failure << "\n";
+    }
+    return failures.empty() ? 0 : 1;
+}
+
+}  // namespace budget

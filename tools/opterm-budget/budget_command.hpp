@@ -1,0 +1,15 @@
+// opterm-budget ELF [--call-graphs DIR] [--static-only]: prints the image's budget table (flash,
+// RAM, worst-case stack from the call graph, stack high-water marks measured in the emulator) and
+// returns the exit status: 0 every budget holds, 1 a budget is exceeded or unknown (each named on
+// `err`), 2 bad arguments or an image or call graph that cannot be read.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace budget {
+
+int budget_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace budget

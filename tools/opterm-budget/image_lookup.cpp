@@ -1,0 +1,46 @@
+#include "tools/opterm-budget/image_lookup.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "tools/opterm-emu/symbol_table.hpp"
+
+namespace budget {
+
+std::optional<std::uint32_t> word_at(const emu::ElfImage& image, std::uint32_t address) {
+    const auto segment = std::find_if(
+        image.segments.begin(), image.segments.end(), [address](const emu::Segment& s) {
+            return address >= s.address && address - s.address + 4 <= s.bytes.size();
+        });
+    if (segment == image.segments.end()) {
+        return std::nullopt;
+    }
+    const std::uint8_t* bytes = segment->bytes.data() + (address - segment->address);
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+           std::uint32_t{bytes[3]} << 24;
+}
+
+const emu::Symbol* function_at(const emu::ElfImage& image, std::uint32_t address) {
+    const auto found = std::find_if(
+        image.symbols.begin(), image.symbols.end(), [address](const emu::Symbol& symbol) {
+            return symbol.kind == emu::SymbolKind::Function && symbol.address == (address & ~1u);
+        });
+    return found == image.symbols.end() ? nullptr : &*found;
+}
+
+std::vector<const emu::Symbol*> symbols_named(const emu::ElfImage& image, std::string_view name) {
+    std::vector<const emu::Symbol*> found;
+    for (const emu::Symbol& symbol : image.symbols) {
+        if (symbol.kind == emu::SymbolKind::Other) {
+            continue;
+        }
+        const std::string readable = emu::SymbolTable::demangle(symbol.name);
+        if (symbol.name == name || readable == name ||
+            std::string_view(readable).substr(0, readable.find('(')) == name) {
+            found.push_back(&symbol);
+        }
+    }
+    return found;
+}
+
+}  // namespace budget

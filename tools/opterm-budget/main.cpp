@@ -1,0 +1,11 @@
+// opterm-budget: the firmware image's budgets (flash, RAM, worst-case and measured stack).
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/opterm-budget/budget_command.hpp"
+
+int main(int argc, char** argv) {
+    return budget::budget_main(std::vector<std::string>(argv + 1, argv + argc), std::cout,
+                               std::cerr);
+}

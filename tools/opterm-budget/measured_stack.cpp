@@ -1,0 +1,163 @@
+#include "tools/opterm-budget/measured_stack.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include "sim/board.hpp"
+#include "tools/opterm-emu/emulator.hpp"
+
+namespace budget {
+
+namespace {
+
+struct Call {
+    const char* function;
+    std::vector<std::uint32_t> arguments;
+    double seconds;                      // the longest it may take, in simulated time
+    std::optional<std::uint8_t> result;  // the byte it must return
+};
+
+struct Scenario {
+    const char* name;
+    bool main_loop;  // run to the main loop and on for kMainLoopSeconds, else run to main
+    std::vector<Call> calls;
+};
+
+constexpr double kStartUpSeconds = 30.0;  // reset to the main loop (the start-up waits 11 s)
+constexpr double kMainLoopSeconds = 2.0;
+constexpr std::uint8_t kEraseFinished = 0x55;
+constexpr std::uint8_t kEraseNotStarted = 0x00;
+
+std::vector<Scenario> scenarios() {
+    return {
+        {"boot", true, {}},
+        {"presentation",
+         false,
+         {{"start_up", {}, 20.0, {}}, {"TFT_screen_display_func", {}, 40.0, {}}}},
+        {"memory operations",
+         false,
+         {
+             {"mcu_clock_init", {}, 1.0, {}},
+             {"Init_SSI1", {}, 5.0, {}},
+             {"write_memory_fram", {0x0000, 0x5A}, 1.0, {}},
+             {"write_memory_fram", {0x7FFF, 0xA5}, 1.0, {}},
+             {"read_memory_fram", {0x0000}, 1.0, 0x5A},
+             {"read_memory_fram", {0x7FFF}, 1.0, 0xA5},
+             {"write_memory_winbond", {0x012345, 0x3C}, 1.0, {}},
+             {"read_memory_winbond", {0x012345}, 1.0, 0x3C},
+             {"erase_memory_winbond", {0x012000, 0x20}, 3.0, kEraseFinished},
+             {"read_memory_winbond", {0x012345}, 1.0, 0xFF},
+             {"erase_memory_winbond", {0x000000, 0x13}, 1.0, kEraseNotStarted},
+         }},
+    };
+}
+
+class ScenarioRun {
+  public:
+    ScenarioRun(const emu::ElfImage& image, StackMeasurement& out) : out_(out) {
+        std::string error;
+        emulator_ = emu::Emulator::create(*board_, image, error);
+        if (!emulator_) {
+            out_.failure = "cannot load the image: " + error;
+        }
+    }
+
+    bool ok() const { return emulator_ && out_.failure.empty(); }
+
+    void run(const Scenario& scenario) {
+        emulator_->reset();
+        if (scenario.main_loop) {
+            if (reach("show_seconds", kStartUpSeconds) &&
+                expect(
+                    emulator_->run_until(now() + sim::Clock::cycles_from_seconds(kMainLoopSeconds)),
+                    emu::RunEnd::Deadline, "the main loop")) {
+                out_.bytes = emulator_->stack_high_water();
+            }
+            return;
+        }
+        if (!reach("main", kStartUpSeconds)) {
+            return;
+        }
+        if (std::all_of(scenario.calls.begin(), scenario.calls.end(),
+                        [this](const Call& call) { return perform(call); })) {
+            out_.bytes = emulator_->stack_high_water();
+        }
+    }
+
+  private:
+    std::uint64_t now() const { return board_->clock.now(); }
+
+    std::optional<std::uint32_t> address_of(const char* function) {
+        const auto address = emulator_->symbols().address_of(function);
+        if (!address) {
+            out_.failure = std::string(function) + " is not in the image";
+        }
+        return address;
+    }
+
+    bool reach(const char* function, double seconds) {
+        const auto address = address_of(function);
+        return address &&
+               expect(emulator_->run_to(*address, sim::Clock::cycles_from_seconds(seconds)),
+                      emu::RunEnd::Reached, std::string("the run to ") + function);
+    }
+
+    bool perform(const Call& call) {
+        const auto address = address_of(call.function);
+        if (!address ||
+            !expect(emulator_->call(*address, call.arguments,
+                                    now() + sim::Clock::cycles_from_seconds(call.seconds)),
+                    emu::RunEnd::Returned, std::string(call.function))) {
+            return false;
+        }
+        const auto result = static_cast<std::uint8_t>(emulator_->cpu().reg(UC_ARM_REG_R0));
+        if (call.result && result != *call.result) {
+            std::ostringstream failure;
+            failure << call.function << " returned 0x" << std::hex << unsigned{result} << ", not 0x"
+                    << unsigned{*call.result};
+            out_.failure = failure.str();
+            return false;
+        }
+        return true;
+    }
+
+    bool expect(emu::RunEnd end, emu::RunEnd wanted, const std::string& what) {
+        if (end == wanted) {
+            return true;
+        }
+        if (end == emu::RunEnd::Fault) {
+            std::ostringstream report;
+            emulator_->write_fault_report(report);
+            out_.failure = what + " stopped at a fault:\n" + report.str();
+        } else {
+            out_.failure = what + " did not end in time";
+        }
+        return false;
+    }
+
+    std::unique_ptr<sim::Board> board_ = std::make_unique<sim::Board>();
+    std::unique_ptr<emu::Emulator> emulator_;
+    StackMeasurement& out_;
+};
+
+}  // namespace
+
+std::vector<StackMeasurement> measure_stack(const emu::ElfImage& image) {
+    std::vector<StackMeasurement> measurements;
+    for (const Scenario& scenario : scenarios()) {
+        StackMeasurement& measurement = measurements.emplace_back();
+        measurement.scenario = scenario.name;
+        for (const Call& call : scenario.calls) {
+            measurement.called.emplace_back(call.function);
+        }
+        ScenarioRun run(image, measurement);
+        if (run.ok()) {
+            run.run(scenario);
+        }
+    }
+    return measurements;
+}
+
+}  // namespace budget

@@ -1,0 +1,29 @@
+// Stack high-water marks measured in the emulator: each scenario runs the image on a fresh board
+// from reset (SRAM painted) and reads how deep the paint was overwritten.
+//
+// - boot: reset to the main loop, then 2 s more of it, a repaint with the seconds among them;
+// - presentation: reset, run to main, call start_up, then TFT_screen_display_func (all seventeen
+//   screens, some 18 s of simulated time);
+// - memory operations: reset, run to main, call mcu_clock_init and Init_SSI1, then write, read
+//   and erase the FRAM and the flash with a few arguments, the results checked so that every
+//   operation is known to have taken its full path.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/opterm-emu/elf_image.hpp"
+
+namespace budget {
+
+struct StackMeasurement {
+    std::string scenario;
+    std::vector<std::string> called;  // operations called after the run to main; none: the boot
+    std::uint32_t bytes = 0;          // high-water mark
+    std::string failure;              // what went wrong in the run; empty when it went as planned
+};
+
+std::vector<StackMeasurement> measure_stack(const emu::ElfImage& image);
+
+}  // namespace budget

@@ -1,0 +1,20 @@
+#include "tools/opterm-budget/memory_use.hpp"
+
+#include "tools/opterm-budget/image_lookup.hpp"
+
+namespace budget {
+
+MemoryUse memory_use(const emu::ElfImage& image) {
+    MemoryUse use;
+    for (const emu::Section& section : image.sections) {
+        if (section.has_content) {
+            use.flash += section.size;
+        }
+        if (section.address >= kSramBase && section.address - kSramBase < kSramBytes) {
+            (section.name == ".stack" ? use.stack : use.variables) += section.size;
+        }
+    }
+    return use;
+}
+
+}  // namespace budget
