@@ -44,9 +44,10 @@ inline constexpr std::uint32_t NVIC = 0xE000E000;  // the system control space p
 
 class Board {
   public:
-    // Cost of one register access by the firmware, in processor cycles: a driver-library call with
-    // its argument set-up, the load or store, and the return (see docs/architecture.md).
-    static constexpr std::uint64_t kAccessCycles = 8;
+    // Cost of one register access by the firmware, in processor cycles: what the image's drawing
+    // code executes per register access at one cycle per instruction, as the emulator counts it
+    // (bench/emu_bench.cpp; see docs/architecture.md).
+    static constexpr std::uint64_t kAccessCycles = 2;
 
     Board();
     Board(const Board&) = delete;

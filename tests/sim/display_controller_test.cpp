@@ -20,6 +20,7 @@ using test_support::DisplayBusDriver;
 constexpr std::uint32_t kPowerMode = 0x060804;
 constexpr std::uint32_t kLayerStartLow = 0x060842;
 constexpr std::uint32_t kLayerStartHigh = 0x060844;
+constexpr std::uint64_t kAccess = sim::Board::kAccessCycles;  // virtual time of one register access
 
 class DisplayControllerTest : public ::testing::Test {
   protected:
@@ -352,9 +353,9 @@ TEST_F(DisplayControllerTest, StatusReadAnswersWithTheVerticalNonDisplayFlag) {
     for (const Case& c : cases) {
         SCOPED_TRACE("cycle " + std::to_string(c.cycle));
         bus.select_status();
-        // read_byte() lowers the read strobe with its first access, which costs 8 cycles.
-        ASSERT_LT(board.clock.now() + 8, c.cycle);
-        board.clock.advance(c.cycle - 8 - board.clock.now());
+        // read_byte() lowers the read strobe with its first access, kAccess cycles from now.
+        ASSERT_LT(board.clock.now() + kAccess, c.cycle);
+        board.clock.advance(c.cycle - kAccess - board.clock.now());
         EXPECT_EQ(display.vertical_non_display(), c.non_display);
         EXPECT_EQ(bus.read_byte(), c.non_display ? 0x80 : 0x00);
         ++reads;
@@ -364,9 +365,9 @@ TEST_F(DisplayControllerTest, StatusReadAnswersWithTheVerticalNonDisplayFlag) {
 
 TEST_F(DisplayControllerTest, StatusCanBePolledWithoutANewAddress) {
     bus.select_status();
-    board.clock.advance(251'100 - 8 - board.clock.now());
+    board.clock.advance(251'100 - kAccess - board.clock.now());
     EXPECT_EQ(bus.read_byte(), 0x80);
-    board.clock.advance(266'800 - 8 - board.clock.now());
+    board.clock.advance(266'800 - kAccess - board.clock.now());
     EXPECT_EQ(bus.read_byte(), 0x00);
     EXPECT_EQ(display.stats().status_reads, 2u);
 }

@@ -101,14 +101,16 @@ TEST_F(VcdWriterTest, HeaderDeclaresThirteenWiresAndDumpsTheLevelsAtAttachTime) 
 
 TEST_F(VcdWriterTest, ChangesCarryTheirVirtualTimeAndOnlyTheWiresThatMoved) {
     const std::uint64_t start = board.clock.now();
-    bus.set_data(0x05);  // PG0 and PG2 rise, one access (8 cycles) later
+    constexpr std::uint64_t kAccess = sim::Board::kAccessCycles;
+    bus.set_data(0x05);  // PG0 and PG2 rise, one access later
     bus.set_control(DisplayBusDriver::kWrite | DisplayBusDriver::kChipSelect, 0);
     board.port_k.drive_external(0xF0, 0xF0);  // PK4..PK7 are not traced
     bus.set_reset(true);
     ASSERT_TRUE(vcd->close());
 
-    const std::vector<std::string> expected = {
-        ns_text(start + 8), "1!", "1#", ns_text(start + 16), "0)", "0,", ns_text(start + 24), "0-"};
+    const std::vector<std::string> expected = {ns_text(start + kAccess),     "1!", "1#",
+                                               ns_text(start + 2 * kAccess), "0)", "0,",
+                                               ns_text(start + 3 * kAccess), "0-"};
     const std::vector<std::string> body = body_of(lines_of(file));
     ASSERT_GT(body.size(), 16u);
     EXPECT_EQ(std::vector<std::string>(body.begin() + 16, body.end()), expected);

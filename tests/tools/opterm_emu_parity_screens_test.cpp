@@ -77,7 +77,7 @@ TEST_F(ScreensParity, TheImageDrawsEveryScreenAsTheHostBuildDoes) {
             << "screen " << n;
 
         // The same drawing operations reach the display bus; only their instants differ (one cycle
-        // per instruction against eight per register access).
+        // per instruction against a fixed cost per register access).
         EXPECT_EQ(image.figures.rectangles, host.figures.rectangles) << "screen " << n;
         EXPECT_EQ(image.figures.plain_rectangles, host.figures.plain_rectangles) << "screen " << n;
         EXPECT_EQ(image.figures.row_addresses, host.figures.row_addresses) << "screen " << n;

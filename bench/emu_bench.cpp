@@ -1,0 +1,426 @@
+// How many instructions the firmware image executes per byte it moves on the display bus, run by
+// the emulator (one cycle per instruction) on the simulated board: a full-screen fill, each of the
+// seventeen screens and the whole presentation. Beside it, the image's instructions per register
+// access, the figure that the host build's cost per access (sim::Board::kAccessCycles) stands for,
+// and the wall time of the emulated presentation against its simulated duration.
+//
+// A bus byte is one complete strobe pulse (falling, then rising edge) of the write strobe PK0 or
+// the read strobe PK1 while chip select PK3 is low: a byte the controller latches or drives. They
+// are counted on the control port's pins, independently of how the controller model decodes them.
+//
+// Waits: Delay_ms spins without touching the bus. Every case counts from the function's entry to
+// its return (instructions, instr_per_byte); the instructions spent inside Delay_ms calls are
+// counted apart (wait_instr, stopping at Delay_ms's entry and at its return address), and the
+// drawing figures leave them out (draw_instr_per_byte, instr_per_access). The presentation has
+// both: its seventeen standing waits and the mix screen's own waits are all Delay_ms calls.
+//
+// The image comes from the environment variable OPTERM_TARGET_ELF (build/<dir>/target/opterm.elf).
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "firmware/app/start_up.hpp"
+#include "firmware/display/fills.hpp"
+#include "firmware/screens/screens.hpp"
+#include "firmware/startup/startup.hpp"
+#include "sim/board.hpp"
+#include "sim/clock.hpp"
+#include "sim/display_controller.hpp"
+#include "sim/gpio_port.hpp"
+#include "sim/runner.hpp"
+#include "tools/opterm-emu/elf_image.hpp"
+#include "tools/opterm-emu/emulator.hpp"
+
+namespace {
+
+constexpr int kScreenCount = 17;
+// No measured call comes near this much simulated time (the presentation takes some 21 s).
+constexpr std::uint64_t kCallLimit = 300 * sim::Clock::kHz;
+// A full-screen fill: each of the 320 rows is a 3-byte address phase and 240 pixels of 3 bytes.
+constexpr std::uint64_t kFillBusBytes = 320 * (3 + 240 * 3);
+
+std::optional<emu::ElfImage>& target_image() {
+    static std::optional<emu::ElfImage> image;
+    return image;
+}
+
+// Counts the bytes moved on the display bus by watching the strobes on the control port.
+class BusByteCounter final : public sim::PinListener {
+  public:
+    explicit BusByteCounter(sim::GpioPort& control) : control_(control) {
+        control_.add_listener(*this);
+    }
+    ~BusByteCounter() override { control_.remove_listener(*this); }
+    BusByteCounter(const BusByteCounter&) = delete;
+    BusByteCounter& operator=(const BusByteCounter&) = delete;
+
+    void pins_changed(sim::PortId /*port*/, std::uint8_t before, std::uint8_t after) override {
+        using Controller = sim::DisplayController;
+        const bool selected = (before & Controller::kChipSelect) == 0;
+        for (unsigned i = 0; i < kStrobes.size(); ++i) {
+            const std::uint8_t strobe = kStrobes[i];
+            const bool fell = (before & strobe) != 0 && (after & strobe) == 0;
+            const bool rose = (before & strobe) == 0 && (after & strobe) != 0;
+            if (fell) {
+                pulse_started_[i] = selected;
+            } else if (rose) {
+                if (pulse_started_[i] && selected) {
+                    ++bytes_;
+                }
+                pulse_started_[i] = false;
+            }
+        }
+    }
+
+    std::uint64_t bytes() const { return bytes_; }
+
+  private:
+    static constexpr std::array<std::uint8_t, 2> kStrobes = {sim::DisplayController::kWriteStrobe,
+                                                             sim::DisplayController::kReadStrobe};
+    sim::GpioPort& control_;
+    std::array<bool, kStrobes.size()> pulse_started_{};
+    std::uint64_t bytes_ = 0;
+};
+
+std::uint64_t register_accesses(const sim::Board& board) {
+    return board.bus.counters().reads + board.bus.counters().writes;
+}
+
+// What one measured call did.
+struct Work {
+    std::uint64_t instructions = 0;       // entry to return
+    std::uint64_t wait_instructions = 0;  // of those, inside Delay_ms
+    std::uint64_t bus_bytes = 0;
+    std::uint64_t register_accesses = 0;
+    std::uint64_t cycles = 0;  // simulated time, waits included
+    double wall_seconds = 0;
+    Work& operator+=(const Work& other) {
+        instructions += other.instructions;
+        wait_instructions += other.wait_instructions;
+        bus_bytes += other.bus_bytes;
+        register_accesses += other.register_accesses;
+        cycles += other.cycles;
+        wall_seconds += other.wall_seconds;
+        return *this;
+    }
+};
+
+// The image on its own board, past its start-up: reset, run to main (the start-up code has prepared
+// the variables), then start_up() called by its symbol. Shared by every case, since drawing a
+// screen leaves nothing behind that changes what the next drawing costs.
+class StartedImage {
+  public:
+    // The image, started on first use; nullptr with the reason in `error` when that fails.
+    static StartedImage* get(std::string& error) {
+        static std::unique_ptr<StartedImage> started;
+        static std::string failure;
+        if (!started && failure.empty()) {
+            auto candidate = std::unique_ptr<StartedImage>(new StartedImage);
+            if (candidate->start(failure)) {
+                started = std::move(candidate);
+            }
+        }
+        error = failure;
+        return started.get();
+    }
+
+    // Calls the function named `name` until it returns, stepping over every Delay_ms call to count
+    // its instructions apart; nullopt with the reason in `error` when the image faults or runs on.
+    std::optional<Work> measure(const std::string& name, std::string& error) {
+        const auto function = address(name, error);
+        if (!function) {
+            return std::nullopt;
+        }
+        Work work;
+        const std::uint64_t instructions = emulator_->instructions();
+        const std::uint64_t bytes = bus_bytes_->bytes();
+        const std::uint64_t accesses = register_accesses(*board_);
+        const std::uint64_t cycles = board_->clock.now();
+        const auto wall_start = std::chrono::steady_clock::now();
+        const std::uint64_t limit = cycles + kCallLimit;
+
+        // A call whose deadline has come already enters nothing: the runs below go on with it.
+        emu::RunEnd end = emulator_->call(*function, {}, cycles);
+        if (end != emu::RunEnd::Deadline) {
+            return failed(name, error);
+        }
+        for (;;) {
+            end = emulator_->run_to(*delay_, limit);
+            if (end == emu::RunEnd::Returned) {
+                break;
+            }
+            if (end != emu::RunEnd::Reached) {
+                return failed(name, error);
+            }
+            const std::uint64_t wait_start = emulator_->instructions();
+            const std::uint32_t back = emulator_->cpu().reg(UC_ARM_REG_LR) & ~1u;
+            if (emulator_->run_to(back, limit) != emu::RunEnd::Reached) {
+                return failed(name, error);
+            }
+            work.wait_instructions += emulator_->instructions() - wait_start;
+        }
+
+        work.wall_seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+        work.instructions = emulator_->instructions() - instructions;
+        work.bus_bytes = bus_bytes_->bytes() - bytes;
+        work.register_accesses = register_accesses(*board_) - accesses;
+        work.cycles = board_->clock.now() - cycles;
+        return work;
+    }
+
+    // The mix screen's set-up, as the presentation makes it: the background it draws over, and its
+    // highlight starting from the first row.
+    bool prepare_mix_screen(std::string& error) {
+        const auto step_counter = address("rows", error);
+        if (!step_counter || !measure("background_colour", error)) {
+            return false;
+        }
+        constexpr std::array<std::uint8_t, 4> kZero{};
+        if (!emulator_->cpu().write(*step_counter, kZero)) {
+            error = "cannot write the image's variable rows";
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    StartedImage() = default;
+
+    bool start(std::string& error) {
+        const auto& image = target_image();
+        if (!image) {
+            error = "no image loaded";
+            return false;
+        }
+        board_ = std::make_unique<sim::Board>();
+        bus_bytes_ = std::make_unique<BusByteCounter>(board_->port_k);
+        emulator_ = emu::Emulator::create(*board_, *image, error);
+        if (!emulator_) {
+            return false;
+        }
+        delay_ = address("Delay_ms", error);
+        const auto main_entry = address("main", error);
+        const auto start_up_entry = address("start_up", error);
+        if (!delay_ || !main_entry || !start_up_entry) {
+            return false;
+        }
+        emulator_->reset();
+        if (emulator_->run_to(*main_entry, kCallLimit) != emu::RunEnd::Reached ||
+            emulator_->call(*start_up_entry, {}, board_->clock.now() + kCallLimit) !=
+                emu::RunEnd::Returned) {
+            failed("start_up", error);
+            return false;
+        }
+        return true;
+    }
+
+    std::optional<std::uint32_t> address(const std::string& name, std::string& error) const {
+        const auto found = emulator_->symbols().address_of(name);
+        if (!found) {
+            error = "the image has no symbol " + name;
+        }
+        return found;
+    }
+
+    std::optional<Work> failed(const std::string& name, std::string& error) const {
+        std::ostringstream why;
+        why << name << " did not return";
+        if (emulator_->fault()) {
+            why << ": ";
+            emulator_->write_fault_report(why);
+        }
+        error = why.str();
+        return std::nullopt;
+    }
+
+    std::unique_ptr<sim::Board> board_;
+    std::unique_ptr<BusByteCounter> bus_bytes_;  // listens on the board, so declared after it
+    std::unique_ptr<emu::Emulator> emulator_;
+    std::optional<std::uint32_t> delay_;
+};
+
+// The same firmware built for the host, on its own board after the same start-up: it counts the
+// register accesses that the host build charges sim::Board::kAccessCycles each.
+class HostBoard {
+  public:
+    static HostBoard& get() {
+        static HostBoard started;
+        return started;
+    }
+
+    std::uint64_t register_accesses_of(void (*work)()) {
+        const std::uint64_t before = register_accesses(*board_);
+        work();
+        return register_accesses(*board_) - before;
+    }
+
+  private:
+    HostBoard() {
+        zero_firmware_ram();
+        start_up();
+    }
+    std::unique_ptr<sim::Board> board_ = std::make_unique<sim::Board>();
+    sim::Attach attach_{*board_};
+};
+
+void (*const kHostScreens[kScreenCount])() = {
+    screen_1_display,  screen_2_display,  screen_3_display,  screen_4_display,  screen_5_display,
+    screen_6_display,  screen_7_display,  screen_8_display,  screen_9_display,  screen_10_display,
+    screen_11_display, screen_12_display, screen_13_display, screen_14_display, screen_15_display,
+    screen_16_display, screen_17_display,
+};
+
+void prepare_host_mix_screen() {
+    background_colour();
+    rows = 0;
+}
+
+// The presentation's drawing on the host: everything it does but its standing waits.
+void host_presentation_drawing() {
+    prepare_host_mix_screen();
+    for (void (*screen)() : kHostScreens) {
+        screen();
+    }
+}
+
+// Counters of the cases. Ratios are of totals over all iterations; the counts are per iteration.
+void report(benchmark::State& state, const Work& total, std::uint64_t host_accesses) {
+    using benchmark::Counter;
+    const auto iterations = static_cast<double>(state.iterations());
+    const auto drawing = static_cast<double>(total.instructions - total.wait_instructions);
+    const auto ratio = [](double a, std::uint64_t b) {
+        return b == 0 ? 0.0 : a / static_cast<double>(b);
+    };
+    state.counters["bus_bytes"] = static_cast<double>(total.bus_bytes) / iterations;
+    state.counters["instructions"] = static_cast<double>(total.instructions) / iterations;
+    state.counters["wait_instr"] = static_cast<double>(total.wait_instructions) / iterations;
+    state.counters["instr_per_byte"] =
+        ratio(static_cast<double>(total.instructions), total.bus_bytes);
+    state.counters["draw_instr_per_byte"] = ratio(drawing, total.bus_bytes);
+    state.counters["accesses"] = static_cast<double>(total.register_accesses) / iterations;
+    state.counters["host_accesses"] = static_cast<double>(host_accesses);
+    state.counters["instr_per_access"] = ratio(drawing, total.register_accesses);
+    state.counters["simulated_s"] = sim::Clock::seconds(total.cycles) / iterations;
+}
+
+StartedImage* started_or_skip(benchmark::State& state) {
+    std::string error;
+    StartedImage* image = StartedImage::get(error);
+    if (image == nullptr) {
+        state.SkipWithError(error.c_str());
+    }
+    return image;
+}
+
+void BM_FullScreenFill(benchmark::State& state) {
+    StartedImage* image = started_or_skip(state);
+    if (image == nullptr) {
+        return;
+    }
+    Work total;
+    for ([[maybe_unused]] auto _ : state) {
+        std::string error;
+        const auto work = image->measure("background_colour", error);
+        if (!work) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        if (work->bus_bytes != kFillBusBytes) {
+            const std::string miscount = "the fill moved " + std::to_string(work->bus_bytes) +
+                                         " bus bytes, not " + std::to_string(kFillBusBytes);
+            state.SkipWithError(miscount.c_str());
+            return;
+        }
+        total += *work;
+    }
+    report(state, total, HostBoard::get().register_accesses_of(background_colour));
+}
+BENCHMARK(BM_FullScreenFill)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One screen after the start-up, counted from its entry to its return; the mix screen (1) gets its
+// background and first row outside the count, and walks its highlight with the waits inside it.
+void BM_Screen(benchmark::State& state) {
+    const auto number = static_cast<int>(state.range(0));
+    StartedImage* image = started_or_skip(state);
+    if (image == nullptr) {
+        return;
+    }
+    const std::string name = "screen_" + std::to_string(number) + "_display";
+    Work total;
+    for ([[maybe_unused]] auto _ : state) {
+        std::string error;
+        state.PauseTiming();
+        const bool prepared = number != 1 || image->prepare_mix_screen(error);
+        state.ResumeTiming();
+        const auto work = prepared ? image->measure(name, error) : std::nullopt;
+        if (!work) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        total += *work;
+    }
+    HostBoard& host = HostBoard::get();
+    if (number == 1) {
+        prepare_host_mix_screen();
+    }
+    report(state, total, host.register_accesses_of(kHostScreens[number - 1]));
+}
+BENCHMARK(BM_Screen)->DenseRange(1, kScreenCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole presentation, TFT_screen_display_func: its background, the seventeen screens and the
+// standing wait after each. Also the wall time of the emulation against the simulated duration.
+void BM_Presentation(benchmark::State& state) {
+    StartedImage* image = started_or_skip(state);
+    if (image == nullptr) {
+        return;
+    }
+    Work total;
+    for ([[maybe_unused]] auto _ : state) {
+        std::string error;
+        const auto work = image->measure("TFT_screen_display_func", error);
+        if (!work) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        total += *work;
+    }
+    report(state, total, HostBoard::get().register_accesses_of(host_presentation_drawing));
+    const double simulated = sim::Clock::seconds(total.cycles);
+    state.counters["wall_s"] = total.wall_seconds / static_cast<double>(state.iterations());
+    state.counters["wall_per_simulated"] = simulated > 0 ? total.wall_seconds / simulated : 0.0;
+}
+BENCHMARK(BM_Presentation)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    const char* path = std::getenv("OPTERM_TARGET_ELF");
+    if (path == nullptr || *path == '\0') {
+        std::cerr << "emu_bench: set OPTERM_TARGET_ELF to the firmware image "
+                     "(build/<dir>/target/opterm.elf)\n";
+        return 2;
+    }
+    std::string error;
+    target_image() = emu::load_elf(path, error);
+    if (!target_image()) {
+        std::cerr << "emu_bench: cannot load " << path << ": " << error << "\n";
+        return 2;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
