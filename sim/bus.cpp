@@ -1,5 +1,6 @@
 #include "sim/bus.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <utility>
 
@@ -22,12 +23,10 @@ const Bus::Region* Bus::find(std::uint32_t address) const {
         const int index = aperture_[(address - kApertureBase) / kPageSize];
         return index < 0 ? nullptr : &regions_[static_cast<std::size_t>(index)];
     }
-    for (const auto& region : regions_) {
-        if (address >= region.base && address - region.base < region.size) {
-            return &region;
-        }
-    }
-    return nullptr;
+    const auto found = std::find_if(regions_.begin(), regions_.end(), [address](const Region& r) {
+        return address >= r.base && address - r.base < r.size;
+    });
+    return found == regions_.end() ? nullptr : &*found;
 }
 
 std::uint32_t Bus::read(std::uint32_t address) {

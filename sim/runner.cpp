@@ -103,6 +103,8 @@ namespace {
 // Kept apart from run_until so that no local of the caller lives across setjmp/longjmp.
 bool call_until_deadline(void (*entry)()) {
     std::jmp_buf stop;
+    // run_until puts the outer stop point back as soon as this returns or is left by longjmp.
+    // cppcheck-suppress danglingLifetime
     g_stop = &stop;
     if (setjmp(stop) != 0) {
         return false;

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <iterator>
 #include <ostream>
 
 #include "tools/opterm-sim/call_command.hpp"
@@ -96,14 +98,14 @@ int run_main(const Args& args, std::ostream& out, std::ostream& err) {
         usage(out);
         return 0;
     }
-    for (const Command& command : kCommands) {
-        if (name == command.name) {
-            const int status = command.run(Args(args.begin() + 1, args.end()), out, err);
-            if (status == 2) {
-                usage(err);
-            }
-            return status;
+    const auto* command = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                       [&name](const Command& c) { return name == c.name; });
+    if (command != std::end(kCommands)) {
+        const int status = command->run(Args(args.begin() + 1, args.end()), out, err);
+        if (status == 2) {
+            usage(err);
         }
+        return status;
     }
     err << "opterm-sim: unknown command '" << name << "'\n";
     usage(err);
