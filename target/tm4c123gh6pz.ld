@@ -11,7 +11,7 @@ __stack_size__ = 0x200;
 __stack_top__ = 0x200017A0;
 __stack_limit__ = __stack_top__ - __stack_size__;
 
-ENTRY(_Z8ResetISRv)
+ENTRY(ResetISR)
 
 SECTIONS
 {

@@ -52,6 +52,12 @@ constexpr std::array<InterruptHandler, kVectorCount - 1> make_handlers() {
 }  // namespace
 
 #if defined(OPTERM_TARGET)
-__attribute__((section(".isr_vector"), used))
+// The top of the stack, placed by the linker script.
+extern "C" const std::uint32_t __stack_top__[];
+
+__attribute__((section(".isr_vector"), used)) constinit const VectorTable g_pfnVectors = {
+    __stack_top__, make_handlers()};
+#else
+// On the simulated board the processor's stack is the host's: there is no stack top to load.
+constinit const VectorTable g_pfnVectors = {nullptr, make_handlers()};
 #endif
-constinit const VectorTable g_pfnVectors = {kInitialStackPointer, make_handlers()};

@@ -54,7 +54,7 @@ TEST_F(Services, ClockSetUpRecordsSixteenMegahertz) {
 }
 
 TEST(VectorTable, PositionsOfTheHandlers) {
-    EXPECT_EQ(g_pfnVectors.initial_stack_pointer, 0x200017A0u);
+    // The stack top is the linker script's: the image checks read it from the image itself.
     auto at = [](unsigned position) { return g_pfnVectors.handlers[position - 1]; };
     EXPECT_EQ(at(1), &ResetISR);
     EXPECT_EQ(at(2), &NmiSR);

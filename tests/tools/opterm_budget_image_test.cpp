@@ -47,11 +47,11 @@ class TargetBudget : public ::testing::Test {
 TEST_F(TargetBudget, FindsTheHandlersOfTheVectorTable) {
     const budget::VectorHandlers vectors = budget::vector_handlers(image_);
     EXPECT_TRUE(vectors.problems.empty());
-    EXPECT_EQ(vectors.reset, "_Z8ResetISRv");
+    EXPECT_EQ(vectors.reset, "ResetISR");
     // NMI and hard fault, the UART0 and two timer inputs, and the default for all the others.
     EXPECT_EQ(std::set<std::string>(vectors.handlers.begin(), vectors.handlers.end()),
-              (std::set<std::string>{"_Z5NmiSRv", "_Z8FaultISRv", "_Z17IntDefaultHandlerv",
-                                     "_Z9ISR_UART0v", "_Z10ISR_Timer0v", "_Z10ISR_Timer1v"}));
+              (std::set<std::string>{"NmiSR", "FaultISR", "IntDefaultHandler", "ISR_UART0",
+                                     "ISR_Timer0", "ISR_Timer1"}));
 }
 
 TEST_F(TargetBudget, CountsInFlashTheBytesThatAreFlashedAndTheStackInRam) {
