@@ -7,8 +7,11 @@
 #include "firmware/board/peripheral_setup.hpp"
 #include "firmware/board/system_clock.hpp"
 #include "tests/support/firmware_fixture.hpp"
+#include "tests/support/register_offsets.hpp"
 
 namespace {
+
+namespace i2c_reg = test_support::i2c_reg;
 
 // From the data sheet.
 constexpr std::uint32_t kActss = 0x000;
@@ -17,12 +20,8 @@ constexpr std::uint32_t kEmux = 0x014;
 constexpr std::uint32_t kSspri = 0x020;
 constexpr std::uint32_t kSsmux1 = 0x060;
 constexpr std::uint32_t kSsctl1 = 0x064;
-constexpr std::uint32_t kRcgcGpio = 0x608;
-constexpr std::uint32_t kRcgcAdc = 0x638;
-constexpr std::uint32_t kMsa = 0x000;
-constexpr std::uint32_t kMtpr = 0x00C;
-constexpr std::uint32_t kMcr = 0x020;
-constexpr std::uint32_t kMclkocnt = 0x024;
+constexpr std::uint32_t kRcgcGpioOffset = 0x608;
+constexpr std::uint32_t kRcgcAdcOffset = 0x638;
 
 using AdcAndI2c0Setup = FirmwareTest;
 
@@ -30,8 +29,8 @@ TEST_F(AdcAndI2c0Setup, AdcSequencer1HoldsInputs3210EnabledAndNotStarted) {
     mcu_clock_init();
     Init_ADC();
 
-    EXPECT_TRUE(board.sysctl.clock_enabled(kRcgcAdc, 0));
-    EXPECT_TRUE(board.sysctl.clock_enabled(kRcgcGpio, 4)) << "port E powered";
+    EXPECT_TRUE(board.sysctl.clock_enabled(kRcgcAdcOffset, 0));
+    EXPECT_TRUE(board.sysctl.clock_enabled(kRcgcGpioOffset, 4)) << "port E powered";
     EXPECT_EQ(board.adc0.read(kActss), 0x2u) << "sequencer 1 alone enabled";
     EXPECT_EQ(board.adc0.read(kEmux) & 0xF0, 0x00u) << "processor trigger";
     EXPECT_EQ(board.adc0.read(kSspri), 0x3200u) << "sequencer 1 at priority 0, the others as reset";
@@ -53,11 +52,11 @@ TEST_F(AdcAndI2c0Setup, I2c0IsA100kbitMasterAddressedTo0x1F) {
     Init_I2C0();
 
     // SCL period = 2 x (1 + TPR) x (6 + 4) clocks: TPR 7 gives 160 clocks, 100 kHz at 16 MHz.
-    EXPECT_EQ(board.i2c0.read(kMtpr), 7u);
+    EXPECT_EQ(board.i2c0.read(i2c_reg::kMtpr), 7u);
     EXPECT_EQ(board.i2c0.scl_period_cycles(), 160u);
-    EXPECT_EQ(board.i2c0.read(kMcr) & 0x10, 0x10u) << "master enabled";
-    EXPECT_EQ(board.i2c0.read(kMclkocnt), 2u);
-    EXPECT_EQ(board.i2c0.read(kMsa), 0x3Eu) << "0x1F << 1, transmit";
+    EXPECT_EQ(board.i2c0.read(i2c_reg::kMcr) & 0x10, 0x10u) << "master enabled";
+    EXPECT_EQ(board.i2c0.read(i2c_reg::kMclkocnt), 2u);
+    EXPECT_EQ(board.i2c0.read(i2c_reg::kMsa), 0x3Eu) << "0x1F << 1, transmit";
     EXPECT_TRUE(board.i2c0.bus_log().empty()) << "no transfer follows";
 
     // PB2 clock, PB3 data: alternate function 3; only the data line open drain.

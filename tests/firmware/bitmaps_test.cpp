@@ -6,15 +6,12 @@
 #include "firmware/display/images.hpp"
 #include "tests/support/bus_runs.hpp"
 #include "tests/support/firmware_fixture.hpp"
+#include "tests/support/panel_colours.hpp"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-constexpr sim::Rgb kGrey{144, 144, 144};
-constexpr sim::Rgb kBlack{0, 0, 0};
-constexpr sim::Rgb kAmber{255, 201, 14};
-constexpr sim::Rgb kRed{237, 28, 36};
-constexpr sim::Rgb kWhite{255, 255, 255};
+using namespace test_support;
 
 class Bitmaps : public FirmwareTest {
   protected:

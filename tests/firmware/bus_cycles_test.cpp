@@ -6,7 +6,7 @@
 
 namespace {
 
-using Kind = sim::DisplayController::CycleKind;
+using CycleKind = sim::DisplayController::CycleKind;
 using Bytes = std::vector<std::uint8_t>;
 
 class BusCycles : public FirmwareTest {
@@ -26,10 +26,10 @@ TEST_F(BusCycles, AddressGoesOutLeastSignificantByteFirstAndDropsBitsAbove23) {
          {Case{0x0002D0, {0xD0, 0x02, 0x00}}, Case{0xAB123456, {0x56, 0x34, 0x12}}}) {
         board.display.clear_cycles();
         write_address(c.address);
-        EXPECT_EQ(bytes_of(Kind::AddressByte), c.bytes) << std::hex << c.address;
+        EXPECT_EQ(bytes_of(CycleKind::AddressByte), c.bytes) << std::hex << c.address;
         board.display.clear_cycles();
         write_address_1(c.address);
-        EXPECT_EQ(bytes_of(Kind::AddressByte), c.bytes)
+        EXPECT_EQ(bytes_of(CycleKind::AddressByte), c.bytes)
             << "slowed cycle, " << std::hex << c.address;
     }
 }
@@ -40,15 +40,15 @@ TEST_F(BusCycles, PixelGoesOutBlueGreenRedAndLandsAtTheAddress) {
     green_data = 0x8D;
     blue_data = 0xFF;
     write_data();
-    EXPECT_EQ(bytes_of(Kind::DataWrite), (Bytes{0xFF, 0x8D, 0x1C}));
+    EXPECT_EQ(bytes_of(CycleKind::DataWrite), (Bytes{0xFF, 0x8D, 0x1C}));
     EXPECT_EQ(stored_pixel(0, 1), (sim::Rgb{0x1C, 0x8D, 0xFF}));
     EXPECT_EQ(board.display.stats().violations.total(), 0u);
 }
 
 TEST_F(BusCycles, RegisterWriteSendsAddressThenValueLowByteFirstAndDeselects) {
     TFT_Transfer_S1D13781(0x060804, 0x0002);
-    EXPECT_EQ(bytes_of(Kind::AddressByte), (Bytes{0x04, 0x08, 0x06}));
-    EXPECT_EQ(bytes_of(Kind::DataWrite), (Bytes{0x02, 0x00}));
+    EXPECT_EQ(bytes_of(CycleKind::AddressByte), (Bytes{0x04, 0x08, 0x06}));
+    EXPECT_EQ(bytes_of(CycleKind::DataWrite), (Bytes{0x02, 0x00}));
     EXPECT_EQ(board.display.register_value(0x060804), 0x0002);
     // Idle afterwards: chip select high, address/data select low, both strobes high.
     EXPECT_EQ(board.port_k.levels() & 0x0F, 0x0B);
@@ -56,8 +56,8 @@ TEST_F(BusCycles, RegisterWriteSendsAddressThenValueLowByteFirstAndDeselects) {
 
 TEST_F(BusCycles, StatusReadIsOneAddressByteAndReturnsTheStatusByte) {
     TFT_IMAGE_READ();
-    EXPECT_EQ(bytes_of(Kind::AddressByte), (Bytes{0x22}));
-    const Bytes reads = bytes_of(Kind::DataRead);
+    EXPECT_EQ(bytes_of(CycleKind::AddressByte), (Bytes{0x22}));
+    const Bytes reads = bytes_of(CycleKind::DataRead);
     ASSERT_EQ(reads.size(), 1u);
     EXPECT_EQ(vndp_status, reads[0]);
     EXPECT_EQ(board.display.stats().status_reads, 1u);

@@ -2,49 +2,75 @@
 // panel shows its seconds as two decimal digits at (4, 103) on the grey background.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "firmware/app/main_state.hpp"
 #include "firmware/display/fills.hpp"
 #include "firmware/display/text.hpp"
+#include "tests/support/display_memory.hpp"
 #include "tests/support/firmware_fixture.hpp"
 
 namespace {
-
-// The panel region of a two-digit text at (4, 103) in font 1: 14 rows, digits' widths summed.
-std::vector<sim::Rgb> seconds_region(const sim::Board& board, int width) {
-    std::vector<sim::Rgb> region;
-    for (int y = 103; y < 117; ++y) {
-        for (int x = 4; x < 4 + width; ++x) {
-            region.push_back(board.display.pixel(x, y));
-        }
-    }
-    return region;
-}
 
 int digits_width(const std::string& digits) {
     constexpr int kDigitWidths[] = {9, 8, 8, 9, 9, 9, 9, 8, 9, 9};  // font 1, "0".."9"
     return kDigitWidths[digits[0] - '0'] + kDigitWidths[digits[1] - '0'];
 }
 
-class MainLoop : public FirmwareTest {};
+// What a run of the firmware from reset left: the seconds it showed, the chip's, the panel.
+struct RunSeen {
+    unsigned shown_seconds = 0;  // rtc_sec, what the last pass read and drew
+    unsigned chip_seconds = 0;
+    std::string chip_date_time;
+    std::string digits;
+    std::vector<sim::Rgb> seconds_region;  // (4, 103), the digits' width, 14 rows, as lit
+    sim::Rgb right_of_digits;
+    std::uint64_t violations = 0;
+};
+
+// Two runs of the whole firmware from reset, 20 s and 45 s of simulated time, each ending on a
+// finished frame (the first rest of the display bus after the deadline). They take seconds of
+// real time, so the suite runs them once for all its tests (one process: see tests/CMakeLists.txt).
+class MainLoop : public FirmwareTest {
+  protected:
+    static void SetUpTestSuite() {
+        for (double seconds : {20.0, 45.0}) {
+            sim::Board run_board;
+            zero_firmware_ram();
+            sim::run_until(run_board, sim::Clock::cycles_from_seconds(seconds), ResetISR,
+                           sim::Settle{1600, sim::Clock::kHz});
+            RunSeen& seen = runs_[seconds];
+            seen.shown_seconds = rtc_sec;
+            const std::uint8_t chip = run_board.clock_chip.register_value(0x00) & 0x7F;
+            seen.chip_seconds = (chip >> 4) * 10u + (chip & 0x0Fu);
+            seen.chip_date_time = run_board.clock_chip.date_time_text();
+            seen.digits = {static_cast<char>('0' + rtc_sec / 10),
+                           static_cast<char>('0' + rtc_sec % 10)};
+            const int width = digits_width(seen.digits);
+            for (int y = 103; y < 117; ++y) {
+                for (int x = 4; x < 4 + width; ++x) {
+                    seen.seconds_region.push_back(run_board.display.pixel(x, y));
+                }
+            }
+            seen.right_of_digits = run_board.display.pixel(4 + width, 110);
+            seen.violations = run_board.display.stats().violations.total();
+        }
+    }
+    static void TearDownTestSuite() { runs_.clear(); }
+
+    static inline std::map<double, RunSeen> runs_;
+};
 
 TEST_F(MainLoop, ShowsTheRunningSecondsInDecimal) {
     for (double seconds : {20.0, 45.0}) {
-        sim::Board run_board;
-        zero_firmware_ram();
-        // End on a finished frame: the first rest of the display bus after the deadline.
-        sim::run_until(run_board, sim::Clock::cycles_from_seconds(seconds), ResetISR,
-                       sim::Settle{1600, sim::Clock::kHz});
-        const std::uint8_t chip_seconds = run_board.clock_chip.register_value(0x00) & 0x7F;
-        const unsigned chip = (chip_seconds >> 4) * 10u + (chip_seconds & 0x0Fu);
+        const RunSeen& seen = runs_.at(seconds);
         // The last pass read the chip less than one frame (well under a second) before the end.
-        EXPECT_TRUE(rtc_sec == chip || (rtc_sec + 1u) % 60u == chip)
-            << "shown " << int{rtc_sec} << ", chip " << chip;
-        const std::string digits = {static_cast<char>('0' + rtc_sec / 10),
-                                    static_cast<char>('0' + rtc_sec % 10)};
-        const int width = digits_width(digits);
-        const auto shown = seconds_region(run_board, width);
+        EXPECT_TRUE(seen.shown_seconds == seen.chip_seconds ||
+                    (seen.shown_seconds + 1u) % 60u == seen.chip_seconds)
+            << "shown " << seen.shown_seconds << ", chip " << seen.chip_seconds;
+        const int width = digits_width(seen.digits);
 
         // The same two digits drawn by the string writer alone on a fresh grey panel.
         sim::Board reference;
@@ -53,36 +79,24 @@ TEST_F(MainLoop, ShowsTheRunningSecondsInDecimal) {
             zero_firmware_ram();
             bring_up_display_bus();
             background_colour();
-            string = reinterpret_cast<const unsigned char*>(digits.c_str());
+            string = reinterpret_cast<const unsigned char*>(seen.digits.c_str());
             TFT_STRING_WRITE(4, 103, 3, 1);
         }
-        std::vector<sim::Rgb> expected;
-        for (int y = 103; y < 117; ++y) {
-            for (int x = 4; x < 4 + width; ++x) {
-                const std::uint32_t a = (static_cast<std::uint32_t>(x) + 240u * y) * 3u;
-                expected.push_back({reference.display.memory_byte(a + 2),
-                                    reference.display.memory_byte(a + 1),
-                                    reference.display.memory_byte(a)});
-            }
-        }
-        EXPECT_EQ(shown, expected) << "panel after " << seconds << " s shows \"" << digits << "\"";
-        EXPECT_EQ(run_board.display.pixel(4 + width, 110), (sim::Rgb{144, 144, 144}));
-        EXPECT_EQ(run_board.display.stats().violations.total(), 0u);
+        const std::vector<sim::Rgb> expected = test_support::stored_pixels(
+            reference.display, 4, 103, static_cast<std::uint32_t>(width), 14);
+        EXPECT_EQ(seen.seconds_region, expected)
+            << "panel after " << seconds << " s shows \"" << seen.digits << "\"";
+        EXPECT_EQ(seen.right_of_digits, (sim::Rgb{144, 144, 144}));
+        EXPECT_EQ(seen.violations, 0u);
     }
 }
 
 TEST_F(MainLoop, LaterRunsShowLaterTime) {
     // The fixed time 11:01:32 is written once; 25 s more of running shows 25 s more on the chip.
-    sim::Board short_run;
-    zero_firmware_ram();
-    sim::run_until(short_run, sim::Clock::cycles_from_seconds(20.0), ResetISR);
-    const unsigned early = rtc_sec;
-    sim::Board long_run;
-    zero_firmware_ram();
-    sim::run_until(long_run, sim::Clock::cycles_from_seconds(45.0), ResetISR);
-    const unsigned late = rtc_sec;
+    const unsigned early = runs_.at(20.0).shown_seconds;
+    const unsigned late = runs_.at(45.0).shown_seconds;
     EXPECT_EQ((late + 60u - early) % 60u, 25u) << early << " then " << late;
-    EXPECT_EQ(long_run.clock_chip.date_time_text().substr(0, 16), "2013-05-07 11:02");
+    EXPECT_EQ(runs_.at(45.0).chip_date_time.substr(0, 16), "2013-05-07 11:02");
 }
 
 }  // namespace

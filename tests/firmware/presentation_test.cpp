@@ -2,6 +2,7 @@
 // register bus, the panel during each, and the mix screen's globals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -12,43 +13,20 @@
 #include "firmware/display/images.hpp"
 #include "firmware/screens/screens.hpp"
 #include "tests/support/bus_silences.hpp"
+#include "tests/support/display_memory.hpp"
 #include "tests/support/firmware_fixture.hpp"
+#include "tests/support/image_pixels.hpp"
 
 namespace {
 
-constexpr int kWidth = 240;
-constexpr int kHeight = 320;
-
-using Frame = std::vector<std::uint8_t>;  // display memory of the visible frame, 3 bytes a pixel
-
-Frame read_frame(const sim::DisplayController& display) {
-    Frame frame(static_cast<std::size_t>(kWidth * kHeight * 3));
-    for (std::uint32_t address = 0; address < frame.size(); ++address) {
-        frame[address] = display.memory_byte(address);
-    }
-    return frame;
-}
+using test_support::PanelFrame;
 
 // True when the 14 x 22 pixels at (x, y) are the image arrow3, the selection marker.
-bool marker_at(const Frame& frame, int x, int y) {
-    for (unsigned row = 0; row < images::kHeight; ++row) {
-        for (unsigned column = 0; column < images::kWidth; ++column) {
-            const auto address = static_cast<std::size_t>((x + static_cast<int>(column)) +
-                                                          kWidth * (y + static_cast<int>(row))) *
-                                 3u;
-            const std::uint32_t word = arrow3[row * images::kWidth + column];
-            const std::uint32_t stored = static_cast<std::uint32_t>(frame[address + 2]) << 16 |
-                                         static_cast<std::uint32_t>(frame[address + 1]) << 8 |
-                                         frame[address];
-            if (stored != word) {
-                return false;
-            }
-        }
-    }
-    return true;
+bool marker_at(const PanelFrame& frame, int x, int y) {
+    return test_support::shows_image(frame, x, y, arrow3);
 }
 
-void (*const kScreens[])() = {
+void (*const kAllScreens[])() = {
     screen_1_display,  screen_2_display,  screen_3_display,  screen_4_display,  screen_5_display,
     screen_6_display,  screen_7_display,  screen_8_display,  screen_9_display,  screen_10_display,
     screen_11_display, screen_12_display, screen_13_display, screen_14_display, screen_15_display,
@@ -57,7 +35,7 @@ void (*const kScreens[])() = {
 
 class Presentation : public FirmwareTest {
   protected:
-    using Recorder = test_support::SilenceRecorder<Frame>;
+    using Recorder = test_support::SilenceRecorder<PanelFrame>;
 
     void SetUp() override {
         bring_up_display_bus();
@@ -65,7 +43,7 @@ class Presentation : public FirmwareTest {
     }
 
     std::vector<Recorder::Silence> run_presentation() {
-        Recorder recorder(board, 100 * pass_, [this] { return read_frame(board.display); });
+        Recorder recorder(board, 100 * pass_, [this] { return PanelFrame(board.display); });
         TFT_screen_display_func();
         return recorder.finish();
     }
@@ -75,14 +53,14 @@ class Presentation : public FirmwareTest {
 
 // Screens 2..17 each fill the background first, so each one drawn alone on a fresh board is what
 // the presentation must show while it waits after that screen.
-Frame screen_alone(int number) {
+PanelFrame screen_alone(int number) {
     sim::Board board;
     sim::Attach attach(board);
     zero_firmware_ram();
     mcu_clock_init();
     display_init();
-    kScreens[number - 1]();
-    return read_frame(board.display);
+    kAllScreens[number - 1]();
+    return PanelFrame(board.display);
 }
 
 TEST_F(Presentation, SeventeenWaitsOneAfterEachScreen) {
@@ -106,12 +84,11 @@ TEST_F(Presentation, SeventeenWaitsOneAfterEachScreen) {
     EXPECT_EQ(silences[mix_count].cycles, (10001 + 10001) * pass_)
         << "the mix screen's last wait, then the presentation's";
 
-    const Frame& table = silences.front().seen;
-    bool light_blue_left = false;
-    for (std::size_t at = 0; at + 2 < table.size(); at += 3) {
-        light_blue_left =
-            light_blue_left || (table[at] == 255 && table[at + 1] == 141 && table[at + 2] == 28);
-    }
+    const PanelFrame& table = silences.front().seen;
+    const bool light_blue_left =
+        std::any_of(table.pixels().begin(), table.pixels().end(), [](const sim::Rgb& p) {
+            return p == sim::Rgb{28, 141, 255};
+        });
     EXPECT_FALSE(light_blue_left) << "the mix screen is drawn over a fresh background";
     // The first highlight step lights row 1 (marker at y = 74), not the row after a stale count.
     EXPECT_TRUE(marker_at(silences[1].seen, 226, 74)) << "rows is 0 when the mix screen starts";

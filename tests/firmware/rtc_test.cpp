@@ -16,7 +16,7 @@
 namespace {
 
 using test_support::bus_text;
-using Kind = sim::I2cMaster::EventKind;
+using I2cEvent = sim::I2cMaster::EventKind;
 using RegisterWrite = std::pair<std::uint8_t, std::uint8_t>;  // register, value
 
 constexpr std::uint64_t kSecond = sim::Clock::kHz;
@@ -26,9 +26,9 @@ constexpr std::uint64_t kSecond = sim::Clock::kHz;
 std::vector<RegisterWrite> register_writes(const std::vector<sim::I2cMaster::BusEvent>& log) {
     std::vector<RegisterWrite> writes;
     for (std::size_t i = 0; i + 4 < log.size(); ++i) {
-        if (log[i].kind == Kind::Start && log[i + 1].kind == Kind::AddressByte &&
-            log[i + 1].byte == 0xDE && log[i + 1].ack && log[i + 2].kind == Kind::DataWrite &&
-            log[i + 3].kind == Kind::DataWrite && log[i + 4].kind == Kind::Stop) {
+        if (log[i].kind == I2cEvent::Start && log[i + 1].kind == I2cEvent::AddressByte &&
+            log[i + 1].byte == 0xDE && log[i + 1].ack && log[i + 2].kind == I2cEvent::DataWrite &&
+            log[i + 3].kind == I2cEvent::DataWrite && log[i + 4].kind == I2cEvent::Stop) {
             writes.emplace_back(log[i + 2].byte, log[i + 3].byte);
         }
     }
@@ -170,7 +170,7 @@ TEST_F(ClockChipDriver, RunReturnsWithoutAChipAndOnAStuckBus) {
         const std::uint64_t deadline = board.clock.now() + 10 * kSecond;
         EXPECT_EQ(sim::run_until(board, deadline, rtc_run), sim::RunEnd::Returned);
         for (const auto& event : log()) {
-            EXPECT_FALSE(event.kind == Kind::AddressByte && event.ack) << "nobody answered";
+            EXPECT_FALSE(event.kind == I2cEvent::AddressByte && event.ack) << "nobody answered";
         }
     }
     board.i2c2.set_stuck_busy(false);

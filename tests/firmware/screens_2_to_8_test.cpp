@@ -18,180 +18,98 @@
 #include "firmware/startup/startup.hpp"
 #include "sim/board.hpp"
 #include "sim/runner.hpp"
-#include "tests/support/bus_runs.hpp"
+#include "tests/support/display_drawing.hpp"
+#include "tests/support/display_memory.hpp"
+#include "tests/support/image_pixels.hpp"
+#include "tests/support/numbered_screens.hpp"
+#include "tests/support/panel_colours.hpp"
 
 namespace {
 
-struct Colour {
-    std::uint8_t r = 0, g = 0, b = 0;
-    friend bool operator==(const Colour&, const Colour&) = default;
-    friend std::ostream& operator<<(std::ostream& out, const Colour& c) {
-        return out << '(' << int{c.r} << ", " << int{c.g} << ", " << int{c.b} << ')';
-    }
-};
+using namespace test_support;
 
-// The colours of the palette and of the text backgrounds.
-constexpr Colour kBlack{0, 0, 0};
-constexpr Colour kBlue{0, 0, 255};
-constexpr Colour kWhite{255, 255, 255};
-constexpr Colour kGrey{144, 144, 144};
-constexpr Colour kLightGrey{148, 148, 148};  // background of a selected item's label
-constexpr Colour kNearBlack{2, 2, 2};        // background of text colour 4
-constexpr Colour kAmber{255, 201, 14};       // the marker's body
-
-struct Screen {
-    int number;
-    void (*draw)();
-};
-
-constexpr Screen kScreens[] = {
+constexpr NumberedScreen kScreens2To8[] = {
     {2, screen_2_display}, {3, screen_3_display}, {4, screen_4_display}, {5, screen_5_display},
     {6, screen_6_display}, {7, screen_7_display}, {8, screen_8_display},
 };
 
-// A rectangle of pixels as the bus sent it: consecutive row runs, each one frame row (720 bytes)
-// below the one before and of the same length. One glyph cell or image each, or one or more fills
-// stacked on each other (a box's body and the bottom line just below it).
-struct Block {
-    std::uint32_t x = 0, y = 0, w = 0, h = 0;
-    std::vector<Colour> pixels;  // row-major
-
-    bool uniform() const {
-        return std::all_of(pixels.begin(), pixels.end(),
-                           [&](const Colour& p) { return p == pixels.front(); });
-    }
-};
-
-std::vector<Block> blocks_of(const std::vector<BusRun>& runs) {
-    constexpr std::uint32_t kRowBytes = 720;
-    constexpr std::uint32_t kRegisters = 0x060800;
-    std::vector<Block> blocks;
-    std::uint32_t last_address = 0;
-    for (const BusRun& run : runs) {
-        if (run.address >= kRegisters) {
-            continue;
-        }
-        const auto width = static_cast<std::uint32_t>(run.data.size() / 3);
-        if (blocks.empty() || run.address != last_address + kRowBytes || blocks.back().w != width) {
-            blocks.push_back({(run.address / 3) % 240, (run.address / 3) / 240, width, 0, {}});
-        }
-        Block& block = blocks.back();
-        ++block.h;
-        for (std::size_t i = 0; i + 2 < run.data.size(); i += 3) {  // blue, green, red
-            block.pixels.push_back({run.data[i + 2], run.data[i + 1], run.data[i]});
-        }
-        last_address = run.address;
-    }
-    return blocks;
-}
-
-std::vector<Colour> pixels_of(const images::Image& image) {
-    std::vector<Colour> pixels(image.size());
-    std::transform(image.begin(), image.end(), pixels.begin(), [](std::uint32_t word) {
-        return Colour{static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 8),
-                      static_cast<std::uint8_t>(word)};
-    });
-    return pixels;
-}
-
 struct Fill {
     std::uint32_t x, y, w, h;
-    Colour colour;
+    sim::Rgb colour;
     friend bool operator==(const Fill&, const Fill&) = default;
     friend std::ostream& operator<<(std::ostream& out, const Fill& f) {
         return out << "fill (" << f.x << ", " << f.y << ", " << f.w << ", " << f.h << ") "
-                   << f.colour;
+                   << describe(f.colour);
     }
 };
 
-// One text: glyph cells side by side on one line, each starting where the one before ends.
-struct Text {
-    std::uint32_t x, y, h;
-    std::vector<Block> glyphs;
-    std::uint32_t last_column() const { return glyphs.back().x + glyphs.back().w - 1; }
-    // The colour of most pixels of the cells: the text's background.
-    Colour background() const {
-        std::map<std::uint32_t, std::size_t> seen;
-        for (const Block& glyph : glyphs) {
-            for (const Colour& p : glyph.pixels) {
-                ++seen[(std::uint32_t{p.r} << 16) | (std::uint32_t{p.g} << 8) | p.b];
-            }
+// The colour of most pixels of a text's cells: its background.
+sim::Rgb background_of(const DrawingOperation& text) {
+    std::map<sim::Rgb, std::size_t, RgbOrder> seen;
+    for (const BusRectangle& glyph : text.parts) {
+        for (const sim::Rgb& p : glyph.pixels) {
+            ++seen[p];
         }
-        const auto most =
-            std::max_element(seen.begin(), seen.end(),
-                             [](const auto& a, const auto& b) { return a.second < b.second; });
-        return {static_cast<std::uint8_t>(most->first >> 16),
-                static_cast<std::uint8_t>(most->first >> 8),
-                static_cast<std::uint8_t>(most->first)};
     }
-};
+    return std::max_element(seen.begin(), seen.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
+}
 
-struct Image {
+struct NamedImage {
     std::uint32_t x, y;
     const char* name;
 };
 
-// What a screen sent, sorted into kinds of drawing operation. The cell heights of the three fonts
-// (14, 18, 42) tell glyph cells apart; none of these screens fills a rectangle of such a height.
+// What a screen sent, sorted into kinds of drawing operation; images named by their pixels.
 struct Drawing {
     int backgrounds = 0;
     bool background_first = false;  // before anything else
+    sim::Rgb background;
     std::vector<Fill> fills;
-    std::vector<Text> texts;
-    std::vector<Image> images;
+    std::vector<DrawingOperation> texts;
+    std::vector<NamedImage> images;
     int unexplained = 0;
 
-    const Text* text_at(std::uint32_t x, std::uint32_t y) const {
-        const auto found = std::find_if(texts.begin(), texts.end(), [&](const Text& text) {
+    const DrawingOperation* text_at(std::uint32_t x, std::uint32_t y) const {
+        const auto found = std::find_if(texts.begin(), texts.end(), [&](const auto& text) {
             return text.x == x && text.y == y;
         });
         return found == texts.end() ? nullptr : &*found;
     }
 };
 
-// Cuts a block into fills: bands of rows of one colour. False if a row is not of one colour.
-bool add_fills(const Block& block, std::vector<Fill>& fills) {
-    for (std::uint32_t row = 0; row < block.h; ++row) {
-        const auto begin = block.pixels.begin() + row * block.w;
-        const Colour colour = *begin;
-        if (!std::all_of(begin, begin + block.w, [&](const Colour& p) { return p == colour; })) {
-            return false;
-        }
-        if (row == 0 || !(colour == fills.back().colour)) {
-            fills.push_back({block.x, block.y + row, block.w, 0, colour});
-        }
-        ++fills.back().h;
-    }
-    return true;
-}
-
-Drawing sort_out(const std::vector<Block>& blocks) {
-    static const std::vector<Colour> arrow = pixels_of(arrow3);
-    static const std::vector<Colour> triangle = pixels_of(Triangle);
+Drawing sort_out(const std::vector<DrawingOperation>& operations) {
+    using Kind = DrawingOperation::Kind;
+    static const std::vector<sim::Rgb> arrow = image_pixels(arrow3);
+    static const std::vector<sim::Rgb> triangle = image_pixels(Triangle);
     Drawing drawing;
-    bool last_was_glyph = false;
-    for (const Block& block : blocks) {
-        const bool glyph = block.h == 14 || block.h == 18 || block.h == 42;
-        if (block.x == 0 && block.y == 0 && block.w == 240 && block.h == 320 && block.uniform() &&
-            block.pixels.front() == kGrey) {
-            drawing.background_first |= &block == &blocks.front();
-            ++drawing.backgrounds;
-        } else if (glyph) {
-            Text* text = last_was_glyph ? &drawing.texts.back() : nullptr;
-            if (text != nullptr && text->y == block.y && text->h == block.h &&
-                text->last_column() + 1 == block.x) {
-                text->glyphs.push_back(block);
-            } else {
-                drawing.texts.push_back({block.x, block.y, block.h, {block}});
-            }
-        } else if (block.w == 14 && block.h == 22 && block.pixels == arrow) {
-            drawing.images.push_back({block.x, block.y, "arrow3"});
-        } else if (block.w == 14 && block.h == 22 && block.pixels == triangle) {
-            drawing.images.push_back({block.x, block.y, "Triangle"});
-        } else if (!add_fills(block, drawing.fills)) {
-            ++drawing.unexplained;
+    for (const DrawingOperation& op : operations) {
+        switch (op.kind) {
+            case Kind::Background:
+                drawing.background_first |= &op == &operations.front();
+                drawing.background = op.colour;
+                ++drawing.backgrounds;
+                break;
+            case Kind::Text:
+                drawing.texts.push_back(op);
+                break;
+            case Kind::Fill:
+                drawing.fills.push_back({op.x, op.y, op.w, op.h, op.colour});
+                break;
+            case Kind::Image:
+                if (op.parts.front().pixels == arrow) {
+                    drawing.images.push_back({op.x, op.y, "arrow3"});
+                } else if (op.parts.front().pixels == triangle) {
+                    drawing.images.push_back({op.x, op.y, "Triangle"});
+                } else {
+                    ++drawing.unexplained;
+                }
+                break;
+            case Kind::Unexplained:
+                ++drawing.unexplained;
+                break;
         }
-        last_was_glyph = glyph;
     }
     return drawing;
 }
@@ -199,18 +117,9 @@ Drawing sort_out(const std::vector<Block>& blocks) {
 // What one screen sent over the bus and left in display memory.
 struct Drawn {
     Drawing drawing;
-    std::vector<Colour> frame;           // row by row
+    std::vector<sim::Rgb> frame;         // row by row
     bool same_when_drawn_again = false;  // after the other screens, this one once more
 };
-
-std::vector<Colour> frame_of(const sim::DisplayController& display) {
-    std::vector<Colour> pixels;
-    for (std::uint32_t address = 0; address < 240u * 320u * 3u; address += 3) {  // blue, green, red
-        pixels.push_back({display.memory_byte(address + 2), display.memory_byte(address + 1),
-                          display.memory_byte(address)});
-    }
-    return pixels;
-}
 
 // The screens draw from constant tables only, so each is drawn once, on one freshly started board,
 // for all the tests below.
@@ -222,26 +131,22 @@ class Screens2To8 : public ::testing::Test {
         sim::Attach attach{board};
         mcu_clock_init();
         display_init();
-        for (const Screen& screen : kScreens) {
-            board.display.clear_cycles();
-            board.display.record_cycles(true);
-            screen.draw();
-            board.display.record_cycles(false);
+        for (const NumberedScreen& screen : kScreens2To8) {
             Drawn& drawn = drawn_[screen.number];
-            drawn.drawing = sort_out(blocks_of(bus_runs(board.display.cycles())));
-            drawn.frame = frame_of(board.display);
+            drawn.drawing = sort_out(record_drawing(board.display, screen.draw));
+            drawn.frame = stored_frame(board.display);
         }
         board.display.clear_cycles();
-        for (const Screen& screen : kScreens) {
+        for (const NumberedScreen& screen : kScreens2To8) {
             screen.draw();
             Drawn& drawn = drawn_[screen.number];
-            drawn.same_when_drawn_again = frame_of(board.display) == drawn.frame;
+            drawn.same_when_drawn_again = stored_frame(board.display) == drawn.frame;
         }
     }
     static void TearDownTestSuite() { drawn_.clear(); }
 
     static const Drawing& drawing_of(int screen) { return drawn_.at(screen).drawing; }
-    static Colour colour_at(int screen, std::uint32_t x, std::uint32_t y) {
+    static sim::Rgb colour_at(int screen, std::uint32_t x, std::uint32_t y) {
         return drawn_.at(screen).frame.at(x + 240u * y);
     }
 
@@ -272,6 +177,7 @@ TEST_F(Screens2To8, DrawOperationsOfEachKind) {
         const Drawing& drawing = drawing_of(c.screen);
         EXPECT_TRUE(drawing.background_first);
         EXPECT_EQ(drawing.backgrounds, 1);
+        EXPECT_EQ(drawing.background, kGrey);
         EXPECT_EQ(drawing.fills.size(), c.fills);
         EXPECT_EQ(drawing.texts.size(), c.texts);
         EXPECT_EQ(drawing.images.size(), c.images);
@@ -282,7 +188,7 @@ TEST_F(Screens2To8, DrawOperationsOfEachKind) {
 struct PixelFact {
     int screen;
     std::uint32_t x, y;
-    Colour colour;
+    sim::Rgb colour;
     const char* what;
 };
 
@@ -412,7 +318,7 @@ TEST_F(Screens2To8, TextsWhereTheLayoutPutsThem) {
         std::uint32_t x, y;
         std::size_t glyphs;
         std::uint32_t cell_height;
-        Colour background;
+        sim::Rgb background;
         const char* text;
     };
     const Case cases[] = {
@@ -441,28 +347,28 @@ TEST_F(Screens2To8, TextsWhereTheLayoutPutsThem) {
     for (const Case& c : cases) {
         const Drawing& drawing = drawing_of(c.screen);
         SCOPED_TRACE("screen " + std::to_string(c.screen) + " \"" + c.text + "\"");
-        const Text* text = drawing.text_at(c.x, c.y);
+        const DrawingOperation* text = drawing.text_at(c.x, c.y);
         if (text == nullptr) {
             ADD_FAILURE() << "no text starts at (" << c.x << ", " << c.y << ")";
             continue;
         }
-        EXPECT_EQ(text->glyphs.size(), c.glyphs);
+        EXPECT_EQ(text->parts.size(), c.glyphs);
         EXPECT_EQ(text->h, c.cell_height);
-        EXPECT_EQ(text->background(), c.background);
+        EXPECT_EQ(background_of(*text), c.background);
     }
 }
 
 TEST_F(Screens2To8, FunctionsMenuLabelsEndNearTheRightOfTheirBoxes) {
     const Drawing& drawing = drawing_of(2);
-    const Text* print_data = drawing.text_at(80, 32);
+    const DrawingOperation* print_data = drawing.text_at(80, 32);
     ASSERT_NE(print_data, nullptr);
     EXPECT_EQ(print_data->last_column(), 170u);
-    const Text* daily_report = drawing.text_at(14, 128);
+    const DrawingOperation* daily_report = drawing.text_at(14, 128);
     ASSERT_NE(daily_report, nullptr);
     EXPECT_EQ(daily_report->last_column(), 171u);
 
     int labels = 0;
-    for (const Text& text : drawing.texts) {
+    for (const DrawingOperation& text : drawing.texts) {
         if (text.y > 24) {
             ++labels;
             EXPECT_GE(text.last_column(), 169u) << "label at y = " << text.y;
@@ -476,7 +382,7 @@ TEST_F(Screens2To8, SystemInformationLabelsAndValuesEndNearTheRightOfTheirBoxes)
     const Drawing& drawing = drawing_of(3);
     int labels = 0;
     int values = 0;
-    for (const Text& text : drawing.texts) {
+    for (const DrawingOperation& text : drawing.texts) {
         if (text.y <= 24) {
             continue;  // the title
         }
@@ -496,10 +402,10 @@ TEST_F(Screens2To8, SystemInformationLabelsAndValuesEndNearTheRightOfTheirBoxes)
 
 TEST_F(Screens2To8, ManualLoadingTitleEndsWithASpace) {
     const Drawing& drawing = drawing_of(5);
-    const Text* title = drawing.text_at(55, 6);
+    const DrawingOperation* title = drawing.text_at(55, 6);
     ASSERT_NE(title, nullptr);
-    ASSERT_EQ(title->glyphs.size(), 15u);
-    const Block& last = title->glyphs.back();
+    ASSERT_EQ(title->parts.size(), 15u);
+    const BusRectangle& last = title->parts.back();
     EXPECT_TRUE(last.uniform() && last.pixels.front() == kBlue) << "the last cell is a blank";
 }
 
@@ -615,8 +521,8 @@ TEST_F(Screens2To8, GridBoxesAreWidgets) {
     for (std::uint32_t row = 0; row < 10; ++row) {
         const std::uint32_t y = 50 + 24 * row;
         const bool sunken = row == 1;
-        const Colour lit = sunken ? kBlack : kWhite;
-        const Colour shaded = sunken ? kWhite : kBlack;
+        const sim::Rgb lit = sunken ? kBlack : kWhite;
+        const sim::Rgb shaded = sunken ? kWhite : kBlack;
         for (int column = 0; column < 4; ++column) {
             const std::uint32_t x = column_x[column];
             const std::uint32_t w = column_w[column];
@@ -650,7 +556,7 @@ TEST_F(Screens2To8, MarkersAndTriangleWhereTheLayoutPutsThem) {
         const Drawing& drawing = drawing_of(c.screen);
         const bool found = std::any_of(
             drawing.images.begin(), drawing.images.end(),
-            [&](const Image& i) { return i.x == c.x && i.y == c.y && c.name == i.name; });
+            [&](const NamedImage& i) { return i.x == c.x && i.y == c.y && c.name == i.name; });
         EXPECT_TRUE(found) << "screen " << c.screen << ": " << c.name << " at (" << c.x << ", "
                            << c.y << ")";
     }
@@ -658,7 +564,7 @@ TEST_F(Screens2To8, MarkersAndTriangleWhereTheLayoutPutsThem) {
 
 // Drawing a screen twice gives the same picture: nothing carries over from one call to the next.
 TEST_F(Screens2To8, DrawingAgainGivesTheSamePixels) {
-    for (const Screen& screen : kScreens) {
+    for (const NumberedScreen& screen : kScreens2To8) {
         EXPECT_TRUE(drawn_.at(screen.number).same_when_drawn_again) << "screen " << screen.number;
     }
 }

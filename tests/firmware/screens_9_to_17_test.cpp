@@ -16,155 +16,67 @@
 #include "firmware/display/fonts.hpp"
 #include "firmware/display/text.hpp"
 #include "firmware/screens/screens.hpp"
-#include "tests/support/bus_runs.hpp"
+#include "tests/support/display_drawing.hpp"
+#include "tests/support/display_memory.hpp"
 #include "tests/support/firmware_fixture.hpp"
+#include "tests/support/numbered_screens.hpp"
+#include "tests/support/panel_colours.hpp"
 
 namespace {
 
-constexpr sim::Rgb kBlack{0, 0, 0};
-constexpr sim::Rgb kBlue{0, 0, 255};
-constexpr sim::Rgb kWhite{255, 255, 255};
-constexpr sim::Rgb kGrey{144, 144, 144};
-constexpr sim::Rgb kLightGrey{148, 148, 148};  // background of text colour index 5
-constexpr sim::Rgb kNearBlack{2, 2, 2};        // background of text colour index 4
-constexpr sim::Rgb kGreen{0, 255, 0};
-constexpr sim::Rgb kYellow{255, 255, 0};
-constexpr sim::Rgb kAmber{255, 201, 14};  // the selection marker's fill
+using namespace test_support;
 
-std::string describe(const sim::Rgb& c) {
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
-           ")";
-}
-
-struct Screen {
-    int number;
-    void (*draw)();
-};
-
-const Screen kScreens[] = {
+const NumberedScreen kScreens9To17[] = {
     {9, screen_9_display},   {10, screen_10_display}, {11, screen_11_display},
     {12, screen_12_display}, {13, screen_13_display}, {14, screen_14_display},
     {15, screen_15_display}, {16, screen_16_display}, {17, screen_17_display},
 };
 
 void draw_screen(int number) {
-    const auto* screen = std::find_if(std::begin(kScreens), std::end(kScreens),
-                                      [number](const Screen& s) { return s.number == number; });
-    ASSERT_NE(screen, std::end(kScreens)) << "no screen " << number;
+    const auto* screen =
+        std::find_if(std::begin(kScreens9To17), std::end(kScreens9To17),
+                     [number](const NumberedScreen& s) { return s.number == number; });
+    ASSERT_NE(screen, std::end(kScreens9To17)) << "no screen " << number;
     screen->draw();
 }
 
-bool all_same(const std::vector<sim::Rgb>& pixels) {
-    return std::all_of(pixels.begin(), pixels.end(),
-                       [&](const sim::Rgb& p) { return p == pixels.front(); });
+// Drawing operations by a letter: B background, F filled rectangle, I 14 x 22 image, T one text,
+// U unexplained.
+char letter_of(DrawingOperation::Kind kind) {
+    using Kind = DrawingOperation::Kind;
+    return kind == Kind::Background ? 'B'
+           : kind == Kind::Fill     ? 'F'
+           : kind == Kind::Image    ? 'I'
+           : kind == Kind::Text     ? 'T'
+                                    : 'U';
 }
 
-// One blit as the bus shows it: rows at consecutive row addresses, all of one width. A run of
-// uniform rows of one colour followed by a uniform row of another colour starts a new blit: a box
-// body and the line drawn just below it are two fills.
-struct Blit {
-    std::uint32_t x = 0;
-    std::uint32_t y = 0;
-    std::uint32_t w = 0;
-    std::uint32_t h = 0;
-    std::vector<sim::Rgb> pixels;
-    bool uniform = true;  // all pixels one colour
-};
-
-std::vector<Blit> blits_of(const std::vector<BusRun>& runs) {
-    std::vector<Blit> blits;
-    std::uint32_t last_address = 0;
-    for (const BusRun& run : runs) {
-        std::vector<sim::Rgb> row;
-        for (std::size_t i = 0; i + 2 < run.data.size(); i += 3) {
-            row.push_back(
-                {run.data[i + 2], run.data[i + 1], run.data[i]});  // sent blue, green, red
-        }
-        bool continues = !blits.empty() && !row.empty() && run.address == last_address + 720 &&
-                         row.size() == blits.back().w;
-        const bool row_uniform = all_same(row);
-        if (continues && blits.back().uniform && row_uniform &&
-            !(row.front() == blits.back().pixels.front())) {
-            continues = false;
-        }
-        if (!continues) {
-            Blit fresh;
-            fresh.x = (run.address / 3) % 240;
-            fresh.y = (run.address / 3) / 240;
-            fresh.w = static_cast<std::uint32_t>(row.size());
-            blits.push_back(fresh);
-        }
-        Blit& blit = blits.back();
-        blit.uniform = blit.uniform && row_uniform &&
-                       (blit.pixels.empty() || row.empty() || row.front() == blit.pixels.front());
-        blit.pixels.insert(blit.pixels.end(), row.begin(), row.end());
-        ++blit.h;
-        last_address = run.address;
-    }
-    return blits;
-}
-
-// Drawing operations: B background, F filled rectangle, I 14 x 22 image, T one text (its glyph
-// cells side by side on one line).
-struct Operation {
-    char kind = 'F';
-    std::uint32_t x = 0;
-    std::uint32_t y = 0;
-    std::uint32_t w = 0;
-    std::uint32_t h = 0;
-    std::map<std::uint32_t, int> colours;  // texts only: 0xRRGGBB -> pixels
-};
-
-bool is_glyph_cell(const Blit& blit) {
-    return blit.h == 14 || blit.h == 18 || blit.h == 42;
-}
-
-std::uint32_t key_of(const sim::Rgb& c) {
-    return (std::uint32_t{c.r} << 16) | (c.g << 8) | c.b;
-}
-
-std::vector<Operation> operations_of(const std::vector<Blit>& blits) {
-    std::vector<Operation> ops;
-    for (const Blit& blit : blits) {
-        const bool glyph = is_glyph_cell(blit);
-        if (glyph && !ops.empty() && ops.back().kind == 'T' && ops.back().y == blit.y &&
-            ops.back().h == blit.h && ops.back().x + ops.back().w == blit.x) {
-            ops.back().w += blit.w;
-        } else {
-            Operation op;
-            op.kind = glyph                                            ? 'T'
-                      : blit.w == 240 && blit.h == 320 && blit.uniform ? 'B'
-                      : blit.w == 14 && blit.h == 22 && !blit.uniform  ? 'I'
-                                                                       : 'F';
-            op.x = blit.x;
-            op.y = blit.y;
-            op.w = blit.w;
-            op.h = blit.h;
-            ops.push_back(op);
-        }
-        if (glyph) {
-            for (const sim::Rgb& p : blit.pixels) {
-                ++ops.back().colours[key_of(p)];
-            }
+// A text's pixels by colour.
+std::map<sim::Rgb, int, RgbOrder> colours_of(const DrawingOperation& text) {
+    std::map<sim::Rgb, int, RgbOrder> colours;
+    for (const BusRectangle& glyph : text.parts) {
+        for (const sim::Rgb& p : glyph.pixels) {
+            ++colours[p];
         }
     }
-    return ops;
+    return colours;
 }
 
 // "B F61 T13 I": the kinds in drawing order, runs of one kind with their length.
-std::string signature_of(const std::vector<Operation>& ops) {
+std::string signature_of(const std::vector<DrawingOperation>& ops) {
     std::string out;
     for (std::size_t i = 0; i < ops.size();) {
         std::size_t n = 1;
         while (i + n < ops.size() && ops[i + n].kind == ops[i].kind) {
             ++n;
         }
-        out += (out.empty() ? "" : " ") + std::string(1, ops[i].kind);
-        if (ops[i].kind != 'B' && ops[i].kind != 'I') {
+        const char letter = letter_of(ops[i].kind);
+        out += (out.empty() ? "" : " ") + std::string(1, letter);
+        if (letter != 'B' && letter != 'I') {
             out += std::to_string(n);
         } else {
             for (std::size_t k = 1; k < n; ++k) {
-                out += std::string(" ") + ops[i].kind;
+                out += std::string(" ") + letter;
             }
         }
         i += n;
@@ -190,23 +102,13 @@ class Screens9To17 : public FirmwareTest {
   protected:
     void SetUp() override { bring_up_display_bus(); }
 
-    std::vector<Operation> draw_and_decode(int number) {
-        board.display.clear_cycles();
-        board.display.record_cycles(true);
-        draw_screen(number);
-        board.display.record_cycles(false);
-        return operations_of(blits_of(bus_runs(board.display.cycles())));
+    std::vector<DrawingOperation> draw_and_decode(int number) {
+        return record_drawing(board.display, [number] { draw_screen(number); });
     }
 
     std::vector<sim::Rgb> pixels_of(std::uint32_t x, std::uint32_t y, std::uint32_t w,
                                     std::uint32_t h) const {
-        std::vector<sim::Rgb> pixels;
-        for (std::uint32_t row = y; row < y + h; ++row) {
-            for (std::uint32_t column = x; column < x + w; ++column) {
-                pixels.push_back(stored_pixel(column, row));
-            }
-        }
-        return pixels;
+        return stored_pixels(board.display, x, y, w, h);
     }
 
     // Every pixel of the inclusive rectangle (x0, y0) .. (x1, y1) has `colour`; reports the first
@@ -316,8 +218,8 @@ TEST_F(Screens9To17, TextsStandWhereTheLayoutPutsThemInOrder) {
         {17, 168, 56, "00/00/00", 4, 1, kNearBlack, kGreen},
         {17, 192, 224, "-4483", 4, 1, kNearBlack, kGreen},
     };
-    for (const Screen& screen : kScreens) {
-        const std::vector<Operation> ops = draw_and_decode(screen.number);
+    for (const NumberedScreen& screen : kScreens9To17) {
+        const std::vector<DrawingOperation> ops = draw_and_decode(screen.number);
         std::size_t previous = 0;
         for (const auto& c : cases) {
             if (c.screen != screen.number) {
@@ -326,23 +228,22 @@ TEST_F(Screens9To17, TextsStandWhereTheLayoutPutsThemInOrder) {
             SCOPED_TRACE("screen " + std::to_string(c.screen) + " \"" + c.text + "\"");
             std::size_t at = ops.size();
             for (std::size_t i = 0; i < ops.size(); ++i) {
-                if (ops[i].kind == 'T' && ops[i].x == c.x && ops[i].y == c.y) {
+                if (ops[i].kind == DrawingOperation::Kind::Text && ops[i].x == c.x &&
+                    ops[i].y == c.y) {
                     at = i;
                 }
             }
             ASSERT_LT(at, ops.size()) << "no text at (" << c.x << ", " << c.y << ")";
             EXPECT_GT(at, previous) << "drawn out of order";
             previous = at;
-            const Operation& op = ops[at];
+            const DrawingOperation& op = ops[at];
             EXPECT_EQ(op.w, width_of(c.text, c.font));
             EXPECT_EQ(op.h, cell_height_of(c.font));
-            ASSERT_EQ(op.colours.size(), 2u)
-                << "a text cell holds its background and its foreground";
-            ASSERT_EQ(op.colours.count(key_of(c.background)), 1u)
-                << "background " << describe(c.background);
-            ASSERT_EQ(op.colours.count(key_of(c.foreground)), 1u)
-                << "foreground " << describe(c.foreground);
-            EXPECT_GT(op.colours.at(key_of(c.background)), op.colours.at(key_of(c.foreground)));
+            const auto colours = colours_of(op);
+            ASSERT_EQ(colours.size(), 2u) << "a text cell holds its background and its foreground";
+            ASSERT_EQ(colours.count(c.background), 1u) << "background " << describe(c.background);
+            ASSERT_EQ(colours.count(c.foreground), 1u) << "foreground " << describe(c.foreground);
+            EXPECT_GT(colours.at(c.background), colours.at(c.foreground));
 
             const std::vector<sim::Rgb> on_screen = pixels_of(op.x, op.y, op.w, op.h);
             string = reinterpret_cast<const unsigned char*>(c.text);
@@ -452,7 +353,7 @@ TEST_F(Screens9To17, PixelFacts) {
         {17, 237, 26, 237, 47, kBlack, "value fields reach column 237"},
         {17, 0, 265, 239, 319, kGrey, "nothing below the last box"},
     };
-    for (const Screen& screen : kScreens) {
+    for (const NumberedScreen& screen : kScreens9To17) {
         screen.draw();
         for (const auto& c : cases) {
             if (c.screen == screen.number) {
@@ -484,7 +385,7 @@ TEST_F(Screens9To17, MenuBoxOutlines) {
     };
     constexpr std::uint32_t kLeft = 2;
     constexpr std::uint32_t kRight = 181;  // the body's last column
-    for (const Screen& screen : kScreens) {
+    for (const NumberedScreen& screen : kScreens9To17) {
         bool drawn = false;
         for (const auto& c : cases) {
             if (c.screen != screen.number) {
@@ -545,21 +446,15 @@ TEST_F(Screens9To17, CalibrationInfoBoxOutlines) {
 
 // Each screen starts by filling the whole panel, so it paints the same pixels whatever was there.
 TEST_F(Screens9To17, SamePixelsWhateverWasThereBefore) {
-    const auto frame = [this] {
-        std::vector<std::uint8_t> bytes(240u * 320u * 3u);
-        for (std::uint32_t address = 0; address < bytes.size(); ++address) {
-            bytes[address] = board.display.memory_byte(address);
-        }
-        return bytes;
-    };
-    std::map<int, std::vector<std::uint8_t>> over_light_blue;
-    for (const Screen& screen : kScreens) {
+    const auto frame = [this] { return stored_frame(board.display); };
+    std::map<int, std::vector<sim::Rgb>> over_light_blue;
+    for (const NumberedScreen& screen : kScreens9To17) {
         TFT_IMAGE_WRITE(0, 0, 240, 320, 4);
         screen.draw();
         over_light_blue[screen.number] = frame();
     }
     // Now each one over the screen before it.
-    for (const Screen& screen : kScreens) {
+    for (const NumberedScreen& screen : kScreens9To17) {
         screen.draw();
         EXPECT_TRUE(over_light_blue[screen.number] == frame()) << "screen " << screen.number;
     }

@@ -15,64 +15,19 @@
 #include "firmware/screens/layout.hpp"
 #include "firmware/screens/screen_1_mix.hpp"
 #include "firmware/screens/screens.hpp"
-#include "tests/support/bus_runs.hpp"
 #include "tests/support/bus_silences.hpp"
+#include "tests/support/display_drawing.hpp"
+#include "tests/support/display_memory.hpp"
 #include "tests/support/firmware_fixture.hpp"
+#include "tests/support/image_pixels.hpp"
+#include "tests/support/panel_colours.hpp"
 
 namespace {
 
-struct Colour {
-    std::uint8_t r = 0, g = 0, b = 0;
-    friend bool operator==(const Colour&, const Colour&) = default;
-    friend auto operator<=>(const Colour&, const Colour&) = default;
-    friend std::ostream& operator<<(std::ostream& out, const Colour& c) {
-        return out << '(' << int{c.r} << ", " << int{c.g} << ", " << int{c.b} << ')';
-    }
-};
+using namespace test_support;
 
-constexpr Colour kBlack{0, 0, 0};
-constexpr Colour kBlue{0, 0, 255};
-constexpr Colour kWhite{255, 255, 255};
-constexpr Colour kGrey{144, 144, 144};       // screen background, fill 5
-constexpr Colour kLightGrey{148, 148, 148};  // background of text colour 5
-constexpr Colour kNearBlack{2, 2, 2};        // background of text colour 4
-constexpr Colour kGreen{0, 255, 0};
-constexpr Colour kYellow{255, 255, 0};
-
-constexpr int kWidth = 240;
-constexpr int kHeight = 320;
-
-class Frame {
-  public:
-    explicit Frame(Colour colour = kBlack)
-        : pixels_(static_cast<std::size_t>(kWidth * kHeight), colour) {}
-    Colour at(int x, int y) const { return pixels_[index(x, y)]; }
-    void fill(int x, int y, int w, int h, Colour colour) {
-        for (int row = y; row < y + h; ++row) {
-            for (int column = x; column < x + w; ++column) {
-                pixels_[index(column, row)] = colour;
-            }
-        }
-    }
-    void set(int x, int y, Colour colour) { pixels_[index(x, y)] = colour; }
-
-  private:
-    static std::size_t index(int x, int y) { return static_cast<std::size_t>(x + kWidth * y); }
-    std::vector<Colour> pixels_;
-};
-
-Frame read_frame(const sim::DisplayController& display) {
-    Frame frame;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const auto address = static_cast<std::uint32_t>((x + kWidth * y) * 3);
-            frame.set(x, y,
-                      {display.memory_byte(address + 2), display.memory_byte(address + 1),
-                       display.memory_byte(address)});
-        }
-    }
-    return frame;
-}
+using Frame = PanelFrame;
+using ColourSet = std::set<sim::Rgb, RgbOrder>;
 
 struct Rect {
     int x, y, w, h;
@@ -148,7 +103,7 @@ const MixRow& row_of(int row) {
 }
 
 // Raised: lit lines white, shaded lines black; sunken the other way round.
-Colour line_colour(const Line& line, bool sunken) {
+sim::Rgb line_colour(const Line& line, bool sunken) {
     return line.lit != sunken ? kWhite : kBlack;
 }
 
@@ -165,8 +120,8 @@ int cell_height(int font) {
     return font == 1 ? 14 : font == 2 ? 18 : 42;
 }
 
-std::set<Colour> colours_in(const Frame& frame, int x, int y, int w, int h) {
-    std::set<Colour> seen;
+ColourSet colours_in(const Frame& frame, int x, int y, int w, int h) {
+    ColourSet seen;
     for (int row = y; row < y + h; ++row) {
         for (int column = x; column < x + w; ++column) {
             seen.insert(frame.at(column, row));
@@ -182,7 +137,7 @@ const char* name_of(Look look) {
 }
 
 struct TextColours {
-    std::set<Colour> plain, highlighted;
+    ColourSet plain, highlighted;
 };
 const TextColours kLabelColours{{kGrey, kBlack}, {kLightGrey, kYellow}};
 const TextColours kValueColours{{kBlack, kGreen}, {kNearBlack, kYellow}};
@@ -199,7 +154,7 @@ Look edges_look(const Frame& frame, int row) {
     bool raised = true;
     bool sunken = true;
     for (const Line& line : row_of(row).edges) {
-        const Colour middle = frame.at(line.x + line.w / 2, line.y + line.h / 2);
+        const sim::Rgb middle = frame.at(line.x + line.w / 2, line.y + line.h / 2);
         raised = raised && middle == line_colour(line, false);
         sunken = sunken && middle == line_colour(line, true);
     }
@@ -209,20 +164,12 @@ Look edges_look(const Frame& frame, int row) {
 enum class Marker { Absent, Present, Neither };
 
 Marker marker_of(const Frame& frame, int row) {
-    bool arrow = true;
-    bool grey = true;
-    for (unsigned y = 0; y < images::kHeight; ++y) {
-        for (unsigned x = 0; x < images::kWidth; ++x) {
-            const Colour seen =
-                frame.at(kMarkerX + static_cast<int>(x), row_of(row).box_y + static_cast<int>(y));
-            const std::uint32_t word = arrow3[y * images::kWidth + x];
-            arrow = arrow && seen == Colour{static_cast<std::uint8_t>(word >> 16),
-                                            static_cast<std::uint8_t>(word >> 8),
-                                            static_cast<std::uint8_t>(word)};
-            grey = grey && seen == kGrey;
-        }
-    }
-    return arrow ? Marker::Present : grey ? Marker::Absent : Marker::Neither;
+    const bool grey =
+        colours_in(frame, kMarkerX, row_of(row).box_y, static_cast<int>(images::kWidth),
+                   static_cast<int>(images::kHeight)) == ColourSet{kGrey};
+    return shows_image(frame, kMarkerX, row_of(row).box_y, arrow3) ? Marker::Present
+           : grey                                                  ? Marker::Absent
+                                                                   : Marker::Neither;
 }
 
 struct RowState {
@@ -278,12 +225,12 @@ class MixScreen : public FirmwareTest {
 
     // Runs screen_1_display and returns its busy waits with the panel during each.
     std::vector<Recorder::Silence> run_screen() {
-        Recorder recorder(board, 100 * pass_, [this] { return read_frame(board.display); });
+        Recorder recorder(board, 100 * pass_, [this] { return Frame(board.display); });
         screen_1_display();
         return recorder.finish();
     }
 
-    Frame frame() const { return read_frame(board.display); }
+    Frame frame() const { return Frame(board.display); }
 
     std::uint64_t pass_ = 0;
 };
@@ -342,7 +289,7 @@ TEST_F(MixScreen, TableBeforeTheFirstStep) {
 
     struct Fact {
         int x, y;
-        Colour colour;
+        sim::Rgb colour;
         const char* why;
     };
     const Fact facts[] = {
@@ -378,7 +325,7 @@ TEST_F(MixScreen, TableBeforeTheFirstStep) {
     }
     expect_highlight(table, 0);
     for (const int x : {2, 121}) {
-        EXPECT_EQ(colours_in(table, x, 266, 117, 46), std::set<Colour>{kBlack})
+        EXPECT_EQ(colours_in(table, x, 266, 117, 46), ColourSet{kBlack})
             << "the total field at x = " << x << " stays empty until the first step";
     }
 }
@@ -392,13 +339,12 @@ TEST_F(MixScreen, FirstStepWritesTheTotalsAndTheyStay) {
         Frame without_totals = frame;
         for (const Field& total : totals) {
             const int w = text_width(total, 3);
-            EXPECT_EQ(colours_in(frame, total.x, total.y, w, 42),
-                      (std::set<Colour>{kBlack, kYellow}))
+            EXPECT_EQ(colours_in(frame, total.x, total.y, w, 42), (ColourSet{kBlack, kYellow}))
                 << "silence " << i << ": \"100\" at (" << total.x << ", " << total.y << ")";
             without_totals.fill(total.x, total.y, w, 42, kBlack);
         }
         for (const int x : {2, 121}) {
-            EXPECT_EQ(colours_in(without_totals, x, 266, 117, 46), std::set<Colour>{kBlack})
+            EXPECT_EQ(colours_in(without_totals, x, 266, 117, 46), ColourSet{kBlack})
                 << "silence " << i << ": nothing else in the total field at x = " << x;
         }
     }
@@ -414,9 +360,9 @@ TEST_F(MixScreen, HighlightedTextsSitExactlyOnTheirCells) {
         struct Text {
             const Field& field;
             int font;
-            std::set<Colour> cell;
+            ColourSet cell;
             Rect container;  // the inside of the label box, or the value field
-            Colour around;
+            sim::Rgb around;
         };
         const MixRow& r = row_of(row);
         const Text texts[] = {
@@ -430,7 +376,7 @@ TEST_F(MixScreen, HighlightedTextsSitExactlyOnTheirCells) {
             EXPECT_EQ(colours_in(frame, cell.x, cell.y, cell.w, cell.h), text.cell)
                 << "row " << row << " \"" << text.field.text << "\"";
             // The pixels next to the cell that lie in its container keep the container's colour.
-            std::set<Colour> around;
+            ColourSet around;
             for (int y = cell.y - 1; y <= cell.y + cell.h; ++y) {
                 for (int x = cell.x - 1; x <= cell.x + cell.w; ++x) {
                     if (!cell.holds(x, y) && text.container.holds(x, y)) {
@@ -438,7 +384,7 @@ TEST_F(MixScreen, HighlightedTextsSitExactlyOnTheirCells) {
                     }
                 }
             }
-            EXPECT_EQ(around, std::set<Colour>{text.around})
+            EXPECT_EQ(around, ColourSet{text.around})
                 << "row " << row << " \"" << text.field.text << "\": around its cell";
         }
     }
@@ -465,11 +411,11 @@ TEST_F(MixScreen, SelectRowsRaisesEveryOtherRowAndNothingElse) {
 
         const Frame seen = frame();
         int wrong = 0;
-        for (int y = 0; y < kHeight && wrong < 5; ++y) {
-            for (int x = 0; x < kWidth && wrong < 5; ++x) {
+        for (int y = 0; y < static_cast<int>(kPanelHeight) && wrong < 5; ++y) {
+            for (int x = 0; x < static_cast<int>(kPanelWidth) && wrong < 5; ++x) {
                 if (seen.at(x, y) != expected.at(x, y)) {
-                    ADD_FAILURE() << "(" << x << ", " << y << ") is " << seen.at(x, y)
-                                  << ", expected " << expected.at(x, y);
+                    ADD_FAILURE() << "(" << x << ", " << y << ") is " << describe(seen.at(x, y))
+                                  << ", expected " << describe(expected.at(x, y));
                     ++wrong;
                 }
             }
@@ -522,31 +468,10 @@ struct Start {
     }
 };
 
-std::vector<Start> operation_starts(const std::vector<BusRun>& runs) {
-    struct Rectangle {
-        int x, y, w, h;
-    };
-    std::vector<Rectangle> rectangles;
-    std::uint32_t last = 0;
-    for (const BusRun& run : runs) {
-        const auto w = static_cast<int>(run.data.size() / 3);
-        if (!rectangles.empty() && run.address == last + 720 && rectangles.back().w == w) {
-            ++rectangles.back().h;
-        } else {
-            const auto pixel = static_cast<int>(run.address / 3);
-            rectangles.push_back({pixel % kWidth, pixel / kWidth, w, 1});
-        }
-        last = run.address;
-    }
+std::vector<Start> operation_starts(const std::vector<DrawingOperation>& operations) {
     std::vector<Start> starts;
-    for (std::size_t i = 0; i < rectangles.size(); ++i) {
-        const Rectangle& r = rectangles[i];
-        const bool continues_text = i > 0 && r.y == rectangles[i - 1].y &&
-                                    r.h == rectangles[i - 1].h &&
-                                    r.x == rectangles[i - 1].x + rectangles[i - 1].w;
-        if (!continues_text) {
-            starts.push_back({r.x, r.y});
-        }
+    for (const DrawingOperation& op : operations) {
+        starts.push_back({static_cast<int>(op.x), static_cast<int>(op.y)});
     }
     return starts;
 }
@@ -602,11 +527,7 @@ TEST_F(MixScreen, StepsDrawInTheirFixedOrder) {
                big_totals})},
     };
     for (const Case& c : cases) {
-        board.display.clear_cycles();
-        board.display.record_cycles(true);
-        c.step();
-        board.display.record_cycles(false);
-        EXPECT_EQ(operation_starts(bus_runs(board.display.cycles())), c.expected) << c.what;
+        EXPECT_EQ(operation_starts(record_drawing(board.display, c.step)), c.expected) << c.what;
     }
 }
 

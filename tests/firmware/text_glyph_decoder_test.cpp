@@ -10,13 +10,11 @@
 #include "firmware/display/text.hpp"
 #include "tests/support/bus_runs.hpp"
 #include "tests/support/firmware_fixture.hpp"
+#include "tests/support/panel_colours.hpp"
 
 namespace {
 
-constexpr sim::Rgb kGrey{144, 144, 144};
-constexpr sim::Rgb kBlack{0, 0, 0};
-constexpr sim::Rgb kWhite{255, 255, 255};
-constexpr sim::Rgb kBlue{0, 0, 255};
+using namespace test_support;
 
 using Decoder = void (*)(unsigned char);
 

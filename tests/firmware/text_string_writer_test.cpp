@@ -10,17 +10,11 @@
 #include "firmware/display/text.hpp"
 #include "tests/support/bus_runs.hpp"
 #include "tests/support/firmware_fixture.hpp"
+#include "tests/support/panel_colours.hpp"
 
 namespace {
 
-constexpr sim::Rgb kBlack{0, 0, 0};
-constexpr sim::Rgb kWhite{255, 255, 255};
-constexpr sim::Rgb kBlue{0, 0, 255};
-constexpr sim::Rgb kGreen{0, 255, 0};
-constexpr sim::Rgb kYellow{255, 255, 0};
-constexpr sim::Rgb kGrey{144, 144, 144};
-constexpr sim::Rgb kNearBlack{2, 2, 2};
-constexpr sim::Rgb kLightGrey{148, 148, 148};
+using namespace test_support;
 
 const unsigned char* text_of(const char* text) {
     return reinterpret_cast<const unsigned char*>(text);

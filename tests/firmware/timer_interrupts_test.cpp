@@ -11,20 +11,16 @@
 #include "hal/gpio.hpp"
 #include "hal/sysctl.hpp"
 #include "tests/firmware/interrupt_fixture.hpp"
+#include "tests/support/register_offsets.hpp"
 
 namespace {
+
+namespace timer_reg = test_support::timer_reg;
 
 using interrupt_test::InterruptFirmwareTest;
 using interrupt_test::PinRecorder;
 
 // From the data sheet: timer registers, and the interrupt controller inputs of timers 0A and 1A.
-constexpr std::uint32_t kCfg = 0x000;
-constexpr std::uint32_t kTamr = 0x004;
-constexpr std::uint32_t kCtl = 0x00C;
-constexpr std::uint32_t kImr = 0x018;
-constexpr std::uint32_t kTailr = 0x028;
-constexpr unsigned kTimer0AInput = 19;
-constexpr unsigned kTimer1AInput = 21;
 
 // Periods at 16 MHz: 5 ms and 100 ms.
 constexpr std::uint64_t kTimer0Period = 80'000;
@@ -66,19 +62,19 @@ TEST_F(TimerInterrupts, SetUpLoadsThePeriodAndEnablesTheTimeOutInterrupt) {
         unsigned input;
     };
     const Case cases[] = {
-        {"timer 0, 5 ms", Init_Timer0, board.timer0, 79'999, kTimer0AInput},
-        {"timer 1, 100 ms", Init_Timer1, board.timer1, 1'599'999, kTimer1AInput},
+        {"timer 0, 5 ms", Init_Timer0, board.timer0, 79'999, test_support::kTimer0AInput},
+        {"timer 1, 100 ms", Init_Timer1, board.timer1, 1'599'999, test_support::kTimer1AInput},
     };
     mcu_clock_init();
     make_timer_pins_outputs();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.init();
-        EXPECT_EQ(c.timer.read(kTailr), c.load);
-        EXPECT_EQ(c.timer.read(kCfg), 0u) << "one 32-bit timer";
-        EXPECT_EQ(c.timer.read(kTamr) & 0x3, 0x2u) << "periodic";
-        EXPECT_EQ(c.timer.read(kImr), 0x1u) << "time-out interrupt only";
-        EXPECT_EQ(c.timer.read(kCtl) & 0x1, 0x1u);
+        EXPECT_EQ(c.timer.read(timer_reg::kTailr), c.load);
+        EXPECT_EQ(c.timer.read(timer_reg::kCfg), 0u) << "one 32-bit timer";
+        EXPECT_EQ(c.timer.read(timer_reg::kTamr) & 0x3, 0x2u) << "periodic";
+        EXPECT_EQ(c.timer.read(timer_reg::kImr), 0x1u) << "time-out interrupt only";
+        EXPECT_EQ(c.timer.read(timer_reg::kCtl) & 0x1, 0x1u);
         EXPECT_TRUE(c.timer.counting());
         EXPECT_TRUE(board.nvic.enabled(c.input));
         EXPECT_FALSE(board.nvic.masked());
@@ -102,7 +98,7 @@ TEST_F(TimerInterrupts, Timer0TogglesPd1Every5ms) {
     for (std::size_t i = 1; i < changes.size(); ++i) {
         EXPECT_EQ(changes[i].cycle - changes[i - 1].cycle, kTimer0Period);
     }
-    EXPECT_EQ(board.nvic.deliveries(kTimer0AInput), 10u);
+    EXPECT_EQ(board.nvic.deliveries(test_support::kTimer0AInput), 10u);
     EXPECT_FALSE(board.processor_parked);
 }
 

@@ -11,18 +11,15 @@
 #include "firmware/board/peripheral_setup.hpp"
 #include "firmware/board/system_clock.hpp"
 #include "tests/firmware/interrupt_fixture.hpp"
+#include "tests/support/register_offsets.hpp"
 
 namespace {
+
+namespace uart_reg = test_support::uart_reg;
 
 using interrupt_test::InterruptFirmwareTest;
 
 // From the data sheet: UART registers, GPIO registers and UART0's interrupt controller input.
-constexpr std::uint32_t kIbrd = 0x024;
-constexpr std::uint32_t kFbrd = 0x028;
-constexpr std::uint32_t kLcrh = 0x02C;
-constexpr std::uint32_t kCtl = 0x030;
-constexpr std::uint32_t kIm = 0x038;
-constexpr unsigned kUart0Input = 5;
 
 // One character at 9600 baud: ten bits of 1/9600 s. The receive time-out: 32 bits of quiet.
 constexpr double kCharacterSeconds = 10.0 / 9600;
@@ -47,12 +44,13 @@ class UartReception : public InterruptFirmwareTest {
 };
 
 TEST_F(UartReception, SetUpGivesA9600Baud8N1LineWithTheReceiveTimeOutInterrupt) {
-    EXPECT_EQ(board.uart0.read(kIbrd), 104u);
-    EXPECT_EQ(board.uart0.read(kFbrd), 11u);
-    EXPECT_EQ(board.uart0.read(kLcrh), 0x70u) << "8 data bits, FIFOs on, one stop bit, no parity";
-    EXPECT_EQ(board.uart0.read(kCtl), 0x301u) << "UART, transmitter and receiver enabled";
-    EXPECT_EQ(board.uart0.read(kIm), 0x40u) << "receive time-out only";
-    EXPECT_TRUE(board.nvic.enabled(kUart0Input));
+    EXPECT_EQ(board.uart0.read(uart_reg::kIbrd), 104u);
+    EXPECT_EQ(board.uart0.read(uart_reg::kFbrd), 11u);
+    EXPECT_EQ(board.uart0.read(uart_reg::kLcrh), 0x70u)
+        << "8 data bits, FIFOs on, one stop bit, no parity";
+    EXPECT_EQ(board.uart0.read(uart_reg::kCtl), 0x301u) << "UART, transmitter and receiver enabled";
+    EXPECT_EQ(board.uart0.read(uart_reg::kIm), 0x40u) << "receive time-out only";
+    EXPECT_TRUE(board.nvic.enabled(test_support::kUart0Input));
     EXPECT_FALSE(board.nvic.masked());
     // PA0 and PA1 carry UART0: alternate function 1, digital.
     EXPECT_EQ(board.port_a.afsel() & 0x03, 0x03);
@@ -72,7 +70,7 @@ TEST_F(UartReception, AReceivedCharacterLandsInRxDataAtTheReceiveTimeOut) {
     idle_for(100e-6);
     EXPECT_EQ(rx_data, 0x41u);
     EXPECT_TRUE(waiting_in_fifo().empty());
-    EXPECT_EQ(board.nvic.deliveries(kUart0Input), 1u);
+    EXPECT_EQ(board.nvic.deliveries(test_support::kUart0Input), 1u);
     EXPECT_FALSE(board.processor_parked);
 }
 
@@ -83,13 +81,13 @@ TEST_F(UartReception, ASecondCharacterWaitsInTheFifoForALaterInterrupt) {
     idle_for(0.01);
     EXPECT_EQ(rx_data, 0x41u);
     EXPECT_EQ(waiting_in_fifo(), std::vector<std::uint8_t>{0x42});
-    EXPECT_EQ(board.nvic.deliveries(kUart0Input), 1u);
+    EXPECT_EQ(board.nvic.deliveries(test_support::kUart0Input), 1u);
 
     host_sends({0x43});
     idle_for(0.01);
     EXPECT_EQ(rx_data, 0x42u);
     EXPECT_EQ(waiting_in_fifo(), std::vector<std::uint8_t>{0x43});
-    EXPECT_EQ(board.nvic.deliveries(kUart0Input), 2u);
+    EXPECT_EQ(board.nvic.deliveries(test_support::kUart0Input), 2u);
 }
 
 // The error bits that come with a character are dropped when it is stored as a byte.

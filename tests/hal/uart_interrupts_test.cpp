@@ -5,15 +5,17 @@
 #include "hal/uart.hpp"
 #include "hal/uart_interrupts.hpp"
 #include "tests/hal/hal_fixture.hpp"
+#include "tests/support/register_offsets.hpp"
 
 namespace {
+
+namespace uart_reg = test_support::uart_reg;
 
 using hal_test::HalTest;
 using hal_test::kRcgcUart;
 
 constexpr std::uint32_t kRtInt = 1u << 6;
 constexpr std::uint32_t kFramingError = 1u << 8;
-constexpr std::uint32_t k8N1 = 0x60;
 // A byte at 9600 baud has arrived ten bit periods (16 666.7 cycles) after it was sent.
 constexpr std::uint64_t kFrameCycles = 16'667;
 // 32 bit periods of quiet after the last byte, then the receive time-out.
@@ -23,7 +25,7 @@ class UartInterruptsTest : public HalTest {
   protected:
     void SetUp() override {
         open_gate(kRcgcUart, 0);
-        UARTConfigSetExpClk(UART0_BASE, 16000000, 9600, k8N1);
+        UARTConfigSetExpClk(UART0_BASE, 16000000, 9600, uart_reg::k8N1);
     }
 };
 
@@ -37,7 +39,7 @@ TEST_F(UartInterruptsTest, CharGetWaitsForTheByteAndReturnsItWithItsErrorBits) {
     EXPECT_LT(board.clock.now(), sent + kFrameCycles + 100);
 
     // A receiver at twice the sender's rate takes the byte with a framing error (DR bit 8).
-    UARTConfigSetExpClk(UART0_BASE, 16000000, 19200, k8N1);
+    UARTConfigSetExpClk(UART0_BASE, 16000000, 19200, uart_reg::k8N1);
     board.uart0.send_from_host(bytes);
     EXPECT_EQ(static_cast<std::uint32_t>(UARTCharGet(UART0_BASE)), 0x41u | kFramingError);
 }

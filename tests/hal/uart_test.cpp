@@ -8,26 +8,20 @@
 #include "hal/uart.hpp"
 #include "hal/uartstdio.hpp"
 #include "tests/hal/hal_fixture.hpp"
+#include "tests/support/register_offsets.hpp"
 
 namespace {
+
+namespace uart_reg = test_support::uart_reg;
 
 using hal_test::HalTest;
 using hal_test::kRcgcUart;
 using hal_test::RecordingRegisters;
 
-constexpr std::uint32_t kFr = 0x018;
-constexpr std::uint32_t kIbrd = 0x024;
-constexpr std::uint32_t kFbrd = 0x028;
-constexpr std::uint32_t kLcrh = 0x02C;
-constexpr std::uint32_t kCtl = 0x030;
-constexpr std::uint32_t kCc = 0xFC8;
-
-constexpr std::uint32_t kBusy = 1u << 3;
 constexpr std::uint32_t kUartEnable = 1u << 0;
 constexpr std::uint32_t kHighSpeed = 1u << 5;
 constexpr std::uint32_t kRunning = 0x301;       // UARTEN, TXE, RXE
 constexpr std::uint32_t kEightBitsFifo = 0x70;  // WLEN 8 bits, FEN; one stop bit, no parity
-constexpr std::uint32_t k8N1 = 0x60;  // the firmware's line word: 8 data bits, one stop, no parity
 
 class UartTest : public HalTest {
   protected:
@@ -45,9 +39,9 @@ class UartTest : public HalTest {
 
 TEST_F(UartTest, ClockSourceSelectsThePrecisionOscillator) {
     UARTClockSourceSet(UART0_BASE, UART_CLOCK_PIOSC);
-    EXPECT_EQ(board.uart0.read(kCc), 5u);
+    EXPECT_EQ(board.uart0.read(uart_reg::kCc), 5u);
     UARTClockSourceSet(UART0_BASE, UART_CLOCK_SYSTEM);
-    EXPECT_EQ(board.uart0.read(kCc), 0u);
+    EXPECT_EQ(board.uart0.read(uart_reg::kCc), 0u);
 }
 
 // Divisor = clock / (16 x baud); IBRD its integer part, FBRD its fraction x 64 rounded.
@@ -65,28 +59,29 @@ TEST_F(UartTest, BaudRateDivisor) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.clock_hz << " Hz, " << c.baud << " baud");
-        UARTConfigSetExpClk(UART0_BASE, c.clock_hz, c.baud, k8N1);
-        EXPECT_EQ(board.uart0.read(kIbrd), c.ibrd);
-        EXPECT_EQ(board.uart0.read(kFbrd), c.fbrd);
+        UARTConfigSetExpClk(UART0_BASE, c.clock_hz, c.baud, uart_reg::k8N1);
+        EXPECT_EQ(board.uart0.read(uart_reg::kIbrd), c.ibrd);
+        EXPECT_EQ(board.uart0.read(uart_reg::kFbrd), c.fbrd);
     }
 }
 
 TEST_F(UartTest, ConfigSetsLineFormatFifosAndEnables) {
-    board.uart0.write(kCtl, kHighSpeed);  // left over: 8x oversampling would double the baud rate
-    UARTConfigSetExpClk(UART0_BASE, 16000000, 9600, k8N1);
-    EXPECT_EQ(board.uart0.read(kLcrh), kEightBitsFifo);
-    EXPECT_EQ(board.uart0.read(kCtl), kRunning);
+    board.uart0.write(uart_reg::kCtl,
+                      kHighSpeed);  // left over: 8x oversampling would double the baud rate
+    UARTConfigSetExpClk(UART0_BASE, 16000000, 9600, uart_reg::k8N1);
+    EXPECT_EQ(board.uart0.read(uart_reg::kLcrh), kEightBitsFifo);
+    EXPECT_EQ(board.uart0.read(uart_reg::kCtl), kRunning);
 }
 
 // The data sheet's order: stop the UART (after the character in flight), program the divisor, then
 // LCRH (which latches the divisor), then enable.
 TEST_F(UartTest, ConfigProgramsTheLineOnlyWhileDisabled) {
     RecordingRegisters& uart = record_uart0();
-    uart.preset(kCtl, kRunning);
-    uart.preset(kLcrh, kEightBitsFifo);
-    uart.script_reads(kFr, {kBusy, kBusy, kBusy, 0});
+    uart.preset(uart_reg::kCtl, kRunning);
+    uart.preset(uart_reg::kLcrh, kEightBitsFifo);
+    uart.script_reads(uart_reg::kFr, {uart_reg::kBusy, uart_reg::kBusy, uart_reg::kBusy, 0});
 
-    UARTConfigSetExpClk(UART0_BASE, 16000000, 9600, k8N1);
+    UARTConfigSetExpClk(UART0_BASE, 16000000, 9600, uart_reg::k8N1);
 
     const auto& log = uart.log;
     auto index_of = [&](auto predicate) {
@@ -95,18 +90,23 @@ TEST_F(UartTest, ConfigProgramsTheLineOnlyWhileDisabled) {
     auto last_index_of = [&](auto predicate) {
         return log.rend() - std::find_if(log.rbegin(), log.rend(), predicate) - 1;
     };
-    const auto disabled = index_of(
-        [](const auto& a) { return a.write && a.offset == kCtl && (a.value & kUartEnable) == 0; });
-    const auto ibrd = index_of([](const auto& a) { return a.write && a.offset == kIbrd; });
-    const auto fbrd = index_of([](const auto& a) { return a.write && a.offset == kFbrd; });
+    const auto disabled = index_of([](const auto& a) {
+        return a.write && a.offset == uart_reg::kCtl && (a.value & kUartEnable) == 0;
+    });
+    const auto ibrd =
+        index_of([](const auto& a) { return a.write && a.offset == uart_reg::kIbrd; });
+    const auto fbrd =
+        index_of([](const auto& a) { return a.write && a.offset == uart_reg::kFbrd; });
     const auto last_fr_read =
-        last_index_of([](const auto& a) { return !a.write && a.offset == kFr; });
+        last_index_of([](const auto& a) { return !a.write && a.offset == uart_reg::kFr; });
     const auto last_lcrh =
-        last_index_of([](const auto& a) { return a.write && a.offset == kLcrh; });
-    const auto enabled = last_index_of(
-        [](const auto& a) { return a.write && a.offset == kCtl && (a.value & kUartEnable) != 0; });
-    const auto fr_reads = std::count_if(log.begin(), log.end(),
-                                        [](const auto& a) { return !a.write && a.offset == kFr; });
+        last_index_of([](const auto& a) { return a.write && a.offset == uart_reg::kLcrh; });
+    const auto enabled = last_index_of([](const auto& a) {
+        return a.write && a.offset == uart_reg::kCtl && (a.value & kUartEnable) != 0;
+    });
+    const auto fr_reads = std::count_if(log.begin(), log.end(), [](const auto& a) {
+        return !a.write && a.offset == uart_reg::kFr;
+    });
 
     ASSERT_LT(disabled, std::ssize(log)) << "the UART was never disabled";
     EXPECT_EQ(fr_reads, 4) << "the wait must last until BUSY clears";
@@ -117,21 +117,24 @@ TEST_F(UartTest, ConfigProgramsTheLineOnlyWhileDisabled) {
     EXPECT_LT(fbrd, last_lcrh);
     EXPECT_LT(last_lcrh, enabled);
     EXPECT_EQ(enabled, std::ssize(log) - 1) << "the UART must end enabled";
-    EXPECT_EQ(uart.word(kCtl), kRunning);
+    EXPECT_EQ(uart.word(uart_reg::kCtl), kRunning);
 }
 
 // With the transmitter stopped, queued data keeps BUSY set for good: waiting on it would hang.
 TEST_F(UartTest, DisableDoesNotWaitOnAStoppedTransmitter) {
     RecordingRegisters& uart = record_uart0();
-    uart.preset(kCtl, 0x300);                // TXE and RXE, UART disabled
-    uart.script_reads(kFr, {kBusy, kBusy});  // a wrong wait would end, not hang, and be seen
+    uart.preset(uart_reg::kCtl, 0x300);  // TXE and RXE, UART disabled
+    uart.script_reads(
+        uart_reg::kFr,
+        {uart_reg::kBusy, uart_reg::kBusy});  // a wrong wait would end, not hang, and be seen
 
     UARTDisable(UART0_BASE);
 
     EXPECT_TRUE(std::none_of(uart.log.begin(), uart.log.end(),
-                             [](const auto& a) { return !a.write && a.offset == kFr; }));
-    EXPECT_EQ(uart.word(kCtl) & kRunning, 0u);
-    EXPECT_EQ(uart.word(kLcrh) & 0x10, 0u) << "the transmit FIFO is flushed by clearing FEN";
+                             [](const auto& a) { return !a.write && a.offset == uart_reg::kFr; }));
+    EXPECT_EQ(uart.word(uart_reg::kCtl) & kRunning, 0u);
+    EXPECT_EQ(uart.word(uart_reg::kLcrh) & 0x10, 0u)
+        << "the transmit FIFO is flushed by clearing FEN";
 }
 
 TEST_F(UartTest, RateOutsideTheDivisorRangeLeavesTheUartAlone) {
@@ -149,24 +152,24 @@ TEST_F(UartTest, RateOutsideTheDivisorRangeLeavesTheUartAlone) {
         SCOPED_TRACE(c.name);
         RecordingRegisters& uart = record_uart0();
         uart.log.clear();
-        UARTConfigSetExpClk(UART0_BASE, c.clock_hz, c.baud, k8N1);
+        UARTConfigSetExpClk(UART0_BASE, c.clock_hz, c.baud, uart_reg::k8N1);
         EXPECT_TRUE(uart.log.empty());
     }
 }
 
 // The console on UART0 as the start-up sets it up: 9600 baud 8N1 from the 16 MHz PIOSC.
 TEST_F(HalTest, ConsoleSetUpPowersUart0AndProgramsTheLine) {
-    board.uart0.write(kCc, UART_CLOCK_PIOSC);  // the caller's choice of baud clock stays
+    board.uart0.write(uart_reg::kCc, UART_CLOCK_PIOSC);  // the caller's choice of baud clock stays
 
     UARTStdioConfig(0, 9600, 16000000);
 
     EXPECT_TRUE(board.sysctl.clock_enabled(kRcgcUart, 0));
     EXPECT_EQ(board.bus.counters().unclocked, 0u) << "UART0 was used before its gate opened";
-    EXPECT_EQ(board.uart0.read(kIbrd), 104u);
-    EXPECT_EQ(board.uart0.read(kFbrd), 11u);
-    EXPECT_EQ(board.uart0.read(kLcrh), kEightBitsFifo);
-    EXPECT_EQ(board.uart0.read(kCtl), kRunning);
-    EXPECT_EQ(board.uart0.read(kCc), 5u);
+    EXPECT_EQ(board.uart0.read(uart_reg::kIbrd), 104u);
+    EXPECT_EQ(board.uart0.read(uart_reg::kFbrd), 11u);
+    EXPECT_EQ(board.uart0.read(uart_reg::kLcrh), kEightBitsFifo);
+    EXPECT_EQ(board.uart0.read(uart_reg::kCtl), kRunning);
+    EXPECT_EQ(board.uart0.read(uart_reg::kCc), 5u);
 }
 
 TEST_F(HalTest, ConsoleOnAPortWithoutConsoleTouchesNothing) {

@@ -10,18 +10,14 @@
 
 #include "sim/clock.hpp"
 #include "sim/nor_flash.hpp"
+#include "tests/support/spi_memory_commands.hpp"
 
 namespace {
 
+namespace spi_memory = test_support::spi_memory;
+
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint8_t kWren = 0x06;
-constexpr std::uint8_t kWrdi = 0x04;
-constexpr std::uint8_t kRdsr = 0x05;
-constexpr std::uint8_t kRead = 0x03;
-constexpr std::uint8_t kProgram = 0x02;
-constexpr std::uint8_t kBusy = 0x01;
-constexpr std::uint8_t kWel = 0x02;
 constexpr std::uint32_t kSize = 4 * 1024 * 1024;
 
 Bytes with_address(std::uint8_t opcode, std::uint32_t address, const Bytes& data = {}) {
@@ -45,19 +41,19 @@ class FlashModel : public ::testing::Test {
         flash.deselect();
         return back;
     }
-    std::uint8_t status() { return command({kRdsr, 0x00})[1]; }
+    std::uint8_t status() { return command({spi_memory::kRdsr, 0x00})[1]; }
     void finish() {
-        while ((status() & kBusy) != 0) {
+        while ((status() & spi_memory::kBusy) != 0) {
             clock.advance(1000);
         }
     }
     void program(std::uint32_t address, const Bytes& data) {
-        command({kWren});
-        command(with_address(kProgram, address, data));
+        command({spi_memory::kWren});
+        command(with_address(spi_memory::kWrite, address, data));
         finish();
     }
     std::uint8_t read(std::uint32_t address) {
-        return command(with_address(kRead, address, {0x00}))[4];
+        return command(with_address(spi_memory::kRead, address, {0x00}))[4];
     }
     void fill(std::uint8_t value) { flash.load(std::vector<std::uint8_t>(kSize, value)); }
 
@@ -91,7 +87,7 @@ TEST_F(FlashModel, ProgramWrapsInsideItsPage) {
 TEST_F(FlashModel, ReadCountsUpAndIgnoresAddressBitsBeyondTheChip) {
     program(0x3FFFFF, {0x12});
     program(0x000000, {0x34});
-    EXPECT_EQ(command(with_address(kRead, 0x3FFFFF, {0, 0})),
+    EXPECT_EQ(command(with_address(spi_memory::kRead, 0x3FFFFF, {0, 0})),
               (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x12, 0x34}));
     EXPECT_EQ(read(0xC00000), 0x34);
 }
@@ -114,7 +110,7 @@ TEST_F(FlashModel, EraseSetsItsWholeRegionAndNothingElse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fill(0x00);
-        command({kWren});
+        command({spi_memory::kWren});
         command(c.command);
         finish();
         EXPECT_EQ(flash.byte(c.first), 0xFF);
@@ -138,7 +134,7 @@ TEST_F(FlashModel, BusyForTheTimeOfEachOperation) {
         double seconds;
     };
     const Case cases[] = {
-        {"page program", with_address(kProgram, 0x000100, {0x00}), 0.0007},
+        {"page program", with_address(spi_memory::kWrite, 0x000100, {0x00}), 0.0007},
         {"sector erase", with_address(0x20, 0), 0.045},
         {"32 KB block erase", with_address(0x52, 0), 0.120},
         {"64 KB block erase", with_address(0xD8, 0), 0.150},
@@ -146,11 +142,11 @@ TEST_F(FlashModel, BusyForTheTimeOfEachOperation) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        command({kWren});
+        command({spi_memory::kWren});
         command(c.command);
-        EXPECT_EQ(status(), kBusy | kWel);
+        EXPECT_EQ(status(), spi_memory::kBusy | spi_memory::kWel);
         clock.advance(sim::Clock::cycles_from_seconds(c.seconds) - 1);
-        EXPECT_EQ(status(), kBusy | kWel);
+        EXPECT_EQ(status(), spi_memory::kBusy | spi_memory::kWel);
         clock.advance(1);
         EXPECT_EQ(status(), 0x00) << "done, and the latch cleared";
     }
@@ -158,21 +154,23 @@ TEST_F(FlashModel, BusyForTheTimeOfEachOperation) {
 
 TEST_F(FlashModel, WhileBusyOnlyTheStatusReadIsHeard) {
     program(0x000200, {0x5A});
-    command({kWren});
+    command({spi_memory::kWren});
     command(with_address(0x20, 0x000000));
-    ASSERT_EQ(status() & kBusy, kBusy);
+    ASSERT_EQ(status() & spi_memory::kBusy, spi_memory::kBusy);
 
-    command({kWrdi});
-    EXPECT_EQ(status() & kWel, kWel) << "write disable ignored";
+    command({spi_memory::kWrdi});
+    EXPECT_EQ(status() & spi_memory::kWel, spi_memory::kWel) << "write disable ignored";
     EXPECT_EQ(read(0x000200), 0xFF) << "read ignored: the line stays released";
-    command(with_address(kProgram, 0x001000, {0x00}));
-    EXPECT_EQ(command({kRdsr, 0, 0, 0}), (Bytes{0xFF, kBusy | kWel, kBusy | kWel, kBusy | kWel}));
+    command(with_address(spi_memory::kWrite, 0x001000, {0x00}));
+    EXPECT_EQ(command({spi_memory::kRdsr, 0, 0, 0}),
+              (Bytes{0xFF, spi_memory::kBusy | spi_memory::kWel,
+                     spi_memory::kBusy | spi_memory::kWel, spi_memory::kBusy | spi_memory::kWel}));
 
     finish();
     EXPECT_EQ(flash.byte(0x000200), 0xFF) << "the sector erase went through";
     EXPECT_EQ(flash.byte(0x001000), 0xFF) << "the program sent while busy did not";
-    command({kWren});  // ignored while busy before; works now
-    EXPECT_EQ(status(), kWel);
+    command({spi_memory::kWren});  // ignored while busy before; works now
+    EXPECT_EQ(status(), spi_memory::kWel);
 }
 
 TEST_F(FlashModel, ProgramAndEraseNeedTheLatchAndTheRightLength) {
@@ -181,23 +179,26 @@ TEST_F(FlashModel, ProgramAndEraseNeedTheLatchAndTheRightLength) {
         std::vector<Bytes> commands;
     };
     const Case cases[] = {
-        {"program without latch", {with_address(kProgram, 0x10, {0x00})}},
+        {"program without latch", {with_address(spi_memory::kWrite, 0x10, {0x00})}},
         {"erase without latch", {with_address(0x20, 0x10)}},
         {"chip erase without latch", {{0x60}}},
-        {"latch then disable", {{kWren}, {kWrdi}, with_address(kProgram, 0x10, {0x00})}},
-        {"program without data", {{kWren}, with_address(kProgram, 0x10)}},
-        {"erase with a short address", {{kWren}, {0x20, 0x00, 0x00}}},
-        {"erase with a byte too many", {{kWren}, with_address(0x20, 0x10, {0x00})}},
-        {"chip erase with a stray byte", {{kWren}, {0xC7, 0x00}}},
+        {"latch then disable",
+         {{spi_memory::kWren},
+          {spi_memory::kWrdi},
+          with_address(spi_memory::kWrite, 0x10, {0x00})}},
+        {"program without data", {{spi_memory::kWren}, with_address(spi_memory::kWrite, 0x10)}},
+        {"erase with a short address", {{spi_memory::kWren}, {0x20, 0x00, 0x00}}},
+        {"erase with a byte too many", {{spi_memory::kWren}, with_address(0x20, 0x10, {0x00})}},
+        {"chip erase with a stray byte", {{spi_memory::kWren}, {0xC7, 0x00}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fill(0x00);
-        command({kWrdi});
+        command({spi_memory::kWrdi});
         for (const Bytes& bytes : c.commands) {
             command(bytes);
         }
-        EXPECT_EQ(status() & kBusy, 0);
+        EXPECT_EQ(status() & spi_memory::kBusy, 0);
         EXPECT_EQ(flash.byte(0x10), 0x00);
     }
 }
@@ -206,7 +207,7 @@ TEST_F(FlashModel, ProgramAndEraseNeedTheLatchAndTheRightLength) {
 // the old ones.
 TEST_F(FlashModel, ContentsChangeWhenTheOperationCompletes) {
     fill(0x00);
-    command({kWren});
+    command({spi_memory::kWren});
     command(with_address(0x20, 0x000000));
     clock.advance(sim::Clock::cycles_from_seconds(0.044));
     EXPECT_EQ(flash.byte(0x000000), 0x00);
@@ -221,10 +222,10 @@ TEST_F(FlashModel, ContentsChangeWhenTheOperationCompletes) {
 TEST_F(FlashModel, StuckBusyChipIgnoresEverythingButStatus) {
     program(0x000300, {0x42});
     flash.set_stuck_busy(true);
-    command({kWren});
+    command({spi_memory::kWren});
     command(with_address(0x20, 0x000000));
     clock.advance(sim::Clock::cycles_from_seconds(1.0));
-    EXPECT_EQ(status() & kBusy, kBusy);
+    EXPECT_EQ(status() & spi_memory::kBusy, spi_memory::kBusy);
     EXPECT_EQ(read(0x000300), 0xFF);
     EXPECT_EQ(flash.byte(0x000300), 0x42);
 }

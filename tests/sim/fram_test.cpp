@@ -8,16 +8,13 @@
 #include <vector>
 
 #include "sim/fram.hpp"
+#include "tests/support/spi_memory_commands.hpp"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+namespace spi_memory = test_support::spi_memory;
 
-constexpr std::uint8_t kWren = 0x06;
-constexpr std::uint8_t kWrdi = 0x04;
-constexpr std::uint8_t kRdsr = 0x05;
-constexpr std::uint8_t kRead = 0x03;
-constexpr std::uint8_t kWrite = 0x02;
+using Bytes = std::vector<std::uint8_t>;
 
 class FramModel : public ::testing::Test {
   protected:
@@ -35,14 +32,14 @@ class FramModel : public ::testing::Test {
         return back;
     }
     void write(std::uint16_t address, const Bytes& data) {
-        command({kWren});
-        Bytes bytes{kWrite, static_cast<std::uint8_t>(address >> 8),
+        command({spi_memory::kWren});
+        Bytes bytes{spi_memory::kWrite, static_cast<std::uint8_t>(address >> 8),
                     static_cast<std::uint8_t>(address)};
         std::copy(data.begin(), data.end(), std::back_inserter(bytes));
         command(bytes);
     }
     Bytes read(std::uint16_t address, std::size_t count) {
-        Bytes bytes{kRead, static_cast<std::uint8_t>(address >> 8),
+        Bytes bytes{spi_memory::kRead, static_cast<std::uint8_t>(address >> 8),
                     static_cast<std::uint8_t>(address)};
         bytes.resize(3 + count, 0x00);
         Bytes back = command(bytes);
@@ -68,7 +65,7 @@ TEST_F(FramModel, WrittenBytesReadBackWithTheAddressCountingUp) {
 // The chip drives the line only with data; during the opcode and the address it is released.
 TEST_F(FramModel, LineIsReleasedUntilDataFollows) {
     write(0x0010, {0x42});
-    EXPECT_EQ(command({kRead, 0x00, 0x10, 0x00}), (Bytes{0xFF, 0xFF, 0xFF, 0x42}));
+    EXPECT_EQ(command({spi_memory::kRead, 0x00, 0x10, 0x00}), (Bytes{0xFF, 0xFF, 0xFF, 0x42}));
 }
 
 TEST_F(FramModel, AddressesWrapAtThirtyTwoKilobytes) {
@@ -87,12 +84,17 @@ TEST_F(FramModel, WritesWithoutTheLatchAreIgnored) {
         std::vector<Bytes> commands;
     };
     const Case cases[] = {
-        {"no write enable", {{kWrite, 0x00, 0x20, 0x99}}},
-        {"write enable then disable", {{kWren}, {kWrdi}, {kWrite, 0x00, 0x20, 0x99}}},
-        {"write enable with a stray byte", {{kWren, 0x00}, {kWrite, 0x00, 0x20, 0x99}}},
+        {"no write enable", {{spi_memory::kWrite, 0x00, 0x20, 0x99}}},
+        {"write enable then disable",
+         {{spi_memory::kWren}, {spi_memory::kWrdi}, {spi_memory::kWrite, 0x00, 0x20, 0x99}}},
+        {"write enable with a stray byte",
+         {{spi_memory::kWren, 0x00}, {spi_memory::kWrite, 0x00, 0x20, 0x99}}},
         {"latch used up by an earlier write",
-         {{kWren}, {kWrite, 0x00, 0x21, 0x01}, {kWrite, 0x00, 0x20, 0x99}}},
-        {"write enable and write in one selection", {{kWren, kWrite, 0x00, 0x20, 0x99}}},
+         {{spi_memory::kWren},
+          {spi_memory::kWrite, 0x00, 0x21, 0x01},
+          {spi_memory::kWrite, 0x00, 0x20, 0x99}}},
+        {"write enable and write in one selection",
+         {{spi_memory::kWren, spi_memory::kWrite, 0x00, 0x20, 0x99}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,18 +106,18 @@ TEST_F(FramModel, WritesWithoutTheLatchAreIgnored) {
 }
 
 TEST_F(FramModel, StatusShowsTheLatchInEveryFrame) {
-    EXPECT_EQ(command({kRdsr, 0x00}), (Bytes{0xFF, 0x00}));
-    command({kWren});
-    EXPECT_EQ(command({kRdsr, 0x00, 0x00}), (Bytes{0xFF, 0x02, 0x02}));
+    EXPECT_EQ(command({spi_memory::kRdsr, 0x00}), (Bytes{0xFF, 0x00}));
+    command({spi_memory::kWren});
+    EXPECT_EQ(command({spi_memory::kRdsr, 0x00, 0x00}), (Bytes{0xFF, 0x02, 0x02}));
     EXPECT_TRUE(fram.write_enabled());
-    command({kWrdi});
-    EXPECT_EQ(command({kRdsr, 0x00}), (Bytes{0xFF, 0x00}));
+    command({spi_memory::kWrdi});
+    EXPECT_EQ(command({spi_memory::kRdsr, 0x00}), (Bytes{0xFF, 0x00}));
 }
 
 // Rising chip select ends a command: bytes after it start a new one.
 TEST_F(FramModel, CommandEndsWhenChipSelectRises) {
-    command({kWren});
-    command({kWrite, 0x00, 0x30});
+    command({spi_memory::kWren});
+    command({spi_memory::kWrite, 0x00, 0x30});
     command({0x55});  // not data of the write: an unknown opcode
     EXPECT_EQ(fram.byte(0x0030), 0x00);
     EXPECT_EQ(fram.byte(0x0031), 0x00);
@@ -126,7 +128,7 @@ TEST_F(FramModel, EachCompletedWriteIsCommittedOnce) {
     write(0x0040, {0x01, 0x02, 0x03});
     EXPECT_EQ(commits, 1);
     read(0x0040, 3);
-    command({kWrite, 0x00, 0x40, 0x09});  // ignored: no latch
+    command({spi_memory::kWrite, 0x00, 0x40, 0x09});  // ignored: no latch
     EXPECT_EQ(commits, 1);
 }
 

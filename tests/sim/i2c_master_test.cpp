@@ -9,19 +9,15 @@
 
 #include "sim/clock.hpp"
 #include "tests/sim/i2c_bus_text.hpp"
+#include "tests/support/register_offsets.hpp"
 
 namespace {
+
+namespace i2c_reg = test_support::i2c_reg;
 
 using test_support::bus_text;
 
 // Master registers and bits, from the data sheet.
-constexpr std::uint32_t kMsa = 0x000;
-constexpr std::uint32_t kMcs = 0x004;
-constexpr std::uint32_t kMdr = 0x008;
-constexpr std::uint32_t kMtpr = 0x00C;
-constexpr std::uint32_t kMris = 0x014;
-constexpr std::uint32_t kMicr = 0x01C;
-constexpr std::uint32_t kMcr = 0x020;
 constexpr std::uint32_t kMasterEnable = 0x10;
 
 constexpr std::uint32_t kBusy = 0x01;
@@ -94,25 +90,25 @@ constexpr std::uint32_t kNobodyRead = 0x3F;
 class I2cMasterTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        master.write(kMcr, kMasterEnable);
-        master.write(kMtpr, 1);  // 400 kbit/s at 16 MHz
+        master.write(i2c_reg::kMcr, kMasterEnable);
+        master.write(i2c_reg::kMtpr, 1);  // 400 kbit/s at 16 MHz
         master.attach(chip);
     }
 
     // Writes `command` to MCS and lets virtual time run until the controller is no longer busy.
     std::uint32_t run(std::uint32_t command) {
-        master.write(kMcs, command);
+        master.write(i2c_reg::kMcs, command);
         return wait_until_idle();
     }
     std::uint32_t wait_until_idle() {
-        for (int guard = 0; (master.read(kMcs) & kBusy) != 0 && guard < 100000; ++guard) {
+        for (int guard = 0; (master.read(i2c_reg::kMcs) & kBusy) != 0 && guard < 100000; ++guard) {
             clock.advance(1);
         }
-        return master.read(kMcs);
+        return master.read(i2c_reg::kMcs);
     }
     std::uint32_t send(std::uint32_t msa, std::uint8_t byte, std::uint32_t command) {
-        master.write(kMsa, msa);
-        master.write(kMdr, byte);
+        master.write(i2c_reg::kMsa, msa);
+        master.write(i2c_reg::kMdr, byte);
         return run(command);
     }
 
@@ -126,7 +122,7 @@ TEST_F(I2cMasterTest, BurstSendKeepsTheBusUntilTheFinishingStop) {
     EXPECT_EQ(bus_text(master.bus_log()), "S A:A0+ W:07+");
     EXPECT_EQ(after_start, kBusBusy) << "no error, the bus is still held";
 
-    master.write(kMdr, 0x10);
+    master.write(i2c_reg::kMdr, 0x10);
     const std::uint32_t after_finish = run(kBurstSendFinish);
     EXPECT_EQ(bus_text(master.bus_log()), "S A:A0+ W:07+ W:10+ P");
     EXPECT_EQ(after_finish, kIdle);
@@ -137,29 +133,30 @@ TEST_F(I2cMasterTest, BurstSendKeepsTheBusUntilTheFinishingStop) {
 TEST_F(I2cMasterTest, ReadAfterARepeatedStartDeliversTheByteWhenTheTransferIsOver) {
     chip.replies = {0x5C};
     send(kChipWrite, 0x05, kBurstSendStart);
-    master.write(kMsa, kChipRead);
-    master.write(kMicr, 0x01);
-    master.write(kMcs, kSingleReceive);
-    EXPECT_EQ(master.read(kMdr), 0x05u) << "the data register keeps the sent byte while busy";
-    EXPECT_EQ(master.read(kMris) & 1u, 0u);
+    master.write(i2c_reg::kMsa, kChipRead);
+    master.write(i2c_reg::kMicr, 0x01);
+    master.write(i2c_reg::kMcs, kSingleReceive);
+    EXPECT_EQ(master.read(i2c_reg::kMdr), 0x05u)
+        << "the data register keeps the sent byte while busy";
+    EXPECT_EQ(master.read(i2c_reg::kMris) & 1u, 0u);
 
     const std::uint32_t status = wait_until_idle();
     EXPECT_EQ(status & (kError | kBusy), 0u);
     EXPECT_EQ(bus_text(master.bus_log()), "S A:A0+ W:05+ Sr A:A1+ R:5C- P");
-    EXPECT_EQ(master.read(kMdr), 0x5Cu);
-    EXPECT_EQ(master.read(kMris) & 1u, 1u) << "completion raises the raw interrupt";
+    EXPECT_EQ(master.read(i2c_reg::kMdr), 0x5Cu);
+    EXPECT_EQ(master.read(i2c_reg::kMris) & 1u, 1u) << "completion raises the raw interrupt";
     EXPECT_EQ(chip.stops, 1u) << "no STOP before the repeated START";
 }
 
 TEST_F(I2cMasterTest, BurstReceiveAcknowledgesAllButTheLastByte) {
     chip.replies = {0x11, 0x22, 0x33};
-    master.write(kMsa, kChipRead);
+    master.write(i2c_reg::kMsa, kChipRead);
     run(kBurstReceiveStart);
-    EXPECT_EQ(master.read(kMdr), 0x11u);
+    EXPECT_EQ(master.read(i2c_reg::kMdr), 0x11u);
     run(kBurstReceiveNext);
-    EXPECT_EQ(master.read(kMdr), 0x22u);
+    EXPECT_EQ(master.read(i2c_reg::kMdr), 0x22u);
     EXPECT_EQ(run(kBurstReceiveFinish), kIdle);
-    EXPECT_EQ(master.read(kMdr), 0x33u);
+    EXPECT_EQ(master.read(i2c_reg::kMdr), 0x33u);
     EXPECT_EQ(bus_text(master.bus_log()), "S A:A1+ R:11+ R:22+ R:33- P");
 }
 
@@ -185,14 +182,14 @@ TEST_F(I2cMasterTest, UnansweredAddressSetsTheErrorBitsAndStopsOnlyWhenAsked) {
         sim::I2cMaster m{case_clock};
         ScriptedChip other{kChip};
         m.attach(other);
-        m.write(kMcr, kMasterEnable);
-        m.write(kMsa, c.msa);
-        m.write(kMdr, 0x5A);
-        m.write(kMcs, c.command);
+        m.write(i2c_reg::kMcr, kMasterEnable);
+        m.write(i2c_reg::kMsa, c.msa);
+        m.write(i2c_reg::kMdr, 0x5A);
+        m.write(i2c_reg::kMcs, c.command);
         case_clock.advance(10000);
         EXPECT_EQ(bus_text(m.bus_log()), c.wire);
-        EXPECT_EQ(m.read(kMcs), c.status);
-        EXPECT_EQ(m.read(kMdr), 0x5Au) << "the data register is left as it was";
+        EXPECT_EQ(m.read(i2c_reg::kMcs), c.status);
+        EXPECT_EQ(m.read(i2c_reg::kMdr), 0x5Au) << "the data register is left as it was";
         EXPECT_TRUE(other.received.empty());
     }
 }
@@ -206,7 +203,7 @@ TEST_F(I2cMasterTest, StopCommandReleasesABusHeldAfterAnError) {
 TEST_F(I2cMasterTest, DataNotAcknowledgedSetsTheDataError) {
     chip.data_acks_left = 1;
     send(kChipWrite, 0x07, kBurstSendStart);
-    master.write(kMdr, 0x99);
+    master.write(i2c_reg::kMdr, 0x99);
     EXPECT_EQ(run(kRunOnly), kError | kDataNack | kBusBusy);
     EXPECT_EQ(bus_text(master.bus_log()), "S A:A0+ W:07+ W:99-");
 }
@@ -245,15 +242,15 @@ TEST_F(I2cMasterTest, BusyLastsTheTransferAtTheProgrammedBitRate) {
         sim::I2cMaster m{case_clock};
         ScriptedChip target{kChip};
         m.attach(target);
-        m.write(kMcr, kMasterEnable);
-        m.write(kMtpr, c.tpr);
+        m.write(i2c_reg::kMcr, kMasterEnable);
+        m.write(i2c_reg::kMtpr, c.tpr);
         case_clock.advance(1000);
-        m.write(kMsa, c.msa);
-        m.write(kMcs, c.command);
+        m.write(i2c_reg::kMsa, c.msa);
+        m.write(i2c_reg::kMcs, c.command);
         case_clock.advance(c.cycles - 1);
-        EXPECT_EQ(m.read(kMcs) & kBusy, kBusy) << "one cycle before the end";
+        EXPECT_EQ(m.read(i2c_reg::kMcs) & kBusy, kBusy) << "one cycle before the end";
         case_clock.advance(1);
-        EXPECT_EQ(m.read(kMcs) & kBusy, 0u) << "at the end";
+        EXPECT_EQ(m.read(i2c_reg::kMcs) & kBusy, 0u) << "at the end";
         ASSERT_FALSE(m.bus_log().empty());
         EXPECT_EQ(m.bus_log().back().cycle, 1000 + c.cycles);
     }
@@ -276,22 +273,22 @@ TEST_F(I2cMasterTest, CommandsWithoutEffect) {
         sim::I2cMaster m{clock};
         ScriptedChip target{kChip};
         m.attach(target);
-        m.write(kMcr, c.enabled ? kMasterEnable : 0);
-        m.write(kMsa, kChipWrite);
-        m.write(kMcs, c.command);
+        m.write(i2c_reg::kMcr, c.enabled ? kMasterEnable : 0);
+        m.write(i2c_reg::kMsa, kChipWrite);
+        m.write(i2c_reg::kMcs, c.command);
         EXPECT_TRUE(m.bus_log().empty());
-        EXPECT_EQ(m.read(kMcs) & kBusy, 0u);
+        EXPECT_EQ(m.read(i2c_reg::kMcs) & kBusy, 0u);
         EXPECT_EQ(m.ignored_commands(), 1u);
         EXPECT_EQ(target.starts, 0u);
     }
 }
 
 TEST_F(I2cMasterTest, CommandWhileBusyIsIgnored) {
-    master.write(kMsa, kChipWrite);
-    master.write(kMdr, 0x01);
-    master.write(kMcs, kSingleSend);
-    master.write(kMdr, 0x02);
-    master.write(kMcs, kSingleSend);
+    master.write(i2c_reg::kMsa, kChipWrite);
+    master.write(i2c_reg::kMdr, 0x01);
+    master.write(i2c_reg::kMcs, kSingleSend);
+    master.write(i2c_reg::kMdr, 0x02);
+    master.write(i2c_reg::kMcs, kSingleSend);
     clock.advance(10000);
     EXPECT_EQ(bus_text(master.bus_log()), "S A:A0+ W:01+ P");
     EXPECT_EQ(master.ignored_commands(), 1u);
@@ -300,7 +297,7 @@ TEST_F(I2cMasterTest, CommandWhileBusyIsIgnored) {
 TEST_F(I2cMasterTest, StuckBusFaultKeepsTheControllerBusy) {
     master.set_stuck_busy(true);
     send(kChipWrite, 0x01, kSingleSend);  // gives up waiting after its guard
-    EXPECT_EQ(master.read(kMcs) & kBusy, kBusy);
+    EXPECT_EQ(master.read(i2c_reg::kMcs) & kBusy, kBusy);
     EXPECT_TRUE(master.bus_log().empty());
     master.set_stuck_busy(false);
     EXPECT_EQ(send(kChipWrite, 0x01, kSingleSend), kIdle);

@@ -13,21 +13,17 @@
 #include "hal/mmio.hpp"
 #include "sim/board.hpp"
 #include "sim/runner.hpp"
+#include "tests/support/register_offsets.hpp"
 
 namespace {
+
+namespace timer_reg = test_support::timer_reg;
 
 // Registers from the data sheet.
 constexpr std::uint32_t kRcgcTimer = 0x400FE604;
 constexpr std::uint32_t kTimer0 = 0x40030000;
-constexpr std::uint32_t kCfg = 0x000;
-constexpr std::uint32_t kTamr = 0x004;
-constexpr std::uint32_t kCtl = 0x00C;
-constexpr std::uint32_t kImr = 0x018;
-constexpr std::uint32_t kIcr = 0x024;
-constexpr std::uint32_t kTailr = 0x028;
 constexpr std::uint32_t kNvicEn0 = 0xE000E100;
 constexpr std::uint32_t kNvicPend0 = 0xE000E200;
-constexpr unsigned kTimer0AInput = 19;  // vector position 35
 constexpr unsigned kTimer0APosition = 35;
 constexpr unsigned kGpioAPosition = 16;     // input 0
 constexpr unsigned kGpioBPosition = 17;     // input 1
@@ -71,17 +67,17 @@ std::array<sim::VectorEntry, 154> make_table() {
 const std::array<sim::VectorEntry, 154> kTable = make_table();
 
 void clear_timer0() {
-    mmio::write32(kTimer0 + kIcr, 1);
+    mmio::write32(kTimer0 + timer_reg::kIcr, 1);
 }
 
 // Timer 0 as one 32-bit periodic timer with its time-out interrupt, started now.
 void start_timer0(std::uint32_t load) {
     mmio::write32(kRcgcTimer, 1);
-    mmio::write32(kTimer0 + kCfg, 0);
-    mmio::write32(kTimer0 + kTamr, 2);
-    mmio::write32(kTimer0 + kTailr, load);
-    mmio::write32(kTimer0 + kImr, 1);
-    mmio::write32(kTimer0 + kCtl, 1);
+    mmio::write32(kTimer0 + timer_reg::kCfg, 0);
+    mmio::write32(kTimer0 + timer_reg::kTamr, 2);
+    mmio::write32(kTimer0 + timer_reg::kTailr, load);
+    mmio::write32(kTimer0 + timer_reg::kImr, 1);
+    mmio::write32(kTimer0 + timer_reg::kCtl, 1);
 }
 
 void wait_for_ever() {
@@ -110,7 +106,7 @@ class InterruptDelivery : public ::testing::Test {
 constexpr std::uint64_t kMostEntryLatency = 16;
 
 TEST_F(InterruptDelivery, TimeOutsInsideOneLongWaitAreTakenAtTheirCycles) {
-    mmio::write32(kNvicEn0, 1u << kTimer0AInput);
+    mmio::write32(kNvicEn0, 1u << test_support::kTimer0AInput);
     g_log.work = [](unsigned) { clear_timer0(); };
     start_timer0(kLoad);
     const std::uint64_t started = board.clock.now();
@@ -132,7 +128,7 @@ TEST_F(InterruptDelivery, TimeOutsInsideOneLongWaitAreTakenAtTheirCycles) {
 // A busy wait is suspended while a handler runs: the wait's own time still passes in full after it.
 TEST_F(InterruptDelivery, AWaitResumesAfterTheHandlerForItsRemainingTime) {
     constexpr std::uint64_t kHandlerWait = 40'000;
-    mmio::write32(kNvicEn0, 1u << kTimer0AInput);
+    mmio::write32(kNvicEn0, 1u << test_support::kTimer0AInput);
     g_log.work = [](unsigned) {
         clear_timer0();
         hal::spend_cycles(kHandlerWait);
@@ -150,11 +146,11 @@ TEST_F(InterruptDelivery, AWaitResumesAfterTheHandlerForItsRemainingTime) {
 // A handler that waits longer than the timer's period, and whose register accesses could each
 // deliver, still runs alone: the next entry follows only once it has returned.
 TEST_F(InterruptDelivery, HandlersNeverNest) {
-    mmio::write32(kNvicEn0, 1u << kTimer0AInput);
+    mmio::write32(kNvicEn0, 1u << test_support::kTimer0AInput);
     g_log.work = [](unsigned) {
         clear_timer0();
         hal::spend_cycles(3 * (kLoad + 1));
-        mmio::read32(kTimer0 + kCtl);
+        mmio::read32(kTimer0 + timer_reg::kCtl);
         clear_timer0();
     };
     start_timer0(kLoad);
@@ -168,7 +164,7 @@ TEST_F(InterruptDelivery, HandlersNeverNest) {
 // A level source that the handler does not clear is taken again after the handler returns, and
 // again, as on the processor: never from inside the handler.
 TEST_F(InterruptDelivery, ALineStillHighAfterTheHandlerIsTakenAgain) {
-    mmio::write32(kNvicEn0, 1u << kTimer0AInput);
+    mmio::write32(kNvicEn0, 1u << test_support::kTimer0AInput);
     start_timer0(kLoad);
 
     sim::run_until(board, board.clock.now() + kLoad + 2'000, wait_for_ever);
@@ -180,13 +176,13 @@ TEST_F(InterruptDelivery, ALineStillHighAfterTheHandlerIsTakenAgain) {
 
 TEST_F(InterruptDelivery, TheMaskHoldsInterruptsBackAndOpeningItTakesThemAtOnce) {
     hal::mask_interrupts();
-    mmio::write32(kNvicEn0, 1u << kTimer0AInput);
+    mmio::write32(kNvicEn0, 1u << test_support::kTimer0AInput);
     g_log.work = [](unsigned) { clear_timer0(); };
     start_timer0(kLoad);
 
     hal::spend_cycles(3 * (kLoad + 1));
     EXPECT_TRUE(g_log.positions.empty());
-    EXPECT_TRUE(board.nvic.pending(kTimer0AInput));
+    EXPECT_TRUE(board.nvic.pending(test_support::kTimer0AInput));
 
     const std::uint64_t opened = board.clock.now();
     hal::unmask_interrupts();
@@ -200,7 +196,7 @@ TEST_F(InterruptDelivery, AnInputIsTakenOnlyOnceEnabledAndRightAfterTheEnablingW
     hal::spend_cycles(kLoad + 1);
     EXPECT_TRUE(g_log.positions.empty());
 
-    mmio::write32(kNvicEn0, 1u << kTimer0AInput);
+    mmio::write32(kNvicEn0, 1u << test_support::kTimer0AInput);
     EXPECT_EQ(g_log.positions, std::vector<unsigned>{kTimer0APosition});
 }
 

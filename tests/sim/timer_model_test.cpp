@@ -6,34 +6,27 @@
 #include <cstdint>
 
 #include "sim/board.hpp"
+#include "tests/support/register_offsets.hpp"
 
 namespace {
 
+namespace timer_reg = test_support::timer_reg;
+
 // Offsets and bits from the data sheet.
-constexpr std::uint32_t kCfg = 0x000;
-constexpr std::uint32_t kTamr = 0x004;
-constexpr std::uint32_t kCtl = 0x00C;
-constexpr std::uint32_t kImr = 0x018;
-constexpr std::uint32_t kRis = 0x01C;
-constexpr std::uint32_t kMis = 0x020;
-constexpr std::uint32_t kIcr = 0x024;
-constexpr std::uint32_t kTailr = 0x028;
-constexpr std::uint32_t kTav = 0x050;
 constexpr std::uint32_t kTaen = 0x1;
 constexpr std::uint32_t kTato = 0x1;
 constexpr std::uint32_t kOneShot = 0x1;
 constexpr std::uint32_t kPeriodic = 0x2;
-constexpr unsigned kTimer0AInput = 19;
 
 class TimerModel : public ::testing::Test {
   protected:
     // Timer 0 as one 32-bit down-counter in `mode`, loaded with `load`, started at the current
     // cycle.
     void start(std::uint32_t mode, std::uint32_t load) {
-        timer.write(kCfg, 0);
-        timer.write(kTamr, mode);
-        timer.write(kTailr, load);
-        timer.write(kCtl, kTaen);
+        timer.write(timer_reg::kCfg, 0);
+        timer.write(timer_reg::kTamr, mode);
+        timer.write(timer_reg::kTailr, load);
+        timer.write(timer_reg::kCtl, kTaen);
     }
     // Advances to `cycle` (absolute), firing what falls due on the way.
     void advance_to(std::uint64_t cycle) { board.clock.advance(cycle - board.clock.now()); }
@@ -43,10 +36,10 @@ class TimerModel : public ::testing::Test {
 };
 
 TEST_F(TimerModel, PeriodicTimeOutsAreLoadPlusOneCyclesApart) {
-    constexpr std::uint32_t kLoad = 79'999;
+    constexpr std::uint32_t kReload = 79'999;
     board.clock.advance(1'000);
     const std::uint64_t t0 = board.clock.now();
-    start(kPeriodic, kLoad);
+    start(kPeriodic, kReload);
 
     struct Probe {
         std::uint64_t after_start;
@@ -54,38 +47,38 @@ TEST_F(TimerModel, PeriodicTimeOutsAreLoadPlusOneCyclesApart) {
         std::uint64_t timeouts;
     };
     const Probe probes[] = {
-        {0, kLoad, 0},         {1, kLoad - 1, 0},     {kLoad - 1, 1, 0},
-        {kLoad, 0, 1},          // the counter reaches 0: time-out
-        {kLoad + 1, kLoad, 1},  // reloaded on the next cycle
-        {2 * kLoad, 1, 1},     {2 * kLoad + 1, 0, 2}, {10 * (kLoad + 1) - 1, 0, 10},
+        {0, kReload, 0},           {1, kReload - 1, 0},     {kReload - 1, 1, 0},
+        {kReload, 0, 1},            // the counter reaches 0: time-out
+        {kReload + 1, kReload, 1},  // reloaded on the next cycle
+        {2 * kReload, 1, 1},       {2 * kReload + 1, 0, 2}, {10 * (kReload + 1) - 1, 0, 10},
     };
     for (const Probe& p : probes) {
         SCOPED_TRACE(p.after_start);
         advance_to(t0 + p.after_start);
-        EXPECT_EQ(timer.read(kTav), p.value);
+        EXPECT_EQ(timer.read(timer_reg::kTav), p.value);
         EXPECT_EQ(timer.timeouts(), p.timeouts);
     }
-    EXPECT_EQ(timer.read(kRis) & kTato, kTato);
+    EXPECT_EQ(timer.read(timer_reg::kRis) & kTato, kTato);
     EXPECT_TRUE(timer.counting());
 }
 
 TEST_F(TimerModel, TheLineFollowsRawStatusAndMaskUntilCleared) {
     start(kPeriodic, 999);
     advance_to(999);
-    EXPECT_EQ(timer.read(kRis), kTato);
-    EXPECT_EQ(timer.read(kMis), 0u);
-    EXPECT_FALSE(board.nvic.line(kTimer0AInput)) << "time-out not unmasked";
+    EXPECT_EQ(timer.read(timer_reg::kRis), kTato);
+    EXPECT_EQ(timer.read(timer_reg::kMis), 0u);
+    EXPECT_FALSE(board.nvic.line(test_support::kTimer0AInput)) << "time-out not unmasked";
 
-    timer.write(kImr, kTato);
-    EXPECT_EQ(timer.read(kMis), kTato);
-    EXPECT_TRUE(board.nvic.line(kTimer0AInput));
+    timer.write(timer_reg::kImr, kTato);
+    EXPECT_EQ(timer.read(timer_reg::kMis), kTato);
+    EXPECT_TRUE(board.nvic.line(test_support::kTimer0AInput));
 
-    timer.write(kIcr, kTato);
-    EXPECT_EQ(timer.read(kRis), 0u);
-    EXPECT_FALSE(board.nvic.line(kTimer0AInput));
+    timer.write(timer_reg::kIcr, kTato);
+    EXPECT_EQ(timer.read(timer_reg::kRis), 0u);
+    EXPECT_FALSE(board.nvic.line(test_support::kTimer0AInput));
 
     advance_to(999 + 1000);  // the next time-out raises it again
-    EXPECT_TRUE(board.nvic.line(kTimer0AInput));
+    EXPECT_TRUE(board.nvic.line(test_support::kTimer0AInput));
 }
 
 TEST_F(TimerModel, OneShotStopsAfterItsTimeOutAndClearsTheEnable) {
@@ -93,19 +86,19 @@ TEST_F(TimerModel, OneShotStopsAfterItsTimeOutAndClearsTheEnable) {
     advance_to(10'000);
     EXPECT_EQ(timer.timeouts(), 1u);
     EXPECT_FALSE(timer.counting());
-    EXPECT_EQ(timer.read(kCtl) & kTaen, 0u);
-    EXPECT_EQ(timer.read(kTav), 500u) << "reloaded, then stopped";
+    EXPECT_EQ(timer.read(timer_reg::kCtl) & kTaen, 0u);
+    EXPECT_EQ(timer.read(timer_reg::kTav), 500u) << "reloaded, then stopped";
 }
 
 TEST_F(TimerModel, DisablingHoldsTheCountAndEnablingGoesOnFromThere) {
     start(kPeriodic, 1'000);
     advance_to(300);
-    timer.write(kCtl, 0);
+    timer.write(timer_reg::kCtl, 0);
     advance_to(5'000);
-    EXPECT_EQ(timer.read(kTav), 700u);
+    EXPECT_EQ(timer.read(timer_reg::kTav), 700u);
     EXPECT_EQ(timer.timeouts(), 0u);
 
-    timer.write(kCtl, kTaen);
+    timer.write(timer_reg::kCtl, kTaen);
     advance_to(5'000 + 699);
     EXPECT_EQ(timer.timeouts(), 0u);
     advance_to(5'000 + 700);
@@ -128,11 +121,11 @@ TEST_F(TimerModel, ANewLoadWhileCountingTakesEffectAtOnceOrAtTheNextTimeOut) {
         SCOPED_TRACE(c.name);
         sim::Board fresh;
         sim::Timer& t = fresh.timer0;
-        t.write(kTamr, c.tamr);
-        t.write(kTailr, 10'000);
-        t.write(kCtl, kTaen);
+        t.write(timer_reg::kTamr, c.tamr);
+        t.write(timer_reg::kTailr, 10'000);
+        t.write(timer_reg::kCtl, kTaen);
         fresh.clock.advance(100);
-        t.write(kTailr, 50);
+        t.write(timer_reg::kTailr, 50);
         fresh.clock.advance(c.first_timeout - 1 - fresh.clock.now());
         EXPECT_EQ(t.timeouts(), 0u);
         fresh.clock.advance(1);
@@ -154,10 +147,10 @@ TEST_F(TimerModel, ModesTheModelDoesNotCountInLeaveTheTimerStill) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sim::Board fresh;
-        fresh.timer0.write(kCfg, c.cfg);
-        fresh.timer0.write(kTamr, c.tamr);
-        fresh.timer0.write(kTailr, 100);
-        fresh.timer0.write(kCtl, kTaen);
+        fresh.timer0.write(timer_reg::kCfg, c.cfg);
+        fresh.timer0.write(timer_reg::kTamr, c.tamr);
+        fresh.timer0.write(timer_reg::kTailr, 100);
+        fresh.timer0.write(timer_reg::kCtl, kTaen);
         fresh.clock.advance(10'000);
         EXPECT_EQ(fresh.timer0.timeouts(), 0u);
         EXPECT_FALSE(fresh.timer0.counting());

@@ -8,24 +8,14 @@
 #include <vector>
 
 #include "sim/board.hpp"
+#include "tests/support/register_offsets.hpp"
 
 namespace {
 
-// Offsets and bits from the data sheet.
-constexpr std::uint32_t kDr = 0x000;
-constexpr std::uint32_t kRsr = 0x004;
-constexpr std::uint32_t kFr = 0x018;
-constexpr std::uint32_t kIbrd = 0x024;
-constexpr std::uint32_t kFbrd = 0x028;
-constexpr std::uint32_t kLcrh = 0x02C;
-constexpr std::uint32_t kCtl = 0x030;
-constexpr std::uint32_t kIm = 0x038;
-constexpr std::uint32_t kRis = 0x03C;
-constexpr std::uint32_t kMis = 0x040;
-constexpr std::uint32_t kIcr = 0x044;
-constexpr std::uint32_t kCc = 0xFC8;
+namespace uart_reg = test_support::uart_reg;
 
-constexpr std::uint32_t kBusy = 1u << 3;
+// Offsets and bits from the data sheet.
+
 constexpr std::uint32_t kRxfe = 1u << 4;
 constexpr std::uint32_t kRxff = 1u << 6;
 constexpr std::uint32_t kTxfe = 1u << 7;
@@ -37,7 +27,6 @@ constexpr std::uint32_t kOverrunStatus = 1u << 3;  // RSR bit 3
 constexpr std::uint32_t k8BitsFifo = 0x70;
 constexpr std::uint32_t k8BitsNoFifo = 0x60;
 constexpr std::uint32_t kRunning = 0x301;
-constexpr unsigned kUart0Input = 5;
 
 // At 9600 baud one bit lasts 16e6 / 9600 = 1666.67 cycles and a start-8-stop frame ten of them.
 constexpr double kBitCycles = 16e6 / 9600;
@@ -47,10 +36,10 @@ class UartModel : public ::testing::Test {
   protected:
     // 9600 baud from the 16 MHz system clock (104 + 11/64), 8 data bits, no parity, one stop bit.
     void set_up_9600(std::uint32_t lcrh = k8BitsFifo) {
-        uart.write(kIbrd, 104);
-        uart.write(kFbrd, 11);
-        uart.write(kLcrh, lcrh);
-        uart.write(kCtl, kRunning);
+        uart.write(uart_reg::kIbrd, 104);
+        uart.write(uart_reg::kFbrd, 11);
+        uart.write(uart_reg::kLcrh, lcrh);
+        uart.write(uart_reg::kCtl, kRunning);
     }
     void advance_to(double cycle) {
         const auto target = static_cast<std::uint64_t>(cycle);
@@ -71,10 +60,10 @@ class UartModel : public ::testing::Test {
 // Divisor = clock / (16 x baud), latched by the LCRH write that follows IBRD and FBRD.
 TEST_F(UartModel, BaudRateComesFromTheLatchedDivisorAndTheUartClock) {
     EXPECT_FALSE(uart.baud()) << "no divisor after reset";
-    uart.write(kIbrd, 104);
-    uart.write(kFbrd, 11);
+    uart.write(uart_reg::kIbrd, 104);
+    uart.write(uart_reg::kFbrd, 11);
     EXPECT_FALSE(uart.baud()) << "the divisor takes effect only with LCRH";
-    uart.write(kLcrh, k8BitsFifo);
+    uart.write(uart_reg::kLcrh, k8BitsFifo);
     ASSERT_TRUE(uart.baud());
     EXPECT_NEAR(*uart.baud(), 16e6 / (16 * (104 + 11.0 / 64)), 1e-6);
 
@@ -92,11 +81,11 @@ TEST_F(UartModel, BaudRateComesFromTheLatchedDivisorAndTheUartClock) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        uart.write(kIbrd, c.ibrd);
-        uart.write(kFbrd, c.fbrd);
-        uart.write(kLcrh, k8BitsFifo);
-        uart.write(kCtl, c.ctl);
-        uart.write(kCc, c.cc);
+        uart.write(uart_reg::kIbrd, c.ibrd);
+        uart.write(uart_reg::kFbrd, c.fbrd);
+        uart.write(uart_reg::kLcrh, k8BitsFifo);
+        uart.write(uart_reg::kCtl, c.ctl);
+        uart.write(uart_reg::kCc, c.cc);
         ASSERT_TRUE(uart.baud());
         EXPECT_NEAR(*uart.baud(), c.baud, 1e-6);
     }
@@ -115,47 +104,47 @@ TEST_F(UartModel, HostBytesArriveOneFrameApartAt9600Baud) {
         EXPECT_EQ(fifo_bytes().size(), static_cast<std::size_t>(i + 1));
     }
     EXPECT_EQ(fifo_bytes(), (std::vector<std::uint8_t>{0x41, 0x42, 0x43}));
-    EXPECT_EQ(uart.read(kFr) & kRxfe, 0u);
-    EXPECT_EQ(uart.read(kDr), 0x41u);
-    EXPECT_EQ(uart.read(kDr), 0x42u);
-    EXPECT_EQ(uart.read(kDr), 0x43u);
-    EXPECT_EQ(uart.read(kFr) & kRxfe, kRxfe);
+    EXPECT_EQ(uart.read(uart_reg::kFr) & kRxfe, 0u);
+    EXPECT_EQ(uart.read(uart_reg::kDr), 0x41u);
+    EXPECT_EQ(uart.read(uart_reg::kDr), 0x42u);
+    EXPECT_EQ(uart.read(uart_reg::kDr), 0x43u);
+    EXPECT_EQ(uart.read(uart_reg::kFr) & kRxfe, kRxfe);
 }
 
 TEST_F(UartModel, ReceiveTimeOutComesAfter32QuietBitPeriods) {
     set_up_9600();
-    uart.write(kIm, kRtInt);
+    uart.write(uart_reg::kIm, kRtInt);
     const std::uint8_t bytes[] = {0x41, 0x42};
     uart.send_from_host(bytes);
     const double last_arrival = 2 * kFrameCycles;
 
     advance_to(last_arrival + 32 * kBitCycles - 3);
-    EXPECT_EQ(uart.read(kRis) & kRtInt, 0u)
+    EXPECT_EQ(uart.read(uart_reg::kRis) & kRtInt, 0u)
         << "the first byte's time-out was restarted by the second";
-    EXPECT_FALSE(board.nvic.line(kUart0Input));
+    EXPECT_FALSE(board.nvic.line(test_support::kUart0Input));
 
     advance_to(last_arrival + 32 * kBitCycles + 3);
-    EXPECT_EQ(uart.read(kMis), kRtInt);
-    EXPECT_TRUE(board.nvic.line(kUart0Input));
+    EXPECT_EQ(uart.read(uart_reg::kMis), kRtInt);
+    EXPECT_TRUE(board.nvic.line(test_support::kUart0Input));
 
     // Cleared with a byte left in the FIFO, it stays clear until another byte has arrived and the
     // line has been quiet again.
-    EXPECT_EQ(uart.read(kDr), 0x41u);
-    uart.write(kIcr, kRtInt);
-    EXPECT_FALSE(board.nvic.line(kUart0Input));
+    EXPECT_EQ(uart.read(uart_reg::kDr), 0x41u);
+    uart.write(uart_reg::kIcr, kRtInt);
+    EXPECT_FALSE(board.nvic.line(test_support::kUart0Input));
     advance_to(last_arrival + 200 * kBitCycles);
-    EXPECT_EQ(uart.read(kRis) & kRtInt, 0u);
+    EXPECT_EQ(uart.read(uart_reg::kRis) & kRtInt, 0u);
 
     const std::uint8_t third[] = {0x43};
     uart.send_from_host(third);
     advance_to(static_cast<double>(board.clock.now()) + kFrameCycles + 32 * kBitCycles + 3);
-    EXPECT_TRUE(board.nvic.line(kUart0Input));
+    EXPECT_TRUE(board.nvic.line(test_support::kUart0Input));
 
     // Reading the FIFO empty clears it as well.
-    EXPECT_EQ(uart.read(kDr), 0x42u);
-    EXPECT_TRUE(board.nvic.line(kUart0Input));
-    EXPECT_EQ(uart.read(kDr), 0x43u);
-    EXPECT_FALSE(board.nvic.line(kUart0Input));
+    EXPECT_EQ(uart.read(uart_reg::kDr), 0x42u);
+    EXPECT_TRUE(board.nvic.line(test_support::kUart0Input));
+    EXPECT_EQ(uart.read(uart_reg::kDr), 0x43u);
+    EXPECT_FALSE(board.nvic.line(test_support::kUart0Input));
 }
 
 TEST_F(UartModel, AFullFifoLosesTheNextByteAndFlagsTheOverrun) {
@@ -169,10 +158,10 @@ TEST_F(UartModel, AFullFifoLosesTheNextByteAndFlagsTheOverrun) {
         SCOPED_TRACE(c.name);
         sim::Board fresh;
         sim::Uart& u = fresh.uart0;
-        u.write(kIbrd, 104);
-        u.write(kFbrd, 11);
-        u.write(kLcrh, c.lcrh);
-        u.write(kCtl, kRunning);
+        u.write(uart_reg::kIbrd, 104);
+        u.write(uart_reg::kFbrd, 11);
+        u.write(uart_reg::kLcrh, c.lcrh);
+        u.write(uart_reg::kCtl, kRunning);
         std::vector<std::uint8_t> bytes;
         for (std::size_t i = 0; i <= c.depth; ++i) {
             bytes.push_back(static_cast<std::uint8_t>(0x30 + i));
@@ -184,9 +173,9 @@ TEST_F(UartModel, AFullFifoLosesTheNextByteAndFlagsTheOverrun) {
         ASSERT_EQ(u.receive_fifo().size(), c.depth);
         EXPECT_EQ(u.receive_fifo().back() & 0xFF, 0x30 + c.depth - 1)
             << "the last byte is the lost one";
-        EXPECT_EQ(u.read(kFr) & kRxff, kRxff);
-        EXPECT_EQ(u.read(kRis) & kOeInt, kOeInt);
-        EXPECT_EQ(u.read(kRsr) & kOverrunStatus, kOverrunStatus);
+        EXPECT_EQ(u.read(uart_reg::kFr) & kRxff, kRxff);
+        EXPECT_EQ(u.read(uart_reg::kRis) & kOeInt, kOeInt);
+        EXPECT_EQ(u.read(uart_reg::kRsr) & kOverrunStatus, kOverrunStatus);
         EXPECT_EQ(u.receive_counts().overruns, 1u);
     }
 }
@@ -197,11 +186,11 @@ TEST_F(UartModel, ReceiveLevelInterruptAtHalfFullAndClearedByReadingBelowIt) {
     const std::uint8_t bytes[] = {1, 2, 3, 4, 5, 6, 7, 8};
     uart.send_from_host(bytes);
     advance_to(7 * kFrameCycles + 2);
-    EXPECT_EQ(uart.read(kRis) & kRxInt, 0u);
+    EXPECT_EQ(uart.read(uart_reg::kRis) & kRxInt, 0u);
     advance_to(8 * kFrameCycles + 2);
-    EXPECT_EQ(uart.read(kRis) & kRxInt, kRxInt);
-    uart.read(kDr);
-    EXPECT_EQ(uart.read(kRis) & kRxInt, 0u);
+    EXPECT_EQ(uart.read(uart_reg::kRis) & kRxInt, kRxInt);
+    uart.read(uart_reg::kDr);
+    EXPECT_EQ(uart.read(uart_reg::kRis) & kRxInt, 0u);
 }
 
 TEST_F(UartModel, WhatTheReceiverMakesOfAByte) {
@@ -224,31 +213,32 @@ TEST_F(UartModel, WhatTheReceiverMakesOfAByte) {
         SCOPED_TRACE(c.name);
         sim::Board fresh;
         sim::Uart& u = fresh.uart0;
-        u.write(kIbrd, c.ibrd);
-        u.write(kFbrd, c.fbrd);
-        u.write(kLcrh, c.lcrh);
-        u.write(kCtl, c.ctl);
+        u.write(uart_reg::kIbrd, c.ibrd);
+        u.write(uart_reg::kFbrd, c.fbrd);
+        u.write(uart_reg::kLcrh, c.lcrh);
+        u.write(uart_reg::kCtl, c.ctl);
         const std::uint8_t byte[] = {0x5A};
         u.send_from_host(byte);
         fresh.clock.advance(static_cast<std::uint64_t>(2 * kFrameCycles));
         ASSERT_EQ(u.receive_fifo().size(), c.stored ? 1u : 0u);
         if (c.stored) {
-            EXPECT_EQ(u.read(kDr), 0x5Au | (c.framing_error ? kFramingError : 0u));
+            EXPECT_EQ(u.read(uart_reg::kDr), 0x5Au | (c.framing_error ? kFramingError : 0u));
         }
     }
 }
 
 TEST_F(UartModel, TransmittedBytesKeepTheLineBusyForTheirFrames) {
     set_up_9600();
-    EXPECT_EQ(uart.read(kFr) & (kBusy | kTxfe), kTxfe);
-    uart.write(kDr, 'O');
-    uart.write(kDr, 'K');
+    EXPECT_EQ(uart.read(uart_reg::kFr) & (uart_reg::kBusy | kTxfe), kTxfe);
+    uart.write(uart_reg::kDr, 'O');
+    uart.write(uart_reg::kDr, 'K');
     EXPECT_EQ(uart.transmitted(), (std::vector<std::uint8_t>{'O', 'K'}));
-    EXPECT_EQ(uart.read(kFr) & (kBusy | kTxfe), kBusy) << "one byte on the line, one waiting";
+    EXPECT_EQ(uart.read(uart_reg::kFr) & (uart_reg::kBusy | kTxfe), uart_reg::kBusy)
+        << "one byte on the line, one waiting";
     advance_to(kFrameCycles + 10);
-    EXPECT_EQ(uart.read(kFr) & (kBusy | kTxfe), kBusy | kTxfe);
+    EXPECT_EQ(uart.read(uart_reg::kFr) & (uart_reg::kBusy | kTxfe), uart_reg::kBusy | kTxfe);
     advance_to(2 * kFrameCycles + 10);
-    EXPECT_EQ(uart.read(kFr) & (kBusy | kTxfe), kTxfe);
+    EXPECT_EQ(uart.read(uart_reg::kFr) & (uart_reg::kBusy | kTxfe), kTxfe);
 }
 
 }  // namespace

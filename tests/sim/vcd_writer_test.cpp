@@ -101,16 +101,16 @@ TEST_F(VcdWriterTest, HeaderDeclaresThirteenWiresAndDumpsTheLevelsAtAttachTime) 
 
 TEST_F(VcdWriterTest, ChangesCarryTheirVirtualTimeAndOnlyTheWiresThatMoved) {
     const std::uint64_t start = board.clock.now();
-    constexpr std::uint64_t kAccess = sim::Board::kAccessCycles;
     bus.set_data(0x05);  // PG0 and PG2 rise, one access later
     bus.set_control(DisplayBusDriver::kWrite | DisplayBusDriver::kChipSelect, 0);
     board.port_k.drive_external(0xF0, 0xF0);  // PK4..PK7 are not traced
     bus.set_reset(true);
     ASSERT_TRUE(vcd->close());
 
-    const std::vector<std::string> expected = {ns_text(start + kAccess),     "1!", "1#",
-                                               ns_text(start + 2 * kAccess), "0)", "0,",
-                                               ns_text(start + 3 * kAccess), "0-"};
+    const std::vector<std::string> expected = {
+        ns_text(start + sim::Board::kAccessCycles),     "1!", "1#",
+        ns_text(start + 2 * sim::Board::kAccessCycles), "0)", "0,",
+        ns_text(start + 3 * sim::Board::kAccessCycles), "0-"};
     const std::vector<std::string> body = body_of(lines_of(file));
     ASSERT_GT(body.size(), 16u);
     EXPECT_EQ(std::vector<std::string>(body.begin() + 16, body.end()), expected);

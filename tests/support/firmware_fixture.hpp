@@ -12,6 +12,7 @@
 #include "firmware/startup/startup.hpp"
 #include "sim/board.hpp"
 #include "sim/runner.hpp"
+#include "tests/support/display_memory.hpp"
 
 class FirmwareTest : public ::testing::Test {
   protected:
@@ -23,11 +24,9 @@ class FirmwareTest : public ::testing::Test {
         display_init();
     }
 
-    // The colour stored in display memory for pixel (x, y): bytes blue, green, red.
+    // The colour stored in display memory for pixel (x, y).
     sim::Rgb stored_pixel(std::uint32_t x, std::uint32_t y) const {
-        const std::uint32_t address = (x + 240u * y) * 3u;
-        return {board.display.memory_byte(address + 2), board.display.memory_byte(address + 1),
-                board.display.memory_byte(address)};
+        return test_support::stored_pixel(board.display, x, y);
     }
 
     // The bytes of the recorded bus cycles of one kind, in order.

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "firmware/display/fonts.hpp"
+#include "tests/support/file_contents.hpp"
 
 namespace {
 
@@ -70,11 +71,6 @@ std::vector<std::string> picture_of(const Font& font, char character) {
     return decode(record_of(font, character), font.table[2]);
 }
 
-std::string read_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 struct RunResult {
     int exit_code;
     std::string error_text;
@@ -94,7 +90,7 @@ class FontgenRun : public ::testing::Test {
         const std::string command =
             "'" + kFontgen.string() + "' " + arguments + " >/dev/null 2>'" + errors.string() + "'";
         const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(errors)};
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test_support::file_text(errors)};
     }
 
     fs::path dir_;
@@ -107,9 +103,10 @@ TEST_F(FontgenRun, RegeneratesTheCommittedTablesByteForByte) {
     const RunResult result = run("--out '" + out.string() + "'");
     ASSERT_EQ(result.exit_code, 0) << result.error_text;
     for (const char* file : kGeneratedFiles) {
-        const std::string committed = read_file(kSourceDir / "firmware/display" / file);
+        const std::string committed =
+            test_support::file_text(kSourceDir / "firmware/display" / file);
         ASSERT_FALSE(committed.empty()) << file;
-        EXPECT_TRUE(read_file(out / file) == committed)
+        EXPECT_TRUE(test_support::file_text(out / file) == committed)
             << file << " differs from what fontgen makes now; run "
             << "build/host/bin/fontgen --out firmware/display from the source root";
     }
@@ -145,7 +142,7 @@ TEST_F(FontgenRun, WritesAPngSpecimen) {
     const fs::path specimen = dir_ / "specimen.png";
     const RunResult result = run("--specimen '" + specimen.string() + "' --zoom 2");
     ASSERT_EQ(result.exit_code, 0) << result.error_text;
-    EXPECT_EQ(read_file(specimen).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(test_support::file_text(specimen).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 }
 
 // Records the terminal's design gives byte by byte.

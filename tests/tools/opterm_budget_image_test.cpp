@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/opterm_emu_test_image.hpp"
+#include "tests/support/emu_test_image.hpp"
 #include "tools/opterm-budget/budget_command.hpp"
 #include "tools/opterm-budget/call_graph_folder.hpp"
 #include "tools/opterm-budget/indirect_call_lists.hpp"

@@ -19,7 +19,7 @@
 #include "firmware/startup/startup.hpp"
 #include "sim/board.hpp"
 #include "sim/runner.hpp"
-#include "tests/tools/opterm_emu_test_image.hpp"
+#include "tests/support/emu_test_image.hpp"
 #include "tests/tools/panel_difference.hpp"
 #include "tools/opterm-emu/commands.hpp"
 #include "tools/opterm-emu/elf_image.hpp"

@@ -18,7 +18,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/tools/opterm_emu_test_image.hpp"
+#include "tests/support/emu_test_image.hpp"
 #include "tools/opterm-emu/commands.hpp"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "sim/board.hpp"
-#include "tests/tools/opterm_emu_test_image.hpp"
+#include "tests/support/emu_test_image.hpp"
 #include "tools/opterm-emu/commands.hpp"
 #include "tools/opterm-emu/elf_image.hpp"
 #include "tools/opterm-emu/emulator.hpp"

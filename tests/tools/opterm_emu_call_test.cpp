@@ -8,7 +8,7 @@
 #include <string>
 
 #include "sim/board.hpp"
-#include "tests/tools/opterm_emu_test_image.hpp"
+#include "tests/support/emu_test_image.hpp"
 #include "tools/opterm-emu/elf_image.hpp"
 #include "tools/opterm-emu/emulator.hpp"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/opterm_emu_test_image.hpp"
+#include "tests/support/emu_test_image.hpp"
 #include "tools/opterm-emu/elf_image.hpp"
 #include "tools/opterm-emu/symbol_table.hpp"
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "sim/board.hpp"
-#include "tests/tools/opterm_emu_test_image.hpp"
+#include "tests/support/emu_booted_image.hpp"
 #include "tools/opterm-emu/commands.hpp"
 #include "tools/opterm-emu/elf_image.hpp"
 #include "tools/opterm-emu/emulator.hpp"
@@ -23,20 +23,6 @@ namespace {
 
 using emu::FaultKind;
 using namespace emu_test;
-
-// A board and an emulator booted from `image`'s reset vector.
-struct Booted {
-    explicit Booted(const TestImage& image) {
-        std::string error;
-        const auto elf = emu::parse_elf(image.elf(), error);
-        EXPECT_TRUE(elf) << error;
-        emulator = emu::Emulator::create(*board, *elf, error);
-        EXPECT_TRUE(emulator) << error;
-        emulator->reset();
-    }
-    std::unique_ptr<sim::Board> board = std::make_unique<sim::Board>();
-    std::unique_ptr<emu::Emulator> emulator;
-};
 
 struct Expected {
     std::uint32_t pc;                      // the faulting instruction (or the bad jump's target)

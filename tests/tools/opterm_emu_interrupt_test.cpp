@@ -10,7 +10,7 @@
 #include <string>
 
 #include "sim/board.hpp"
-#include "tests/tools/opterm_emu_test_image.hpp"
+#include "tests/support/emu_booted_image.hpp"
 #include "tools/opterm-emu/elf_image.hpp"
 #include "tools/opterm-emu/emulator.hpp"
 
@@ -23,22 +23,6 @@ constexpr std::uint32_t kEn0 = 0xE000E100;
 constexpr std::uint32_t kPend0 = 0xE000E200;
 constexpr unsigned kInput = 1;  // GPIO port B: no board model raises it
 constexpr unsigned kVector = kInput + 16;
-
-struct Booted {
-    explicit Booted(const TestImage& image) {
-        std::string error;
-        const auto elf = emu::parse_elf(image.elf(), error);
-        EXPECT_TRUE(elf) << error;
-        emulator = emu::Emulator::create(*board, *elf, error);
-        EXPECT_TRUE(emulator) << error;
-        emulator->reset();
-    }
-    std::uint32_t word(std::uint32_t address) const {
-        return emulator->cpu().read_word(address).value_or(0xDEADDEAD);
-    }
-    std::unique_ptr<sim::Board> board = std::make_unique<sim::Board>();
-    std::unique_ptr<emu::Emulator> emulator;
-};
 
 // Results at kResults, by offset.
 enum Result : std::uint32_t {

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/opterm_emu_test_image.hpp"
+#include "tests/support/emu_test_image.hpp"
+#include "tests/support/file_contents.hpp"
 #include "tools/opterm-emu/commands.hpp"
 #include "tools/opterm-sim/commands.hpp"
 
@@ -91,11 +92,6 @@ std::vector<std::string> results(const std::string& out) {
     return lines;
 }
 
-std::vector<std::uint8_t> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 struct Session {
     int status = -1;
     std::vector<std::string> results;
@@ -145,8 +141,10 @@ TEST(ParityMonitor, HostAndImageGiveTheSameResultsAndMemoryImages) {
 
     for (const char* memory : {"fram", "flash"}) {
         SCOPED_TRACE(memory);
-        const auto host_bytes = read_file(dir / ("host-" + std::string(memory) + ".img"));
-        const auto emulated_bytes = read_file(dir / ("emu-" + std::string(memory) + ".img"));
+        const auto host_bytes =
+            test_support::file_bytes(dir / ("host-" + std::string(memory) + ".img"));
+        const auto emulated_bytes =
+            test_support::file_bytes(dir / ("emu-" + std::string(memory) + ".img"));
         ASSERT_EQ(host_bytes.size(), emulated_bytes.size());
         const auto byte =
             std::mismatch(host_bytes.begin(), host_bytes.end(), emulated_bytes.begin());

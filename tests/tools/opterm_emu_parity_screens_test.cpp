@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/opterm_emu_test_image.hpp"
+#include "tests/support/emu_test_image.hpp"
 #include "tests/tools/panel_difference.hpp"
 #include "tools/opterm-emu/commands.hpp"
 #include "tools/opterm-emu/elf_image.hpp"

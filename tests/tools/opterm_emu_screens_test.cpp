@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/opterm_emu_test_image.hpp"
+#include "tests/support/command_outcome.hpp"
+#include "tests/support/emu_test_image.hpp"
 #include "tools/opterm-emu/commands.hpp"
 
 namespace {
@@ -125,19 +126,10 @@ std::string write_image(const std::string& file_name, const Shape& shape) {
     return path.string();
 }
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using Outcome = test_support::CommandOutcome;
 
 Outcome run(const std::vector<std::string>& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    Outcome outcome;
-    outcome.status = emu::run_main(args, out, err);
-    outcome.out = out.str();
-    outcome.err = err.str();
-    return outcome;
+    return test_support::run_command(emu::run_main, args);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -13,16 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_contents.hpp"
 #include "tools/opterm-sim/commands.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::uint8_t> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The panel picture as R G B bytes, rows top to bottom; empty when unreadable.
 std::vector<std::uint8_t> read_png_rgb(const fs::path& path, std::uint32_t& width,
@@ -131,7 +127,7 @@ TEST_F(OptermSimCall, MemoryImagesKeepWrittenBytesAcrossInvocations) {
             << err.str();
 
         // The image holds the chip byte for byte: file offset A is chip address A.
-        const std::vector<std::uint8_t> bytes = read_file(image);
+        const std::vector<std::uint8_t> bytes = test_support::file_bytes(image);
         ASSERT_EQ(bytes.size(), c.chip_bytes);
         EXPECT_EQ(bytes[0x1234], 0xA5);
         EXPECT_EQ(bytes[0x0010], 0x5A);
@@ -207,7 +203,7 @@ TEST_F(OptermSimCall, ACallThatDoesNotReturnEndsTheRunWithStatus3) {
     EXPECT_NE(err.str().find("delay_ms(0xFFFFFFFF): did not return"), std::string::npos)
         << err.str();
     // What was written before the hang is kept.
-    const std::vector<std::uint8_t> bytes = read_file(fram);
+    const std::vector<std::uint8_t> bytes = test_support::file_bytes(fram);
     ASSERT_EQ(bytes.size(), 32u * 1024u);
     EXPECT_EQ(bytes[7], 0x3C);
 }
@@ -217,7 +213,7 @@ TEST_F(OptermSimCall, RefusesAnImageOfTheWrongSizeAndLeavesIt) {
     std::ofstream(fram, std::ios::binary) << "short";
     EXPECT_EQ(call({"--fram-image", fram.string(), "bcd2bin", "1"}), 1);
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(read_file(fram), (std::vector<std::uint8_t>{'s', 'h', 'o', 'r', 't'}));
+    EXPECT_EQ(test_support::file_bytes(fram), (std::vector<std::uint8_t>{'s', 'h', 'o', 'r', 't'}));
 }
 
 TEST_F(OptermSimCall, WritesThePanelOnlyWhenAsked) {

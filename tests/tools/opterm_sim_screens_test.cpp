@@ -1,7 +1,6 @@
 // opterm-sim's `screens` and `screen N`: the presentation replayed step by step, the pictures, the
 // contact sheet and the argument errors.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -24,7 +23,9 @@
 #include "sim/board.hpp"
 #include "sim/runner.hpp"
 #include "tests/support/bus_silences.hpp"
+#include "tests/support/command_outcome.hpp"
 #include "tests/support/firmware_fixture.hpp"
+#include "tests/support/png_picture.hpp"
 #include "tools/opterm-sim/commands.hpp"
 #include "tools/opterm-sim/contact_sheet.hpp"
 #include "tools/opterm-sim/drawing_meter.hpp"
@@ -34,36 +35,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Picture {
-    bool ok = false;
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
-};
+using test_support::PngPicture;
+using test_support::read_png;
 
-Picture decode(const fs::path& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-        return {};
-    }
-    image.format = PNG_FORMAT_RGB;
-    Picture out;
-    out.width = static_cast<int>(image.width);
-    out.height = static_cast<int>(image.height);
-    out.rgb.resize(PNG_IMAGE_SIZE(image));
-    out.ok = png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return out;
-}
-
-struct Rgb {
-    std::uint8_t r, g, b;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-Rgb pixel(const Picture& picture, int x, int y) {
-    const auto at = static_cast<std::size_t>(x + picture.width * y) * 3u;
-    return {picture.rgb[at], picture.rgb[at + 1], picture.rgb[at + 2]};
+sim::Rgb pixel(const PngPicture& picture, int x, int y) {
+    return picture.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
 }
 
 std::string picture_name(int number) {
@@ -77,19 +53,10 @@ fs::path scratch(const std::string& name) {
     return fs::path(::testing::TempDir()) / (name + "_" + std::to_string(::getpid()));
 }
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using Outcome = test_support::CommandOutcome;
 
 Outcome run_cli(const cli::Args& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    Outcome outcome;
-    outcome.status = cli::run_main(args, out, err);
-    outcome.out = out.str();
-    outcome.err = err.str();
-    return outcome;
+    return test_support::run_command(cli::run_main, args);
 }
 
 // Everything a presentation run does on the register bus, folded into one number.
@@ -252,33 +219,33 @@ TEST_F(ScreensCommand, WritesSeventeenPicturesAndASummaryLineEach) {
         std::snprintf(expected, sizeof expected, "screen %2d: ", n);
         EXPECT_EQ(line.rfind(expected, 0), 0u) << line;
         EXPECT_NE(line.find("pixels written"), std::string::npos) << line;
-        const Picture picture = decode(*dir_ / picture_name(n));
-        ASSERT_TRUE(picture.ok) << picture_name(n);
-        EXPECT_EQ(picture.width, 240);
-        EXPECT_EQ(picture.height, 320);
+        const PngPicture picture = read_png(*dir_ / picture_name(n));
+        ASSERT_TRUE(picture.ok) << picture.error;
+        EXPECT_EQ(picture.width, 240u);
+        EXPECT_EQ(picture.height, 320u);
     }
     // Screen 1 is taken when its function returns: the highlight has come back to row 6.
-    const Picture mix = decode(*dir_ / picture_name(1));
-    const Rgb marker_outline{0, 0, 0};
-    const Rgb grey{144, 144, 144};
+    const PngPicture mix = read_png(*dir_ / picture_name(1));
+    const sim::Rgb marker_outline{0, 0, 0};
+    const sim::Rgb grey{144, 144, 144};
     EXPECT_EQ(pixel(mix, 226 + 9, 194 + 3), marker_outline) << "marker beside ADDITIVE";
     EXPECT_EQ(pixel(mix, 226 + 9, 74 + 3), grey) << "no marker beside TOTAL MIX";
 }
 
 TEST_F(ScreensCommand, ContactSheetHoldsEveryPictureUnderItsNumber) {
     ASSERT_EQ(screens_->status, 0) << screens_->err;
-    const Picture sheet = decode(*dir_ / "contact-sheet.png");
+    const PngPicture sheet = read_png(*dir_ / "contact-sheet.png");
     ASSERT_TRUE(sheet.ok);
     const int columns = cli::SheetLayout::kColumns;
     const int lines = (17 + columns - 1) / columns;
-    EXPECT_EQ(sheet.width,
+    EXPECT_EQ(static_cast<int>(sheet.width),
               cli::tile_place(columns - 1, 240, 320).x + 240 + cli::SheetLayout::kMargin);
-    EXPECT_EQ(sheet.height,
+    EXPECT_EQ(static_cast<int>(sheet.height),
               cli::tile_place((lines - 1) * columns, 240, 320).y + 320 + cli::SheetLayout::kMargin);
 
     std::vector<std::vector<bool>> labels;
     for (int n = 1; n <= 17; ++n) {
-        const Picture picture = decode(*dir_ / picture_name(n));
+        const PngPicture picture = read_png(*dir_ / picture_name(n));
         ASSERT_TRUE(picture.ok);
         const cli::TilePlace place = cli::tile_place(n - 1, 240, 320);
         int wrong = 0;
@@ -312,8 +279,8 @@ TEST_F(ScreensCommand, ScreenAloneMatchesThePresentationsPicture) {
         const fs::path png = *dir_ / ("alone-" + std::to_string(n) + ".png");
         const Outcome outcome = run_cli({"screen", std::to_string(n), "--png", png.string()});
         ASSERT_EQ(outcome.status, 0) << outcome.err;
-        const Picture alone = decode(png);
-        const Picture shown = decode(*dir_ / picture_name(n));
+        const PngPicture alone = read_png(png);
+        const PngPicture shown = read_png(*dir_ / picture_name(n));
         ASSERT_TRUE(alone.ok && shown.ok);
         EXPECT_TRUE(alone.rgb == shown.rgb) << "screen " << n;
     }

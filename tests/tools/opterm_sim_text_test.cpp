@@ -1,7 +1,6 @@
 // `opterm-sim text` and `opterm-sim fonts`: the pictures they write after the firmware's start-up,
 // and the arguments they refuse without writing anything.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -10,47 +9,18 @@
 #include <vector>
 
 #include "sim/display_controller.hpp"
+#include "tests/support/panel_colours.hpp"
+#include "tests/support/png_picture.hpp"
 #include "tools/opterm-sim/commands.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Picture {
-    std::uint32_t width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
+using test_support::PngPicture;
+using test_support::read_png;
 
-    sim::Rgb at(std::uint32_t x, std::uint32_t y) const {
-        const std::size_t i = (std::size_t{y} * width + x) * 3;
-        return {rgb[i], rgb[i + 1], rgb[i + 2]};
-    }
-};
-
-Picture read_png(const fs::path& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    Picture picture;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-        ADD_FAILURE() << "cannot read " << path << ": " << image.message;
-        return picture;
-    }
-    image.format = PNG_FORMAT_RGB;
-    picture.width = image.width;
-    picture.height = image.height;
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) == 0) {
-        ADD_FAILURE() << "cannot decode " << path << ": " << image.message;
-        picture = {};
-    }
-    return picture;
-}
-
-constexpr sim::Rgb kGrey{144, 144, 144};
-constexpr sim::Rgb kBlack{0, 0, 0};
-constexpr sim::Rgb kWhite{255, 255, 255};
-constexpr sim::Rgb kBlue{0, 0, 255};
-constexpr sim::Rgb kGreen{0, 255, 0};
-constexpr sim::Rgb kYellow{255, 255, 0};
+using namespace test_support;
 
 class OptermSimText : public ::testing::Test {
   protected:
@@ -69,7 +39,7 @@ class OptermSimText : public ::testing::Test {
     }
 
     // Rectangle of the picture whose pixels are all `ink` or `paper`, with both present.
-    static ::testing::AssertionResult two_colours(const Picture& picture, std::uint32_t x,
+    static ::testing::AssertionResult two_colours(const PngPicture& picture, std::uint32_t x,
                                                   std::uint32_t y, std::uint32_t width,
                                                   std::uint32_t height, sim::Rgb ink,
                                                   sim::Rgb paper) {
@@ -132,7 +102,8 @@ TEST_F(OptermSimText, DrawsTheLabelOnTheGreyScreen) {
         args.insert(args.end(), {"--png", png.string()});
         ASSERT_EQ(run(args), 0) << err.str();
 
-        const Picture picture = read_png(png);
+        const PngPicture picture = read_png(png);
+        ASSERT_TRUE(picture.ok) << picture.error;
         ASSERT_EQ(picture.width, 240u);
         ASSERT_EQ(picture.height, 320u);
         EXPECT_TRUE(two_colours(picture, c.x, c.y, c.width, c.height, c.ink, c.paper));
@@ -190,7 +161,8 @@ TEST_F(OptermSimText, RefusesBadArgumentsAndWritesNothing) {
 TEST_F(OptermSimText, FontSpecimenShowsEveryFontInItsColours) {
     const fs::path png = dir / "fonts.png";
     ASSERT_EQ(run({"fonts", "--png", png.string()}), 0) << err.str();
-    const Picture picture = read_png(png);
+    const PngPicture picture = read_png(png);
+    ASSERT_TRUE(picture.ok) << picture.error;
     EXPECT_EQ(picture.height, 320u);
     EXPECT_GE(picture.width, 2u * 240u) << "the large font needs more than one panel";
 

@@ -1,0 +1,29 @@
+// A tool's command run in-process as its main would run it: the exit status and both output
+// streams, for tests of what a command prints and returns.
+#pragma once
+
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+struct CommandOutcome {
+    int status = -1;
+    std::string out, err;
+};
+
+using CommandMain = int (*)(const std::vector<std::string>&, std::ostream&, std::ostream&);
+
+inline CommandOutcome run_command(CommandMain main, const std::vector<std::string>& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    CommandOutcome outcome;
+    outcome.status = main(args, out, err);
+    outcome.out = out.str();
+    outcome.err = err.str();
+    return outcome;
+}
+
+}  // namespace test_support

@@ -1,0 +1,35 @@
+// A fresh board and an emulator booted from a test image's reset vector, for the emulator's tests
+// that run hand-written code.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "sim/board.hpp"
+#include "tests/support/emu_test_image.hpp"
+#include "tools/opterm-emu/elf_image.hpp"
+#include "tools/opterm-emu/emulator.hpp"
+
+namespace emu_test {
+
+struct Booted {
+    explicit Booted(const TestImage& image) {
+        std::string error;
+        const auto elf = emu::parse_elf(image.elf(), error);
+        EXPECT_TRUE(elf) << error;
+        emulator = emu::Emulator::create(*board, *elf, error);
+        EXPECT_TRUE(emulator) << error;
+        emulator->reset();
+    }
+    // The word at `address`, 0xDEADDEAD where nothing can be read.
+    std::uint32_t word(std::uint32_t address) const {
+        return emulator->cpu().read_word(address).value_or(0xDEADDEAD);
+    }
+    std::unique_ptr<sim::Board> board = std::make_unique<sim::Board>();
+    std::unique_ptr<emu::Emulator> emulator;
+};
+
+}  // namespace emu_test
