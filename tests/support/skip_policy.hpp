@@ -1,7 +1,7 @@
 // A test that does not run is a check that did not happen, so a skip fails the run unless it is a
-// choice made on purpose and said so: OPTERM_SKIP_BY_CHOICE prints the reason behind a fixed marker,
-// which ctest reports as "Skipped" and the test program's main (test_main.cpp) lets pass. A plain
-// GTEST_SKIP makes the test program fail.
+// choice made on purpose and said so: OPTERM_SKIP_BY_CHOICE prints the reason behind a fixed
+// marker, which ctest reports as "Skipped" and the test program's main (test_main.cpp) lets pass. A
+// plain GTEST_SKIP makes the test program fail.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -30,10 +30,7 @@ class TargetBudget : public ::testing::Test {
   protected:
     void SetUp() override {
         path_ = emu_test::target_image();
-        if (path_.empty()) {
-            GTEST_SKIP() << "set OPTERM_TARGET_ELF to the firmware image "
-                            "(build/<dir>/target/opterm.elf)";
-        }
+        ASSERT_TRUE(emu_test::target_image_present(path_));
         std::string error;
         auto image = emu::load_elf(path_.string(), error);
         ASSERT_TRUE(image) << error;

@@ -37,9 +37,6 @@ class TargetBoot : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         const std::string path = emu_test::target_image();
-        if (path.empty()) {
-            return;
-        }
         std::string error;
         const auto image = emu::load_elf(path, error);
         ASSERT_TRUE(image) << error;
@@ -65,10 +62,8 @@ class TargetBoot : public ::testing::Test {
         board_.reset();
     }
     void SetUp() override {
-        if (!emulator_) {
-            GTEST_SKIP() << "set OPTERM_TARGET_ELF to the firmware image "
-                            "(build/<dir>/target/opterm.elf)";
-        }
+        ASSERT_TRUE(emu_test::target_image_present(emu_test::target_image()));
+        ASSERT_TRUE(emulator_) << "the image did not boot: see the suite's set-up above";
     }
 
     static inline std::unique_ptr<sim::Board> board_;
@@ -185,9 +180,7 @@ TEST_F(TargetBoot, EntersTheScreenFillByItsName) {
 // The command end to end: exit status 0 and the summary line of opterm-sim.
 TEST(TargetRunCommand, BootsAndWritesThePanel) {
     const std::string path = emu_test::target_image();
-    if (path.empty()) {
-        GTEST_SKIP() << "set OPTERM_TARGET_ELF to the firmware image";
-    }
+    ASSERT_TRUE(emu_test::target_image_present(path));
     const std::string png =
         (std::filesystem::path(::testing::TempDir()) / "opterm_emu_boot.png").string();
     std::filesystem::remove(png);

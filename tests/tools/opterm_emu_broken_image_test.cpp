@@ -101,10 +101,7 @@ class BrokenTargetImage : public ::testing::TestWithParam<BrokenImageCase> {};
 
 TEST_P(BrokenTargetImage, StopsWithAReportNamingTheFaultTheFunctionAndTheAddress) {
     const std::string target = emu_test::target_image();
-    if (target.empty()) {
-        GTEST_SKIP() << "set OPTERM_TARGET_ELF to the firmware image "
-                        "(build/<dir>/target/opterm.elf); the broken images are built next to it";
-    }
+    ASSERT_TRUE(emu_test::target_image_present(target)) << "the broken images are built next to it";
     const BrokenImageCase& c = GetParam();
     const std::filesystem::path image = std::filesystem::path(target).parent_path() / c.image;
     ASSERT_TRUE(std::filesystem::exists(image))

@@ -135,10 +135,7 @@ TEST(SymbolTable, FindsAFunctionByTheNamesPeopleType) {
 // The image CI builds for the chip: its vector table sits at flash address 0, stack pointer first.
 TEST(TargetImage, HoldsTheStackPointerAndResetEntryAtAddressZero) {
     const std::string path = target_image();
-    if (path.empty()) {
-        GTEST_SKIP()
-            << "set OPTERM_TARGET_ELF to the firmware image (build/<dir>/target/opterm.elf)";
-    }
+    ASSERT_TRUE(emu_test::target_image_present(path));
     std::string error;
     const auto elf = emu::load_elf(path, error);
     ASSERT_TRUE(elf) << error;

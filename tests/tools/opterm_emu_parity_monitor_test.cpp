@@ -113,10 +113,7 @@ Session run(int (*run_main)(const std::vector<std::string>&, std::ostream&, std:
 
 TEST(ParityMonitor, HostAndImageGiveTheSameResultsAndMemoryImages) {
     const std::string image = emu_test::target_image();
-    if (image.empty()) {
-        GTEST_SKIP() << "set OPTERM_TARGET_ELF to the firmware image "
-                        "(build/<dir>/target/opterm.elf)";
-    }
+    ASSERT_TRUE(emu_test::target_image_present(image));
     const fs::path dir = fs::path(::testing::TempDir()) / "opterm_emu_parity_monitor";
     fs::remove_all(dir);
     fs::create_directories(dir);

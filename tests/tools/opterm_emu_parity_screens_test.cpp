@@ -29,9 +29,6 @@ class ScreensParity : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         const std::string path = emu_test::target_image();
-        if (path.empty()) {
-            return;
-        }
         std::string error;
         const auto image = emu::load_elf(path, error);
         ASSERT_TRUE(image) << error;
@@ -47,10 +44,8 @@ class ScreensParity : public ::testing::Test {
         image_.reset();
     }
     void SetUp() override {
-        if (!image_) {
-            GTEST_SKIP() << "set OPTERM_TARGET_ELF to the firmware image "
-                            "(build/<dir>/target/opterm.elf)";
-        }
+        ASSERT_TRUE(emu_test::target_image_present(emu_test::target_image()));
+        ASSERT_TRUE(image_) << "the image drew no screens: see the suite's set-up above";
         ASSERT_EQ(host_status_, 0) << host_err_;
         ASSERT_EQ(image_->status, 0) << image_err_;
         ASSERT_EQ(host_.size(), 17u);
@@ -117,9 +112,7 @@ std::vector<std::uint8_t> decode_png(const fs::path& path) {
 // line.
 TEST(ScreenCommandParity, DrawsOneScreenAsTheHostBuildDoes) {
     const std::string elf = emu_test::target_image();
-    if (elf.empty()) {
-        GTEST_SKIP() << "set OPTERM_TARGET_ELF to the firmware image";
-    }
+    ASSERT_TRUE(emu_test::target_image_present(elf));
     std::vector<cli::ScreenShot> host;
     std::ostringstream host_err;
     ASSERT_EQ(cli::take_screen_shots(2, host, host_err), 0) << host_err.str();
