@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "hal/mmio.hpp"
+#include "hal/platform.hpp"
 
 inline constexpr std::uint32_t GPIO_PORTA_BASE = 0x40004000;
 inline constexpr std::uint32_t GPIO_PORTB_BASE = 0x40005000;

@@ -1,7 +1,7 @@
 // I2C master: enable, bit rate, clock-low time-out and the byte-level transfer registers.
 #include "hal/i2c.hpp"
 
-#include "hal/mmio.hpp"
+#include "hal/platform.hpp"
 #include "hal/regs/access.hpp"
 #include "hal/regs/i2c.hpp"
 

@@ -1,7 +1,6 @@
 #include "hal/interrupts.hpp"
 
-#include "hal/interrupt_mask_hook.hpp"
-#include "hal/mmio.hpp"
+#include "hal/platform.hpp"
 #include "hal/regs/nvic.hpp"
 
 using namespace hal::reg;

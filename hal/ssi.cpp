@@ -2,7 +2,7 @@
 // port each ends after at most a few frame times.
 #include "hal/ssi.hpp"
 
-#include "hal/mmio.hpp"
+#include "hal/platform.hpp"
 #include "hal/regs/access.hpp"
 #include "hal/regs/ssi.hpp"
 

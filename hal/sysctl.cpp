@@ -3,8 +3,7 @@
 
 #include <array>
 
-#include "hal/cycle_hook.hpp"
-#include "hal/mmio.hpp"
+#include "hal/platform.hpp"
 #include "hal/regs/access.hpp"
 #include "hal/regs/sysctl.hpp"
 

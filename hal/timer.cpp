@@ -1,6 +1,6 @@
 #include "hal/timer.hpp"
 
-#include "hal/mmio.hpp"
+#include "hal/platform.hpp"
 #include "hal/regs/access.hpp"
 #include "hal/regs/timer.hpp"
 

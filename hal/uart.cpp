@@ -2,7 +2,7 @@
 // disabled, as the data sheet requires.
 #include "hal/uart.hpp"
 
-#include "hal/mmio.hpp"
+#include "hal/platform.hpp"
 #include "hal/regs/access.hpp"
 #include "hal/regs/uart.hpp"
 

@@ -1,6 +1,6 @@
 #include "hal/uart_interrupts.hpp"
 
-#include "hal/mmio.hpp"
+#include "hal/platform.hpp"
 #include "hal/regs/access.hpp"
 #include "hal/regs/uart.hpp"
 

@@ -1,5 +1,6 @@
 // The simulated board: the microcontroller's register models on one bus, a virtual clock, and the
-// chips wired to its pins. The firmware reaches it only through the register seam (hal/mmio.hpp).
+// chips wired to its pins. The firmware reaches it only through the platform hooks
+// (hal/platform.hpp), whose host bodies call the processor's side of sim/runner.hpp.
 #pragma once
 
 #include <cstdint>

@@ -5,11 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "hal/cycle_hook.hpp"
-#include "hal/interrupt_mask_hook.hpp"
-#include "hal/mmio.hpp"
-#include "hal/park.hpp"
-
 namespace sim {
 
 namespace {
@@ -67,7 +62,7 @@ void deliver_interrupts(Board& b) {
         b.nvic.enter(*input);
         b.clock.advance(kInterruptEntryCycles);
         if (handler == nullptr) {
-            hal::park_processor();
+            processor_park();
         }
         handler();
         b.clock.advance(kInterruptExitCycles);
@@ -139,61 +134,60 @@ RunEnd run_until(Board& b, std::uint64_t deadline_cycle, void (*entry)(), const 
     return b.processor_parked ? RunEnd::Parked : RunEnd::Deadline;
 }
 
-}  // namespace sim
-
-// The host side of the register seam.
-std::uint32_t mmio::read32(std::uint32_t address) {
-    sim::Board& b = sim::board();
+std::uint32_t processor_read(std::uint32_t address) {
+    Board& b = board();
     const std::uint32_t value = b.cpu_read(address);
-    sim::after_step(b);
+    after_step(b);
     return value;
 }
 
-void mmio::write32(std::uint32_t address, std::uint32_t value) {
-    sim::Board& b = sim::board();
+void processor_write(std::uint32_t address, std::uint32_t value) {
+    Board& b = board();
     b.cpu_write(address, value);
-    sim::after_step(b);
+    after_step(b);
 }
 
 // The wait goes in steps that end where a scheduled event falls due (or at the deadline), so that
 // an interrupt raised by the event is taken at its cycle; a handler's time is no part of the wait.
-void hal::spend_cycles(std::uint64_t cycles) {
-    sim::Board& b = sim::board();
+void processor_spend(std::uint64_t cycles) {
+    Board& b = board();
     std::uint64_t remaining = cycles;
     for (;;) {
         const std::uint64_t now = b.clock.now();
         std::uint64_t step = remaining;
         const std::uint64_t due = b.clock.next_due();
         step = due <= now ? 0 : std::min(step, due - now);
-        if (sim::g_stop != nullptr) {
-            const std::uint64_t stop = sim::stop_point(b);
+        if (g_stop != nullptr) {
+            const std::uint64_t stop = stop_point(b);
             step = std::min(step, stop > now ? stop - now : 0);
         }
         b.clock.advance(step);
         remaining -= step;
-        sim::after_step(b);
+        after_step(b);
         if (remaining == 0) {
             return;
         }
     }
 }
 
-void hal::mask_interrupts() {
-    sim::board().nvic.set_masked(true);
+void processor_mask_interrupts() {
+    board().nvic.set_masked(true);
 }
 
-void hal::unmask_interrupts() {
-    sim::Board& b = sim::board();
+void processor_unmask_interrupts() {
+    Board& b = board();
     b.nvic.set_masked(false);
-    sim::deliver_interrupts(b);
+    deliver_interrupts(b);
 }
 
-void hal::park_processor() {
-    sim::Board& b = sim::board();
+void processor_park() {
+    Board& b = board();
     b.processor_parked = true;
-    if (sim::g_stop != nullptr) {
-        std::longjmp(*sim::g_stop, 1);
+    if (g_stop != nullptr) {
+        std::longjmp(*g_stop, 1);
     }
     std::fputs("opterm: the firmware parked the processor outside a run\n", stderr);
     std::abort();
 }
+
+}  // namespace sim

@@ -1,6 +1,7 @@
-// Runs firmware code on a simulated board. The firmware reaches the board through the register
-// seam; the runner attaches the board to the seam and stops the firmware cleanly when virtual time
-// reaches a deadline, even inside a loop that never returns (the main loop).
+// Runs firmware code on a simulated board. The firmware reaches the board through the platform
+// hooks (hal/platform.hpp), whose host backend (platform_host/) calls the processor's side below;
+// the runner attaches the board to it and stops the firmware cleanly when virtual time reaches a
+// deadline, even inside a loop that never returns (the main loop).
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,7 @@
 
 namespace sim {
 
-// Attaches `board` to the register seam for the lifetime of this object.
+// Attaches `board` to the processor's side for the lifetime of this object.
 class Attach {
   public:
     explicit Attach(Board& board);
@@ -22,7 +23,7 @@ class Attach {
     Board* previous_;
 };
 
-// The board attached to the register seam, or nullptr.
+// The board attached to the processor's side, or nullptr.
 Board* attached_board();
 
 enum class RunEnd { Returned, Deadline, Parked };
@@ -54,5 +55,22 @@ RunEnd run_until(Board& board, std::uint64_t deadline_cycle, void (*entry)(),
 // processor (the chip would fault on it).
 using VectorEntry = void (*)();
 void set_vector_table(const VectorEntry* handlers, std::size_t count);
+
+// The processor's side: what the firmware's processor does to the attached board. Each aborts with
+// a message when no board is attached.
+//
+// A register read or write: the board routes the address to the register model mapped there and
+// charges the access's time; then the run ends if its deadline has come, else the interrupts that
+// are due are taken.
+std::uint32_t processor_read(std::uint32_t address);
+void processor_write(std::uint32_t address, std::uint32_t value);
+// Time spent without a register access: the clock advances in steps that end where a scheduled
+// event falls due (or at the run's stop point), with the same after-step as an access.
+void processor_spend(std::uint64_t cycles);
+// Sets the processor's interrupt mask; clearing it takes at once an interrupt that is already due.
+void processor_mask_interrupts();
+void processor_unmask_interrupts();
+// Records that the processor parked and ends the run there; outside a run it aborts.
+[[noreturn]] void processor_park();
 
 }  // namespace sim

@@ -2,8 +2,8 @@
 
 #include <initializer_list>
 
-#include "firmware/app/delays.hpp"
-#include "firmware/app/main_state.hpp"
+#include "firmware/base/delays.hpp"
+#include "firmware/board/system_clock.hpp"
 #include "firmware/display/bus_lines.hpp"
 #include "hal/gpio.hpp"
 #include "hal/i2c.hpp"

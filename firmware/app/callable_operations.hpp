@@ -4,11 +4,11 @@
 // simulator's monitor calls them by name. X(function) is applied to each in turn.
 #pragma once
 
-#include "firmware/app/bcd.hpp"
 #include "firmware/app/board_setup.hpp"
-#include "firmware/app/delays.hpp"
 #include "firmware/app/seconds_display.hpp"
 #include "firmware/app/start_up.hpp"
+#include "firmware/base/bcd.hpp"
+#include "firmware/base/delays.hpp"
 #include "firmware/board/interrupt_handlers.hpp"
 #include "firmware/board/peripheral_setup.hpp"
 #include "firmware/board/serial_memories.hpp"

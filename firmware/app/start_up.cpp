@@ -1,7 +1,7 @@
 #include "firmware/app/start_up.hpp"
 
 #include "firmware/app/board_setup.hpp"
-#include "firmware/app/delays.hpp"
+#include "firmware/base/delays.hpp"
 #include "firmware/board/system_clock.hpp"
 #include "firmware/display/controller.hpp"
 

@@ -1,7 +1,7 @@
 #include "firmware/board/peripheral_setup.hpp"
 
-#include "firmware/app/delays.hpp"
-#include "firmware/app/main_state.hpp"
+#include "firmware/base/delays.hpp"
+#include "firmware/board/system_clock.hpp"
 #include "hal/adc.hpp"
 #include "hal/gpio.hpp"
 #include "hal/i2c.hpp"

@@ -4,9 +4,9 @@
 
 #include <initializer_list>
 
-#include "firmware/app/delays.hpp"
-#include "firmware/app/main_state.hpp"
-#include "firmware/startup/firmware_ram.hpp"
+#include "firmware/base/delays.hpp"
+#include "firmware/base/firmware_ram.hpp"
+#include "firmware/board/system_clock.hpp"
 #include "hal/gpio.hpp"
 #include "hal/ssi.hpp"
 #include "hal/sysctl.hpp"

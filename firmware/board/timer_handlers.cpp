@@ -1,7 +1,7 @@
 // Timer interrupt handlers: each acknowledges its time-out and toggles its line. Each handler keeps
 // a toggle state of its own, so that with both timers running PD1 and PH4 still alternate
 // regularly.
-#include "firmware/app/delays.hpp"
+#include "firmware/base/delays.hpp"
 #include "firmware/board/interrupt_handlers.hpp"
 #include "firmware/board/peripheral_state.hpp"
 #include "hal/gpio.hpp"

@@ -1,7 +1,7 @@
 // UART0 receive handler: takes one character per interrupt; characters that remain in the receive
 // FIFO wait for a later interrupt.
-#include "firmware/app/main_state.hpp"
 #include "firmware/board/interrupt_handlers.hpp"
+#include "firmware/board/peripheral_state.hpp"
 #include "hal/uart.hpp"
 #include "hal/uart_interrupts.hpp"
 

@@ -1,8 +1,8 @@
 #include "firmware/display/bitmaps.hpp"
 
+#include "firmware/base/firmware_ram.hpp"
 #include "firmware/display/bus_cycles.hpp"
 #include "firmware/display/frame.hpp"
-#include "firmware/startup/firmware_ram.hpp"
 
 FIRMWARE_RAM std::uint32_t temp_long;
 

@@ -1,10 +1,10 @@
 #include "firmware/display/bus_cycles.hpp"
 
-#include "firmware/app/delays.hpp"
+#include "firmware/base/delays.hpp"
+#include "firmware/base/firmware_ram.hpp"
 #include "firmware/display/bus_lines.hpp"
-#include "firmware/startup/firmware_ram.hpp"
-#include "hal/cycle_hook.hpp"
 #include "hal/gpio.hpp"
+#include "hal/platform.hpp"
 
 FIRMWARE_RAM unsigned char add0;
 FIRMWARE_RAM unsigned char add1;

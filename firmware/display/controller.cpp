@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "firmware/app/delays.hpp"
+#include "firmware/base/delays.hpp"
 #include "firmware/display/bus_cycles.hpp"
 
 namespace {

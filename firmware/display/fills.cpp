@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "firmware/base/firmware_ram.hpp"
 #include "firmware/display/bus_cycles.hpp"
 #include "firmware/display/frame.hpp"
-#include "firmware/startup/firmware_ram.hpp"
 
 FIRMWARE_RAM std::uint32_t start_add;
 FIRMWARE_RAM std::uint32_t height_loop;

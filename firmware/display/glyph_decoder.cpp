@@ -1,8 +1,8 @@
 #include "firmware/display/glyph_decoder.hpp"
 
+#include "firmware/base/firmware_ram.hpp"
 #include "firmware/display/bitmaps.hpp"
 #include "firmware/display/text.hpp"
-#include "firmware/startup/firmware_ram.hpp"
 
 FIRMWARE_RAM unsigned char pixel_data[kGlyphBufferBytes];
 FIRMWARE_RAM std::uint32_t no_of_data_bytes;

@@ -1,8 +1,8 @@
 #include <array>
 
+#include "firmware/base/firmware_ram.hpp"
 #include "firmware/display/glyph_decoder.hpp"
 #include "firmware/display/text.hpp"
-#include "firmware/startup/firmware_ram.hpp"
 
 FIRMWARE_RAM const unsigned char* string;
 FIRMWARE_RAM std::uint32_t start_x;

@@ -1,8 +1,7 @@
 #include "firmware/rtc/clock_chip.hpp"
 
-#include "firmware/app/bcd.hpp"
-#include "firmware/app/main_state.hpp"
-#include "firmware/startup/firmware_ram.hpp"
+#include "firmware/base/bcd.hpp"
+#include "firmware/base/firmware_ram.hpp"
 #include "hal/i2c.hpp"
 
 namespace {
@@ -41,6 +40,8 @@ void wait_while_busy() {
 }
 
 }  // namespace
+
+FIRMWARE_RAM unsigned char rtc_sec;
 
 // START, address for write, register number, value, STOP.
 void write_1208(unsigned char addr, unsigned char data_write) {

@@ -19,3 +19,6 @@ void rtc_run();
 // 400 kbit/s) is done after a few dozen polls; the bound is there so that a stuck bus costs a few
 // milliseconds per step instead of hanging the firmware for ever.
 inline constexpr std::uint32_t kI2cBusyPollLimit = 10000;
+
+// Seconds last read from the clock chip by ReadRtcTime, as a plain number.
+extern unsigned char rtc_sec;

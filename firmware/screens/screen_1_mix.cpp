@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "firmware/base/firmware_ram.hpp"
 #include "firmware/display/bitmaps.hpp"
 #include "firmware/display/bus_cycles.hpp"
 #include "firmware/display/fills.hpp"
@@ -13,7 +14,6 @@
 #include "firmware/display/text.hpp"
 #include "firmware/screens/layout.hpp"
 #include "firmware/screens/screens.hpp"
-#include "firmware/startup/firmware_ram.hpp"
 
 FIRMWARE_RAM unsigned int rows;
 FIRMWARE_RAM unsigned int highlight_row;

@@ -1,7 +1,7 @@
 // A non-maskable interrupt, a fault or an interrupt without a handler of its own leaves the
 // processor parked until the next reset.
 #include "firmware/startup/startup.hpp"
-#include "hal/park.hpp"
+#include "hal/platform.hpp"
 
 void NmiSR() {
     hal::park_processor();

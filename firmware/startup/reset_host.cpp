@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "firmware/startup/startup.hpp"
-#include "hal/park.hpp"
+#include "hal/platform.hpp"
 
 int firmware_main();
 

@@ -4,8 +4,7 @@
 #include <cstdint>
 
 #include "firmware/startup/startup.hpp"
-#include "hal/mmio.hpp"
-#include "hal/park.hpp"
+#include "hal/platform.hpp"
 
 // main itself may not be called from C++; this name binds to the same symbol.
 int call_main() __asm__("main");

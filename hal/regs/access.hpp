@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "hal/mmio.hpp"
+#include "hal/platform.hpp"
 
 namespace hal::reg {
 

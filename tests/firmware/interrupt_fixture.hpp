@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "firmware/startup/startup.hpp"
-#include "hal/cycle_hook.hpp"
+#include "hal/platform.hpp"
 #include "sim/board.hpp"
 #include "sim/gpio_port.hpp"
 #include "sim/runner.hpp"

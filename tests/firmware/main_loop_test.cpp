@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "firmware/app/main_state.hpp"
 #include "firmware/display/fills.hpp"
 #include "firmware/display/text.hpp"
+#include "firmware/rtc/clock_chip.hpp"
 #include "tests/support/display_memory.hpp"
 #include "tests/support/firmware_fixture.hpp"
 

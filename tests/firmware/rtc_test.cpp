@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "firmware/app/main_state.hpp"
 #include "firmware/rtc/clock_chip.hpp"
 #include "tests/sim/i2c_bus_text.hpp"
 #include "tests/support/firmware_fixture.hpp"

@@ -2,10 +2,10 @@
 // table.
 #include <gtest/gtest.h>
 
-#include "firmware/app/bcd.hpp"
-#include "firmware/app/delays.hpp"
-#include "firmware/app/main_state.hpp"
+#include "firmware/base/bcd.hpp"
+#include "firmware/base/delays.hpp"
 #include "firmware/board/interrupt_handlers.hpp"
+#include "firmware/board/system_clock.hpp"
 #include "hal/sysctl.hpp"
 #include "tests/support/firmware_fixture.hpp"
 

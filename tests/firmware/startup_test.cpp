@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "firmware/app/main_state.hpp"
+#include "firmware/board/system_clock.hpp"
 #include "tests/support/firmware_fixture.hpp"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "firmware/app/main_state.hpp"
 #include "firmware/board/peripheral_setup.hpp"
+#include "firmware/board/peripheral_state.hpp"
 #include "firmware/board/system_clock.hpp"
 #include "tests/firmware/interrupt_fixture.hpp"
 #include "tests/support/register_offsets.hpp"

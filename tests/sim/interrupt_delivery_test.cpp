@@ -8,9 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "hal/cycle_hook.hpp"
-#include "hal/interrupt_mask_hook.hpp"
-#include "hal/mmio.hpp"
+#include "hal/platform.hpp"
 #include "sim/board.hpp"
 #include "sim/runner.hpp"
 #include "tests/support/register_offsets.hpp"

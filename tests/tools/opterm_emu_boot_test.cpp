@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "firmware/app/main_state.hpp"
 #include "firmware/app/seconds_display.hpp"
 #include "firmware/app/start_up.hpp"
 #include "firmware/display/fills.hpp"
+#include "firmware/rtc/clock_chip.hpp"
 #include "firmware/startup/startup.hpp"
 #include "sim/board.hpp"
 #include "sim/runner.hpp"

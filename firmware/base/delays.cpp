@@ -1,7 +1,7 @@
 // SysCtlDelay spins three processor cycles per count, so a wait of t milliseconds is
 // clock / 1000 * t / 3 counts. Both waits grow with their argument; an argument of 0 returns at
 // once, because a count of 0 would spin 2^32 times.
-#include "firmware/app/delays.hpp"
+#include "firmware/base/delays.hpp"
 
 #include "hal/sysctl.hpp"
 
