@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/tools/opterm_emu_test_image.hpp"
+#include "tools/lib/elf/elf_image.hpp"
 #include "tools/opterm-budget/budget_command.hpp"
 #include "tools/opterm-budget/call_graph_folder.hpp"
 #include "tools/opterm-budget/indirect_call_lists.hpp"
@@ -20,7 +21,6 @@
 #include "tools/opterm-budget/memory_use.hpp"
 #include "tools/opterm-budget/static_stack.hpp"
 #include "tools/opterm-budget/vector_handlers.hpp"
-#include "tools/opterm-emu/elf_image.hpp"
 
 namespace {
 

@@ -25,9 +25,9 @@
 #include "sim/runner.hpp"
 #include "tests/support/bus_silences.hpp"
 #include "tests/support/firmware_fixture.hpp"
+#include "tools/lib/cli/contact_sheet.hpp"
+#include "tools/lib/cli/drawing_meter.hpp"
 #include "tools/opterm-sim/commands.hpp"
-#include "tools/opterm-sim/contact_sheet.hpp"
-#include "tools/opterm-sim/drawing_meter.hpp"
 #include "tools/opterm-sim/screens_command.hpp"
 
 namespace {

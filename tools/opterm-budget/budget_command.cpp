@@ -5,6 +5,8 @@
 #include <optional>
 #include <ostream>
 
+#include "tools/lib/elf/elf_image.hpp"
+#include "tools/lib/operation_table/operation_table.hpp"
 #include "tools/opterm-budget/budget_report.hpp"
 #include "tools/opterm-budget/call_graph_folder.hpp"
 #include "tools/opterm-budget/image_lookup.hpp"
@@ -12,8 +14,6 @@
 #include "tools/opterm-budget/measured_stack.hpp"
 #include "tools/opterm-budget/memory_use.hpp"
 #include "tools/opterm-budget/static_stack.hpp"
-#include "tools/opterm-emu/elf_image.hpp"
-#include "tools/opterm-sim/firmware_operations.hpp"
 
 namespace budget {
 
