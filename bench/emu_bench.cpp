@@ -37,8 +37,8 @@
 #include "sim/display_controller.hpp"
 #include "sim/gpio_port.hpp"
 #include "sim/runner.hpp"
-#include "tools/opterm-emu/elf_image.hpp"
-#include "tools/opterm-emu/emulator.hpp"
+#include "tools/lib/elf/elf_image.hpp"
+#include "tools/lib/emulator/emulator.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/opterm-sim/options.hpp"
+#include "tools/lib/cli/run_options.hpp"
 #include "tools/opterm-sim/run_command.hpp"
 
 namespace {

@@ -20,7 +20,6 @@
 #include "tools/opterm-budget/memory_use.hpp"
 #include "tools/opterm-budget/static_stack.hpp"
 #include "tools/opterm-budget/vector_handlers.hpp"
-#include "tools/opterm-emu/elf_image.hpp"
 
 namespace {
 

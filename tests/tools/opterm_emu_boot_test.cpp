@@ -21,9 +21,9 @@
 #include "sim/runner.hpp"
 #include "tests/support/emu_test_image.hpp"
 #include "tests/tools/panel_difference.hpp"
+#include "tools/lib/elf/elf_image.hpp"
+#include "tools/lib/emulator/emulator.hpp"
 #include "tools/opterm-emu/commands.hpp"
-#include "tools/opterm-emu/elf_image.hpp"
-#include "tools/opterm-emu/emulator.hpp"
 
 namespace {
 

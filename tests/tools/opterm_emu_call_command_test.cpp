@@ -15,8 +15,6 @@
 #include "sim/board.hpp"
 #include "tests/support/emu_test_image.hpp"
 #include "tools/opterm-emu/commands.hpp"
-#include "tools/opterm-emu/elf_image.hpp"
-#include "tools/opterm-emu/emulator.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "sim/board.hpp"
 #include "tests/support/emu_test_image.hpp"
-#include "tools/opterm-emu/elf_image.hpp"
-#include "tools/opterm-emu/emulator.hpp"
+#include "tools/lib/elf/elf_image.hpp"
+#include "tools/lib/emulator/emulator.hpp"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "tests/support/emu_test_image.hpp"
-#include "tools/opterm-emu/elf_image.hpp"
-#include "tools/opterm-emu/symbol_table.hpp"
+#include "tools/lib/elf/elf_image.hpp"
+#include "tools/lib/elf/symbol_table.hpp"
 
 namespace {
 

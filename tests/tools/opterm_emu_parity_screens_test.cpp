@@ -16,8 +16,8 @@
 
 #include "tests/support/emu_test_image.hpp"
 #include "tests/tools/panel_difference.hpp"
+#include "tools/lib/elf/elf_image.hpp"
 #include "tools/opterm-emu/commands.hpp"
-#include "tools/opterm-emu/elf_image.hpp"
 #include "tools/opterm-emu/screens_command.hpp"
 #include "tools/opterm-sim/screens_command.hpp"
 

@@ -27,8 +27,6 @@
 #include "tests/support/firmware_fixture.hpp"
 #include "tests/support/png_picture.hpp"
 #include "tools/opterm-sim/commands.hpp"
-#include "tools/opterm-sim/contact_sheet.hpp"
-#include "tools/opterm-sim/drawing_meter.hpp"
 #include "tools/opterm-sim/screens_command.hpp"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/lib/cli/run_options.hpp"
+#include "tools/lib/cli/uart_input.hpp"
 #include "tools/opterm-sim/commands.hpp"
-#include "tools/opterm-sim/options.hpp"
-#include "tools/opterm-sim/uart_input.hpp"
 
 namespace {
 

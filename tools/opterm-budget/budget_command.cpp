@@ -5,15 +5,16 @@
 #include <optional>
 #include <ostream>
 
+#include "tools/lib/elf/elf_image.hpp"
+#include "tools/lib/operation_table/operation_table.hpp"
 #include "tools/opterm-budget/budget_report.hpp"
 #include "tools/opterm-budget/call_graph_folder.hpp"
+#include "tools/opterm-budget/image_layout.hpp"
 #include "tools/opterm-budget/image_lookup.hpp"
 #include "tools/opterm-budget/indirect_call_lists.hpp"
 #include "tools/opterm-budget/measured_stack.hpp"
 #include "tools/opterm-budget/memory_use.hpp"
 #include "tools/opterm-budget/static_stack.hpp"
-#include "tools/opterm-emu/elf_image.hpp"
-#include "tools/opterm-sim/firmware_operations.hpp"
 
 namespace budget {
 
@@ -155,8 +156,13 @@ int budget_main(const std::vector<std::string>& args, std::ostream& out, std::os
                "deepest function called, an interrupt on top):\n"
             << bounds;
     }
+    const std::vector<LayoutCheck> layout = check_image_layout(*image);
+    print_layout_checks(out, layout);
     const auto exceeded = exceeded_budgets(lines);
     failures.insert(failures.begin(), exceeded.begin(), exceeded.end());
+    for (const LayoutCheck& check : layout) {
+        failures.insert(failures.end(), check.failures.begin(), check.failures.end());
+    }
     for (const std::string& failure : failures) {
         err << "opterm-budget: FAILED " << failure << "\n";
     }

@@ -1,7 +1,8 @@
 // opterm-budget ELF [--call-graphs DIR] [--static-only]: prints the image's budget table (flash,
 // RAM, worst-case stack from the call graph, stack high-water marks measured in the emulator) and
-// returns the exit status: 0 every budget holds, 1 a budget is exceeded or unknown (each named on
-// `err`), 2 bad arguments or an image or call graph that cannot be read.
+// the checks of its layout (vector table, no initialised variables), and returns the exit status:
+// 0 every budget and check holds, 1 a budget is exceeded or unknown or a check fails (each failure
+// named on `err`), 2 bad arguments or an image or call graph that cannot be read.
 #pragma once
 
 #include <iosfwd>

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tools/opterm-emu/symbol_table.hpp"
+#include "tools/lib/elf/symbol_table.hpp"
 
 namespace budget {
 

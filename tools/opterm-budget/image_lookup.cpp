@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "tools/opterm-emu/symbol_table.hpp"
+#include "tools/lib/elf/symbol_table.hpp"
 
 namespace budget {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/opterm-emu/elf_image.hpp"
+#include "tools/lib/elf/elf_image.hpp"
 
 namespace budget {
 

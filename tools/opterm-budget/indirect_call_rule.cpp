@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <sstream>
 
+#include "tools/lib/elf/symbol_table.hpp"
 #include "tools/opterm-budget/image_lookup.hpp"
-#include "tools/opterm-emu/symbol_table.hpp"
 
 namespace budget {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/lib/elf/elf_image.hpp"
 #include "tools/opterm-budget/call_graph.hpp"
 #include "tools/opterm-budget/indirect_call_lists.hpp"
-#include "tools/opterm-emu/elf_image.hpp"
 
 namespace budget {
 

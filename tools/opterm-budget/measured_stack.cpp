@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "sim/board.hpp"
-#include "tools/opterm-emu/emulator.hpp"
+#include "tools/lib/emulator/emulator.hpp"
 
 namespace budget {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/opterm-emu/elf_image.hpp"
+#include "tools/lib/elf/elf_image.hpp"
 
 namespace budget {
 

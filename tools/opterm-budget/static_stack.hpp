@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "tools/lib/elf/elf_image.hpp"
 #include "tools/opterm-budget/indirect_call_lists.hpp"
 #include "tools/opterm-budget/stack_depth.hpp"
 #include "tools/opterm-budget/worst_case_stack.hpp"
-#include "tools/opterm-emu/elf_image.hpp"
 
 namespace budget {
 

@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "sim/board.hpp"
-#include "tools/opterm-emu/elf_image.hpp"
-#include "tools/opterm-emu/emulator.hpp"
-#include "tools/opterm-sim/call_command.hpp"
-#include "tools/opterm-sim/call_session.hpp"
-#include "tools/opterm-sim/firmware_operations.hpp"
+#include "tools/lib/cli/call_parsing.hpp"
+#include "tools/lib/cli/call_session.hpp"
+#include "tools/lib/elf/elf_image.hpp"
+#include "tools/lib/emulator/emulator.hpp"
 
 namespace emu {
 

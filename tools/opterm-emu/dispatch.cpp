@@ -1,13 +1,8 @@
-#include <algorithm>
-#include <iterator>
-#include <ostream>
-#include <string>
-
+#include "tools/lib/cli/command_table.hpp"
 #include "tools/opterm-emu/call_command.hpp"
 #include "tools/opterm-emu/commands.hpp"
 #include "tools/opterm-emu/run_command.hpp"
 #include "tools/opterm-emu/screens_command.hpp"
-#include "tools/opterm-sim/commands.hpp"
 
 namespace emu {
 
@@ -48,51 +43,10 @@ constexpr cli::Command kCommands[] = {
      call_command},
 };
 
-void usage(std::ostream& to) {
-    to << "usage:\n";
-    for (const cli::Command& command : kCommands) {
-        to << "  opterm-emu " << command.synopsis << "\n";
-    }
-    for (const cli::Command& command : kCommands) {
-        to << "\n" << command.name << ":\n";
-        const std::string text = command.summary;
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t end = text.find('\n', start);
-            to << "    " << text.substr(start, end - start) << "\n";
-            if (end == std::string::npos) {
-                break;
-            }
-            start = end + 1;
-        }
-    }
-}
-
 }  // namespace
 
 int run_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.empty()) {
-        err << "opterm-emu: no command given\n";
-        usage(err);
-        return 2;
-    }
-    const std::string& name = args.front();
-    if (name == "--help" || name == "-h" || name == "help") {
-        usage(out);
-        return 0;
-    }
-    const auto* command = std::find_if(std::begin(kCommands), std::end(kCommands),
-                                       [&](const cli::Command& c) { return name == c.name; });
-    if (command == std::end(kCommands)) {
-        err << "opterm-emu: unknown command '" << name << "'\n";
-        usage(err);
-        return 2;
-    }
-    const int status = command->run({args.begin() + 1, args.end()}, out, err);
-    if (status == 2) {
-        usage(err);
-    }
-    return status;
+    return cli::run_command_table("opterm-emu", kCommands, args, out, err);
 }
 
 }  // namespace emu

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "tools/opterm-emu/emulator.hpp"
+#include "tools/lib/emulator/emulator.hpp"
 
 namespace emu {
 

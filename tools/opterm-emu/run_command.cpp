@@ -9,12 +9,12 @@
 #include "sim/board.hpp"
 #include "sim/png_writer.hpp"
 #include "sim/vcd_writer.hpp"
-#include "tools/opterm-emu/elf_image.hpp"
-#include "tools/opterm-emu/emulator.hpp"
+#include "tools/lib/cli/run_options.hpp"
+#include "tools/lib/cli/run_summary.hpp"
+#include "tools/lib/cli/uart_input.hpp"
+#include "tools/lib/elf/elf_image.hpp"
+#include "tools/lib/emulator/emulator.hpp"
 #include "tools/opterm-emu/image_figures.hpp"
-#include "tools/opterm-sim/options.hpp"
-#include "tools/opterm-sim/run_summary.hpp"
-#include "tools/opterm-sim/uart_input.hpp"
 
 namespace emu {
 

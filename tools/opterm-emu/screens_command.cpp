@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "sim/board.hpp"
-#include "tools/opterm-emu/emulator.hpp"
-#include "tools/opterm-emu/memory_map.hpp"
-#include "tools/opterm-sim/drawing_meter.hpp"
+#include "tools/lib/cli/drawing_meter.hpp"
+#include "tools/lib/emulator/emulator.hpp"
+#include "tools/lib/emulator/memory_map.hpp"
 
 namespace emu {
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/opterm-emu/elf_image.hpp"
+#include "tools/lib/cli/screen_pictures.hpp"
+#include "tools/lib/elf/elf_image.hpp"
 #include "tools/opterm-emu/image_figures.hpp"
-#include "tools/opterm-sim/screen_pictures.hpp"
 
 namespace emu {
 

@@ -2,13 +2,14 @@
 
 #include <memory>
 #include <ostream>
-#include <utility>
 
 #include "firmware/board/system_clock.hpp"
 #include "firmware/startup/startup.hpp"
 #include "sim/board.hpp"
 #include "sim/runner.hpp"
-#include "tools/opterm-sim/call_session.hpp"
+#include "tools/lib/cli/call_parsing.hpp"
+#include "tools/lib/cli/call_session.hpp"
+#include "tools/opterm-sim/operation_thunks.hpp"
 
 namespace cli {
 
@@ -26,63 +27,7 @@ void reset_entry() {
 }
 
 void call_entry() {
-    g_result = g_call->operation->call(g_call->arguments);
-}
-
-// Splits the words of the operations at commas, each comma a word of its own, so that
-// "bcd2bin 0x59, bcd2bin 0x12" and "bcd2bin 0x59 , bcd2bin 0x12" read alike.
-std::vector<std::string> split_at_commas(const std::vector<std::string>& words) {
-    std::vector<std::string> tokens;
-    for (const std::string& word : words) {
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t comma = word.find(',', start);
-            if (comma != start && start < word.size()) {
-                tokens.push_back(word.substr(start, comma - start));
-            }
-            if (comma == std::string::npos) {
-                break;
-            }
-            tokens.emplace_back(",");
-            start = comma + 1;
-        }
-    }
-    return tokens;
-}
-
-// One operation and its arguments; false with a message otherwise.
-bool parse_segment(const std::vector<std::string>& segment, OperationCall& call,
-                   std::string& error) {
-    call.operation = find_firmware_operation(segment.front());
-    if (call.operation == nullptr) {
-        error = "unknown operation '" + segment.front() + "'";
-        return false;
-    }
-    const std::string_view name = call.operation->name;
-    const std::size_t given = segment.size() - 1;
-    if (given != call.operation->arity) {
-        error = std::string{name} + " takes " + std::to_string(call.operation->arity) +
-                " argument" + (call.operation->arity == 1 ? "" : "s") + ", not " +
-                std::to_string(given);
-        return false;
-    }
-    for (std::size_t i = 0; i < given; ++i) {
-        const std::string& text = segment[i + 1];
-        const auto value = parse_call_number(text);
-        if (!value) {
-            error = std::string{name} + ": '" + text +
-                    "' is not a number (decimal, or hexadecimal with 0x) of at most 32 bits";
-            return false;
-        }
-        if (*value > call.operation->limits[i]) {
-            error = std::string{name} + ": argument " + std::to_string(i + 1) + " '" + text +
-                    "' is out of range (at most " + hex_text(call.operation->limits[i]) + ")";
-            return false;
-        }
-        call.arguments[i] = *value;
-        call.argument_texts.push_back(text);
-    }
-    return true;
+    g_result = call_firmware_operation(*g_call->operation, g_call->arguments);
 }
 
 // Runs `entry` on the board for at most kCallDeadlineSeconds; "" when it returned, else why not.
@@ -123,75 +68,6 @@ class HostRunner final : public OperationRunner {
 };
 
 }  // namespace
-
-std::optional<std::uint32_t> parse_call_number(const std::string& text) {
-    const bool hexadecimal =
-        text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const unsigned base = hexadecimal ? 16 : 10;
-    const std::string digits = hexadecimal ? text.substr(2) : text;
-    if (digits.empty()) {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    for (const char c : digits) {
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (hexadecimal && c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a') + 10;
-        } else if (hexadecimal && c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A') + 10;
-        } else {
-            return std::nullopt;
-        }
-        value = value * base + digit;
-        if (value > 0xFFFFFFFFu) {
-            return std::nullopt;
-        }
-    }
-    return static_cast<std::uint32_t>(value);
-}
-
-std::optional<CallOptions> parse_call(const Args& args, std::string& error) {
-    CallOptions options;
-    std::vector<std::string> words;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        std::optional<std::string>* option = arg == "--fram-image"    ? &options.fram_image
-                                             : arg == "--flash-image" ? &options.flash_image
-                                             : arg == "--png"         ? &options.png
-                                                                      : nullptr;
-        if (option == nullptr) {
-            words.push_back(arg);
-            continue;
-        }
-        if (i + 1 >= args.size() || args[i + 1].empty()) {
-            error = "option " + arg + " needs a file name";
-            return std::nullopt;
-        }
-        *option = args[++i];
-    }
-
-    std::vector<std::string> segment;
-    const std::vector<std::string> tokens = split_at_commas(words);
-    for (std::size_t i = 0; i <= tokens.size(); ++i) {
-        if (i < tokens.size() && tokens[i] != ",") {
-            segment.push_back(tokens[i]);
-            continue;
-        }
-        if (segment.empty()) {
-            error = tokens.empty() ? "no operation given" : "an empty call between commas";
-            return std::nullopt;
-        }
-        OperationCall call;
-        if (!parse_segment(segment, call, error)) {
-            return std::nullopt;
-        }
-        options.calls.push_back(std::move(call));
-        segment.clear();
-    }
-    return options;
-}
 
 int call_command(const Args& args, std::ostream& out, std::ostream& err) {
     std::string error;

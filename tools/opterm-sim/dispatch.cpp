@@ -1,11 +1,9 @@
-#include <algorithm>
-#include <iterator>
 #include <ostream>
 
+#include "tools/lib/cli/run_options.hpp"
 #include "tools/opterm-sim/call_command.hpp"
 #include "tools/opterm-sim/commands.hpp"
 #include "tools/opterm-sim/fonts_command.hpp"
-#include "tools/opterm-sim/options.hpp"
 #include "tools/opterm-sim/run_command.hpp"
 #include "tools/opterm-sim/screens_command.hpp"
 #include "tools/opterm-sim/text_command.hpp"
@@ -65,51 +63,10 @@ constexpr Command kCommands[] = {
      call_command},
 };
 
-void usage(std::ostream& to) {
-    to << "usage:\n";
-    for (const Command& command : kCommands) {
-        to << "  opterm-sim " << command.synopsis << "\n";
-    }
-    for (const Command& command : kCommands) {
-        to << "\n" << command.name << ":\n";
-        std::string text = command.summary;
-        std::size_t start = 0;
-        while (start < text.size()) {
-            const std::size_t end = text.find('\n', start);
-            to << "    " << text.substr(start, end - start) << "\n";
-            if (end == std::string::npos) {
-                break;
-            }
-            start = end + 1;
-        }
-    }
-}
-
 }  // namespace
 
 int run_main(const Args& args, std::ostream& out, std::ostream& err) {
-    if (args.empty()) {
-        err << "opterm-sim: no command given\n";
-        usage(err);
-        return 2;
-    }
-    const std::string& name = args.front();
-    if (name == "--help" || name == "-h" || name == "help") {
-        usage(out);
-        return 0;
-    }
-    const auto* command = std::find_if(std::begin(kCommands), std::end(kCommands),
-                                       [&name](const Command& c) { return name == c.name; });
-    if (command != std::end(kCommands)) {
-        const int status = command->run(Args(args.begin() + 1, args.end()), out, err);
-        if (status == 2) {
-            usage(err);
-        }
-        return status;
-    }
-    err << "opterm-sim: unknown command '" << name << "'\n";
-    usage(err);
-    return 2;
+    return cli::run_command_table("opterm-sim", kCommands, args, out, err);
 }
 
 }  // namespace cli

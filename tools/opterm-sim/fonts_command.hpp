@@ -5,7 +5,7 @@
 
 #include <iosfwd>
 
-#include "tools/opterm-sim/commands.hpp"
+#include "tools/lib/cli/command_table.hpp"
 
 namespace cli {
 

@@ -13,8 +13,8 @@
 #include "sim/png_writer.hpp"
 #include "sim/runner.hpp"
 #include "sim/vcd_writer.hpp"
-#include "tools/opterm-sim/run_summary.hpp"
-#include "tools/opterm-sim/uart_input.hpp"
+#include "tools/lib/cli/run_summary.hpp"
+#include "tools/lib/cli/uart_input.hpp"
 
 namespace cli {
 

@@ -2,7 +2,7 @@
 
 #include <iosfwd>
 
-#include "tools/opterm-sim/options.hpp"
+#include "tools/lib/cli/run_options.hpp"
 
 namespace cli {
 

@@ -16,7 +16,7 @@
 #include "firmware/startup/startup.hpp"
 #include "sim/board.hpp"
 #include "sim/runner.hpp"
-#include "tools/opterm-sim/drawing_meter.hpp"
+#include "tools/lib/cli/drawing_meter.hpp"
 
 namespace cli {
 

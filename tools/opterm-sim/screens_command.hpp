@@ -6,8 +6,8 @@
 #include <iosfwd>
 #include <vector>
 
-#include "tools/opterm-sim/commands.hpp"
-#include "tools/opterm-sim/screen_pictures.hpp"
+#include "tools/lib/cli/command_table.hpp"
+#include "tools/lib/cli/screen_pictures.hpp"
 
 namespace cli {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "sim/board.hpp"
-#include "tools/opterm-sim/commands.hpp"
+#include "tools/lib/cli/command_table.hpp"
 
 namespace cli {
 

@@ -1,0 +1,36 @@
+// The arguments of a `call` command, the same for opterm-sim and opterm-emu: the memory image
+// files, the panel picture, and the operations by name with their numeric arguments, split at
+// commas and checked against each operation's arity and parameter limits.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/lib/cli/command_table.hpp"
+#include "tools/lib/operation_table/operation_description.hpp"
+
+namespace cli {
+
+struct OperationCall {
+    const FirmwareOperation* operation = nullptr;
+    OperationArguments arguments{};
+    std::vector<std::string> argument_texts;  // as the user wrote them, for the echo
+};
+
+struct CallOptions {
+    std::optional<std::string> fram_image;
+    std::optional<std::string> flash_image;
+    std::optional<std::string> png;
+    std::vector<OperationCall> calls;
+};
+
+// A decimal or 0x-prefixed hexadecimal number of at most 32 bits, or nullopt.
+std::optional<std::uint32_t> parse_call_number(const std::string& text);
+
+// Parses the arguments after "call" (after the image for opterm-emu); on error returns nullopt and
+// sets `error`.
+std::optional<CallOptions> parse_call(const Args& args, std::string& error);
+
+}  // namespace cli

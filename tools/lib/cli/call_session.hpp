@@ -1,0 +1,52 @@
+// The part of a `call` command that is the same however the firmware runs (compiled for the host,
+// or the image in the emulator): the memory image files, the reset, one line per call with its
+// result in hex and its simulated time, the stop at the first call that fails, and the outputs at
+// the end. The way of running the firmware comes in as an OperationRunner.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "sim/board.hpp"
+#include "tools/lib/cli/call_parsing.hpp"
+
+namespace cli {
+
+// Simulated time each call may take before it counts as hung; far beyond the longest operation
+// that returns (a chip erase of the flash takes seconds, the screen presentation about a minute).
+inline constexpr double kCallDeadlineSeconds = 120.0;
+
+// "did not return within 120 s of simulated time"
+std::string not_returned_text();
+
+// A number as the call lines show it: "0x" and at least two upper-case hex digits.
+std::string hex_text(std::uint32_t value);
+
+class OperationRunner {
+  public:
+    virtual ~OperationRunner() = default;
+
+    // Brings the firmware to the state after a reset with the system clock set up. "" when done,
+    // else what failed, as it follows "<tool> call: " on the error output.
+    virtual std::string reset() = 0;
+    // Runs one call to its end and leaves its result in `result` (0 for an operation without one).
+    // "" when it returned, else why not, as it follows "<tool> call: OP(ARGS): ".
+    virtual std::string call(const OperationCall& call, std::uint32_t& result) = 0;
+    // Written after the line of a failure: what a reader needs beyond it (nothing by default).
+    virtual void write_failure_details(std::ostream& /*err*/) const {}
+};
+
+// Attaches the FRAM and flash image files that `options` names; false with a message on `err`
+// ("<tool>: ...") when one is refused.
+bool attach_memory_images(sim::Board& board, const CallOptions& options, std::string_view tool,
+                          std::ostream& err);
+
+// Resets the firmware, makes each call in turn and prints its line on `out`, then saves the memory
+// images and writes the panel when asked. Exit status: 0 done, 1 an output could not be written,
+// 3 the reset or a call did not return (the outputs are written all the same).
+int run_calls(sim::Board& board, const CallOptions& options, OperationRunner& runner,
+              std::string_view tool, std::ostream& out, std::ostream& err);
+
+}  // namespace cli

@@ -1,0 +1,82 @@
+#include "tools/lib/cli/run_options.hpp"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace cli {
+
+std::optional<double> parse_seconds(const std::string& text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(value) || value <= 0.0 ||
+        value > 86400.0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::string& error) {
+    RunOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&]() -> const std::string* {
+            if (i + 1 >= args.size()) {
+                error = "option " + arg + " needs a value";
+                return nullptr;
+            }
+            return &args[++i];
+        };
+        if (arg == "--seconds") {
+            const std::string* text = value();
+            if (text == nullptr) {
+                return std::nullopt;
+            }
+            const auto seconds = parse_seconds(*text);
+            if (!seconds) {
+                error = "--seconds wants a number of seconds above 0 and at most 86400, not '" +
+                        *text + "'";
+                return std::nullopt;
+            }
+            options.seconds = *seconds;
+        } else if (arg == "--uart-in") {
+            const std::string* text = value();
+            if (text == nullptr) {
+                return std::nullopt;
+            }
+            if (text->empty()) {
+                error = "option --uart-in needs a file name, or - for standard input";
+                return std::nullopt;
+            }
+            options.uart_in = *text;
+        } else if (arg == "--png" || arg == "--vcd") {
+            const std::string* text = value();
+            if (text == nullptr) {
+                return std::nullopt;
+            }
+            if (text->empty()) {
+                error = "option " + arg + " needs a file name";
+                return std::nullopt;
+            }
+            (arg == "--png" ? options.png : options.vcd.emplace()) = *text;
+        } else if (arg == "--fram-image" || arg == "--flash-image") {
+            const std::string* text = value();
+            if (text == nullptr) {
+                return std::nullopt;
+            }
+            if (text->empty()) {
+                error = "option " + arg + " needs a file name";
+                return std::nullopt;
+            }
+            (arg == "--fram-image" ? options.fram_image : options.flash_image) = *text;
+        } else {
+            error = "unknown argument '" + arg + "'";
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+}  // namespace cli

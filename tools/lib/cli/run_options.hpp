@@ -1,0 +1,28 @@
+// The options of `run`, the same for opterm-sim and opterm-emu: small, strict, and with messages
+// that say what was wrong.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct RunOptions {
+    double seconds = 20.0;
+    std::string png = "out/panel.png";
+    std::optional<std::string> vcd;
+    // Image files that keep the FRAM's and the flash's contents across runs.
+    std::optional<std::string> fram_image;
+    std::optional<std::string> flash_image;
+    // Bytes for UART0's receive line: a file, or "-" for standard input.
+    std::optional<std::string> uart_in;
+};
+
+// Parses the arguments after "run"; on error returns nullopt and sets `error`.
+std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::string& error);
+
+// A strictly positive, finite number of seconds (at most one simulated day), or nullopt.
+std::optional<double> parse_seconds(const std::string& text);
+
+}  // namespace cli

@@ -1,0 +1,48 @@
+#include "tools/lib/cli/run_summary.hpp"
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+namespace cli {
+
+namespace {
+
+std::string fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+}  // namespace
+
+void write_run_summary(std::ostream& out, const sim::Board& board, double wall_seconds,
+                       const RunOptions& options, std::size_t uart_bytes_sent) {
+    const auto& stats = board.display.stats();
+    out << "simulated " << fixed(sim::Clock::seconds(board.clock.now()), 3) << " s in "
+        << fixed(wall_seconds, 2) << " s wall: " << stats.register_writes
+        << " controller register writes, " << stats.pixels_written << " pixels written, "
+        << stats.violations.total() << " protocol violations; clock chip "
+        << board.clock_chip.date_time_text() << "\n";
+    if (board.processor_parked) {
+        out << "the firmware parked the processor in a fault handler\n";
+    }
+    const auto& bus = board.bus.counters();
+    if (bus.unmapped + bus.unclocked != 0) {
+        out << "warning: " << bus.unmapped << " accesses to unmapped registers and "
+            << bus.unclocked << " to modules with their clock off\n";
+    }
+    if (options.uart_in) {
+        const auto& uart = board.uart0.receive_counts();
+        out << "UART0: " << uart_bytes_sent << " bytes sent at 9600 baud, " << uart.arrived
+            << " arrived, " << uart.stored << " received, " << uart.taken
+            << " taken by the firmware, " << uart.overruns << " lost to a full FIFO, "
+            << uart.lost_while_off << " lost with the receiver off\n";
+    }
+    out << "panel picture: " << options.png << "\n";
+    if (options.vcd) {
+        out << "bus trace: " << *options.vcd << "\n";
+    }
+}
+
+}  // namespace cli

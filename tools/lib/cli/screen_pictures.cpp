@@ -1,0 +1,178 @@
+#include "tools/lib/cli/screen_pictures.hpp"
+
+#include <cstdio>
+#include <ostream>
+#include <utility>
+
+#include "sim/board.hpp"
+#include "sim/png_writer.hpp"
+#include "tools/lib/cli/contact_sheet.hpp"
+
+namespace cli {
+
+namespace {
+
+constexpr int kPanelWidth = sim::DisplayController::kWidth;
+constexpr int kPanelHeight = sim::DisplayController::kHeight;
+
+std::string fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string padded(std::uint64_t value, int width) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%*llu", width, static_cast<unsigned long long>(value));
+    return text;
+}
+
+void print_figures(std::ostream& out, const ScreenShot& shot) {
+    const DrawingFigures& f = shot.figures;
+    out << "screen " << padded(static_cast<std::uint64_t>(shot.number), 2) << ": "
+        << padded(f.rectangles, 5) << " rectangles (" << padded(f.plain_rectangles, 4) << " plain, "
+        << padded(f.rectangles - f.plain_rectangles, 5) << " glyph cells and images), "
+        << padded(f.pixels, 7) << " pixels written, " << fixed(sim::Clock::seconds(f.cycles), 3)
+        << " s simulated (" << fixed(sim::Clock::seconds(f.cycles - f.wait_cycles), 3)
+        << " s drawing, " << fixed(sim::Clock::seconds(f.wait_cycles), 3) << " s waiting)\n";
+}
+
+bool write_picture(const std::string& path, int width, int height,
+                   const std::vector<std::uint8_t>& rgb, std::string_view program,
+                   std::ostream& err) {
+    std::string error;
+    if (!sim::write_png(path, width, height, rgb, &error)) {
+        err << program << ": cannot write " << path << ": " << error << "\n";
+        return false;
+    }
+    return true;
+}
+
+// "--name VALUE" with a non-empty value; false with a message otherwise.
+bool take_value(const Args& args, std::size_t& i, std::string& value, std::string& error) {
+    const std::string& name = args[i];
+    if (i + 1 >= args.size() || args[i + 1].empty()) {
+        error = "option " + name + " needs a value";
+        return false;
+    }
+    value = args[++i];
+    return true;
+}
+
+std::optional<int> parse_screen_number(const std::string& text) {
+    if (text.empty() || text.size() > 2) {
+        return std::nullopt;
+    }
+    int number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        number = number * 10 + (c - '0');
+    }
+    if (number < 1 || number > kScreenCount) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+}  // namespace
+
+std::string screen_picture_name(int number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "screen-%02d.png", number);
+    return name;
+}
+
+std::optional<std::string> parse_screens_arguments(const Args& args, std::string_view program,
+                                                   std::ostream& err) {
+    std::string dir = "out/screens";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--out") {
+            std::string error;
+            if (!take_value(args, i, dir, error)) {
+                err << program << " screens: " << error << "\n";
+                return std::nullopt;
+            }
+        } else {
+            err << program << " screens: unknown argument '" << args[i] << "'\n";
+            return std::nullopt;
+        }
+    }
+    return dir;
+}
+
+std::optional<ScreenArguments> parse_screen_arguments(const Args& args, std::string_view program,
+                                                      std::ostream& err) {
+    std::optional<int> number;
+    std::string png;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--png") {
+            std::string error;
+            if (!take_value(args, i, png, error)) {
+                err << program << " screen: " << error << "\n";
+                return std::nullopt;
+            }
+        } else if (!number) {
+            number = parse_screen_number(args[i]);
+            if (!number) {
+                err << program << " screen: the screen number is 1 to " << kScreenCount << ", not '"
+                    << args[i] << "'\n";
+                return std::nullopt;
+            }
+        } else {
+            err << program << " screen: unknown argument '" << args[i] << "'\n";
+            return std::nullopt;
+        }
+    }
+    if (!number) {
+        err << program << " screen: which screen? give a number from 1 to " << kScreenCount << "\n";
+        return std::nullopt;
+    }
+    if (png.empty()) {
+        png = "out/" + screen_picture_name(*number);
+    }
+    return ScreenArguments{*number, png};
+}
+
+void report_screens_unfinished(std::ostream& err, std::string_view program) {
+    err << program << ": the screens did not finish within " << fixed(kScreensDeadlineSeconds, 0)
+        << " s of simulated time\n";
+}
+
+int write_screens(std::vector<ScreenShot> shots, const std::string& dir, std::string_view program,
+                  std::ostream& out, std::ostream& err) {
+    std::vector<Picture> pictures;
+    std::uint64_t total_cycles = 0;
+    for (ScreenShot& shot : shots) {
+        print_figures(out, shot);
+        total_cycles += shot.figures.cycles;
+        if (!write_picture(dir + "/" + screen_picture_name(shot.number), kPanelWidth, kPanelHeight,
+                           shot.panel, program, err)) {
+            return 1;
+        }
+        pictures.push_back({shot.number, std::move(shot.panel)});
+    }
+    const ContactSheet sheet = make_contact_sheet(pictures, kPanelWidth, kPanelHeight);
+    const std::string sheet_path = dir + "/contact-sheet.png";
+    if (!write_picture(sheet_path, sheet.width, sheet.height, sheet.rgb, program, err)) {
+        return 1;
+    }
+    out << shots.size() << " screens drawn in " << fixed(sim::Clock::seconds(total_cycles), 3)
+        << " s simulated; rectangles counted on the display bus\n"
+        << "pictures: " << dir << "/screen-01.png .. " << screen_picture_name(kScreenCount) << ", "
+        << sheet_path << "\n";
+    return 0;
+}
+
+int write_screen(const ScreenShot& shot, const std::string& png, std::string_view program,
+                 std::ostream& out, std::ostream& err) {
+    print_figures(out, shot);
+    if (!write_picture(png, kPanelWidth, kPanelHeight, shot.panel, program, err)) {
+        return 1;
+    }
+    out << "panel picture: " << png << "\n";
+    return 0;
+}
+
+}  // namespace cli

@@ -1,0 +1,59 @@
+// What the screens commands of opterm-sim (host build) and opterm-emu (firmware image) share: their
+// arguments, the picture taken as each screen function returns with the figures of its drawing, and
+// how pictures, contact sheet and figures are written out. Messages start with the program's name.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/lib/cli/command_table.hpp"
+#include "tools/lib/cli/drawing_meter.hpp"
+
+namespace cli {
+
+inline constexpr int kScreenCount = 17;
+
+// Far beyond the presentation's own length (about half a minute of simulated time): a firmware
+// that has not finished by then hangs.
+inline constexpr double kScreensDeadlineSeconds = 600.0;
+
+struct ScreenShot {
+    int number = 0;
+    DrawingFigures figures;
+    std::vector<std::uint8_t> panel;  // R G B, rows top to bottom
+};
+
+// "screen-07.png"
+std::string screen_picture_name(int number);
+
+// The arguments of `screens`: [--out DIR]. The folder (default out/screens), or nullopt with a
+// message "PROGRAM screens: ..." on `err`.
+std::optional<std::string> parse_screens_arguments(const Args& args, std::string_view program,
+                                                   std::ostream& err);
+
+// The arguments of `screen`: N [--png FILE] (default out/screen-NN.png), or nullopt with a message
+// "PROGRAM screen: ..." on `err`.
+struct ScreenArguments {
+    int number = 0;
+    std::string png;
+};
+std::optional<ScreenArguments> parse_screen_arguments(const Args& args, std::string_view program,
+                                                      std::ostream& err);
+
+// The message of a run that did not finish by kScreensDeadlineSeconds.
+void report_screens_unfinished(std::ostream& err, std::string_view program);
+
+// Per shot its figures line and DIR/screen-NN.png, then DIR/contact-sheet.png and the closing
+// lines. 0, or 1 when a picture cannot be written (message on `err`).
+int write_screens(std::vector<ScreenShot> shots, const std::string& dir, std::string_view program,
+                  std::ostream& out, std::ostream& err);
+
+// The shot's figures line and its picture at `png`; 0, or 1 when it cannot be written.
+int write_screen(const ScreenShot& shot, const std::string& png, std::string_view program,
+                 std::ostream& out, std::ostream& err);
+
+}  // namespace cli

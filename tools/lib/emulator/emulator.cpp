@@ -1,0 +1,633 @@
+#include "tools/lib/emulator/emulator.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
+#include <utility>
+
+#include "tools/lib/emulator/exception_frame.hpp"
+#include "tools/lib/emulator/memory_map.hpp"
+
+namespace emu {
+
+namespace {
+
+// The processor stacks eight registers and fetches the vector before a handler's first instruction,
+// and unstacks them after its last (Cortex-M4 figures, zero wait states).
+constexpr std::uint64_t kEntryCycles = 12;
+constexpr std::uint64_t kReturnCycles = 10;
+
+// A call's return address: the processor cannot execute there (system region, execute-never), so
+// the return ends in a prefetch abort that the emulator recognises.
+constexpr std::uint32_t kCallReturn = 0xF0000000;
+
+constexpr std::uint32_t kVectorTableOffset = 0xD08;  // VTOR in the system control space
+constexpr unsigned kFirstFaultVector = 2;            // NMI
+constexpr unsigned kLastFaultVector = 6;             // usage fault
+constexpr const char* kFaultVectorNames[] = {"NMI", "hard fault", "memory management fault",
+                                             "bus fault", "usage fault"};
+
+// Engine exception numbers (the processor's own exceptions, raised by an instruction).
+constexpr std::uint32_t kExceptionUndefined = 1;
+constexpr std::uint32_t kExceptionSupervisorCall = 2;
+constexpr std::uint32_t kExceptionPrefetchAbort = 3;
+constexpr std::uint32_t kExceptionDataAbort = 4;
+constexpr std::uint32_t kExceptionBreakpoint = 7;
+constexpr std::uint32_t kExceptionNoCoprocessor = 17;
+constexpr std::uint32_t kExceptionInvalidState = 18;
+constexpr std::uint32_t kExceptionUnaligned = 22;
+
+// xPSR bits that hold the IT state: an interrupt waits for the end of an IT block.
+constexpr std::uint32_t kXpsrItBits = 0x0600FC00;
+
+// The largest stretch below the stack pointer that one instruction stores to (sixteen registers).
+constexpr std::uint32_t kLargestPush = 64;
+
+std::string hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(value));
+    return text;
+}
+
+}  // namespace
+
+std::unique_ptr<Emulator> Emulator::create(sim::Board& board, const ElfImage& image,
+                                           std::string& error) {
+    auto engine = UnicornCpu::open(error);
+    if (!engine) {
+        return nullptr;
+    }
+    std::unique_ptr<Emulator> emulator(new Emulator(board, std::move(engine), image));
+    if (!emulator->cpu_->map(memory::kFlashBase, memory::kFlashSize, UC_PROT_READ | UC_PROT_EXEC) ||
+        !emulator->cpu_->map(memory::kSramBase, memory::kSramSize, UC_PROT_READ | UC_PROT_WRITE) ||
+        !emulator->routing_.map_regions()) {
+        error = "unicorn: cannot lay out the chip's memories";
+        return nullptr;
+    }
+    if (!emulator->load(image, error)) {
+        return nullptr;
+    }
+    emulator->stack_top_ = emulator->cpu_->read_word(memory::kFlashBase).value_or(0);
+    emulator->stack_limit_ = emulator->stack_top_ - kDefaultStackBytes;
+    if (const auto limit = emulator->symbols_.address_of("__stack_limit__")) {
+        emulator->stack_limit_ = *limit;
+    }
+    emulator->mark_fault_handlers();
+    if (!emulator->install_hooks()) {
+        error = "unicorn: cannot install the emulator's hooks";
+        return nullptr;
+    }
+    return emulator;
+}
+
+Emulator::Emulator(sim::Board& board, std::unique_ptr<UnicornCpu> cpu, const ElfImage& image)
+    : board_(board), cpu_(std::move(cpu)), routing_(*cpu_, board.bus), symbols_(image.symbols) {}
+
+bool Emulator::load(const ElfImage& image, std::string& error) {
+    cpu_->write(memory::kFlashBase,
+                std::vector<std::uint8_t>(memory::kFlashSize, memory::kErasedFlashByte));
+    marks_.assign(memory::kFlashSize / 2, kOutsideCode);
+    for (const Segment& segment : image.segments) {
+        const std::uint32_t last =
+            segment.address + static_cast<std::uint32_t>(segment.bytes.size()) - 1;
+        if (memory::in_flash(segment.address) && memory::in_flash(last)) {
+            cpu_->write(segment.address, segment.bytes);
+            for (std::uint32_t a = segment.address & ~1u; a <= last; a += 2) {
+                marks_[a / 2] = 0;
+            }
+        } else if (memory::in_sram(segment.address) && memory::in_sram(last)) {
+            ram_segments_.push_back(segment);  // loaded at each reset, as a debugger would
+        } else {
+            error = "the image has content at " + hex(segment.address) +
+                    ", outside the chip's flash and SRAM";
+            return false;
+        }
+    }
+    return true;
+}
+
+void Emulator::mark_fault_handlers() {
+    for (unsigned position = kFirstFaultVector; position <= kLastFaultVector; ++position) {
+        const std::uint32_t entry = cpu_->read_word(memory::kFlashBase + 4 * position).value_or(0);
+        if ((entry & 1u) != 0 && memory::in_flash(entry)) {
+            marks_[entry / 2] |= kFaultHandler;
+        }
+    }
+}
+
+bool Emulator::install_hooks() {
+    uc_engine* uc = cpu_->engine();
+    uc_hook hook = 0;
+    bool ok = uc_hook_add(uc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&on_code), this, 1, 0) ==
+              UC_ERR_OK;
+    ok =
+        ok && uc_hook_add(uc, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&on_processor_exception),
+                          this, 1, 0) == UC_ERR_OK;
+    ok = ok && uc_hook_add(uc, &hook, UC_HOOK_MEM_INVALID,
+                           reinterpret_cast<void*>(&on_invalid_memory), this, 1, 0) == UC_ERR_OK;
+    if (stack_limit_ > memory::kSramBase && memory::in_sram(stack_limit_ - 1)) {
+        ok = ok && uc_hook_add(uc, &hook, UC_HOOK_MEM_WRITE,
+                               reinterpret_cast<void*>(&on_write_below_stack), this,
+                               memory::kSramBase, stack_limit_ - 1) == UC_ERR_OK;
+    }
+    return ok;
+}
+
+void Emulator::reset() {
+    std::vector<std::uint8_t> paint(memory::kSramSize);
+    for (std::size_t i = 0; i < paint.size(); ++i) {
+        paint[i] = static_cast<std::uint8_t>(memory::kSramPaint >> (8 * (i % 4)));
+    }
+    cpu_->write(memory::kSramBase, paint);
+    for (const Segment& segment : ram_segments_) {
+        cpu_->write(segment.address, segment.bytes);
+    }
+    if (board_.nvic.handler_running()) {
+        board_.nvic.leave();
+    }
+    active_.clear();
+    fault_.reset();
+    call_active_ = false;
+    finish_entered_ = false;
+
+    cpu_->set_reg(UC_ARM_REG_CONTROL, 0);
+    cpu_->set_reg(UC_ARM_REG_PRIMASK, 0);
+    cpu_->set_reg(UC_ARM_REG_FAULTMASK, 0);
+    cpu_->set_reg(UC_ARM_REG_SP, stack_top_ & ~3u);
+    cpu_->set_reg(UC_ARM_REG_LR, 0xFFFFFFFF);
+    const std::uint32_t entry = cpu_->read_word(memory::kFlashBase + 4).value_or(0);
+    pc_ = entry & ~1u;
+    current_pc_ = pc_;
+    if ((entry & 1u) == 0) {
+        record(FaultKind::BadVector,
+               "the reset vector " + hex(entry) + " lacks the Thumb bit: the processor locks up",
+               pc_);
+    }
+}
+
+RunEnd Emulator::call(std::uint32_t address, std::span<const std::uint32_t> arguments,
+                      std::uint64_t deadline_cycle) {
+    if (fault_) {
+        return RunEnd::Fault;
+    }
+    static constexpr int kArgumentRegisters[] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,
+                                                 UC_ARM_REG_R3};
+    const std::size_t in_registers = std::min(arguments.size(), std::size(kArgumentRegisters));
+    for (std::size_t i = 0; i < in_registers; ++i) {
+        cpu_->set_reg(kArgumentRegisters[i], arguments[i]);
+    }
+    // The rest go on the stack, the fifth at the stack pointer, which is 8-byte aligned at a call.
+    const std::uint32_t caller_sp = cpu_->reg(UC_ARM_REG_SP);
+    const auto on_stack = arguments.subspan(in_registers);
+    const std::uint32_t call_sp =
+        (caller_sp - 4 * static_cast<std::uint32_t>(on_stack.size())) & ~7u;
+    if (call_sp < stack_limit_) {
+        record(FaultKind::StackOverflow,
+               "the call's stacked arguments need the stack down to " + hex(call_sp) +
+                   ", below its lowest address " + hex(stack_limit_),
+               pc_, call_sp);
+        return RunEnd::Fault;
+    }
+    std::vector<std::uint8_t> stacked;
+    for (const std::uint32_t word : on_stack) {
+        for (unsigned byte = 0; byte < 4; ++byte) {
+            stacked.push_back(static_cast<std::uint8_t>(word >> (8 * byte)));
+        }
+    }
+    cpu_->write(call_sp, stacked);
+    cpu_->set_reg(UC_ARM_REG_SP, call_sp);
+    cpu_->set_reg(UC_ARM_REG_LR, kCallReturn | 1u);
+    pc_ = address & ~1u;
+    call_active_ = true;
+    const RunEnd end = run_until(deadline_cycle);
+    if (end != RunEnd::Deadline) {
+        call_active_ = false;
+    }
+    if (end == RunEnd::Returned) {
+        cpu_->set_reg(UC_ARM_REG_SP, caller_sp);  // the caller takes its stacked arguments back
+    }
+    return end;
+}
+
+RunEnd Emulator::run_to(std::uint32_t address, std::uint64_t deadline_cycle) {
+    if (fault_) {
+        return RunEnd::Fault;
+    }
+    address &= ~1u;
+    if (pc_ == address) {
+        return RunEnd::Reached;
+    }
+    const std::uint32_t half = address / 2;
+    if (half >= marks_.size()) {
+        record(FaultKind::JumpOutsideFlash,
+               "run_to " + hex(address) + ": the image has no code there", pc_, address);
+        return RunEnd::Fault;
+    }
+    run_to_ = address;
+    marks_[half] |= kRunToPoint;
+    const RunEnd end = run_until(deadline_cycle);
+    marks_[half] &= static_cast<std::uint8_t>(~kRunToPoint);
+    run_to_.reset();
+    return end;
+}
+
+void Emulator::set_finish(const RunFinish& finish) {
+    if (finish_.finish_at && *finish_.finish_at / 2 < marks_.size()) {
+        marks_[*finish_.finish_at / 2] &= static_cast<std::uint8_t>(~kFinishPoint);
+    }
+    if (finish.finish_at != finish_.finish_at) {
+        finish_entered_ = false;
+    }
+    finish_ = finish;
+    if (finish_.finish_at && *finish_.finish_at / 2 < marks_.size()) {
+        marks_[*finish_.finish_at / 2] |= kFinishPoint;
+    }
+}
+
+RunEnd Emulator::run_until(std::uint64_t deadline_cycle, const RunFinish& finish) {
+    deadline_ = deadline_cycle;
+    set_finish(finish);
+    for (;;) {
+        if (fault_) {
+            return RunEnd::Fault;
+        }
+        if (past_stop_point()) {
+            return RunEnd::Deadline;
+        }
+        stop_ = Stop::None;
+        invalid_.reset();
+        const uc_err status = cpu_->run_from(pc_);
+        if (const auto bad = routing_.take_bad_access()) {
+            const char* verb = bad->write ? "write of " : "read of ";
+            record(bad->kind, verb + hex(bad->address), current_pc_, bad->address);
+        }
+        if (fault_) {
+            return RunEnd::Fault;
+        }
+        switch (stop_) {
+            case Stop::Deadline:
+                pc_ = stop_pc_;
+                return RunEnd::Deadline;
+            case Stop::Interrupt:
+                pc_ = stop_pc_;
+                enter_interrupt();
+                continue;
+            case Stop::ExceptionReturn:
+                return_from_exception();
+                continue;
+            case Stop::CallReturned:
+                call_active_ = false;
+                pc_ = kCallReturn;
+                return RunEnd::Returned;
+            case Stop::Reached:
+                pc_ = stop_pc_;
+                return RunEnd::Reached;
+            case Stop::None:
+                break;
+        }
+        if (status != UC_ERR_OK) {
+            record_engine_error(status);
+            return RunEnd::Fault;
+        }
+        pc_ = cpu_->reg(UC_ARM_REG_PC);
+    }
+}
+
+void Emulator::on_code(uc_engine* /*uc*/, std::uint64_t address, std::uint32_t /*size*/,
+                       void* self) {
+    static_cast<Emulator*>(self)->instruction(static_cast<std::uint32_t>(address));
+}
+
+bool Emulator::past_stop_point() const {
+    const std::uint64_t now = board_.clock.now();
+    if (now < deadline_) {
+        return false;
+    }
+    return !finish_.finish_at || !finish_entered_ || now >= deadline_ + finish_.at_most_cycles;
+}
+
+void Emulator::instruction(std::uint32_t address) {
+    if (past_stop_point()) {
+        halt(Stop::Deadline, address);
+        return;
+    }
+    const std::uint32_t half = address / 2;
+    if ((half >= marks_.size() || marks_[half] != 0) && stops_at_mark(address)) {
+        return;
+    }
+    if (interrupt_may_enter()) {
+        halt(Stop::Interrupt, address);
+        return;
+    }
+    current_pc_ = address;
+    ++instructions_;
+    board_.clock.advance(1);
+}
+
+bool Emulator::stops_at_mark(std::uint32_t address) {
+    const std::uint32_t half = address / 2;
+    const std::uint8_t mark =
+        half < marks_.size() ? marks_[half] : static_cast<std::uint8_t>(kOutsideCode);
+    if ((mark & kOutsideCode) != 0) {
+        record(FaultKind::JumpOutsideFlash,
+               "the program counter reached " + hex(address) + ", where the image has no code",
+               address, address, current_pc_);
+        cpu_->stop();
+        return true;
+    }
+    if ((mark & kFaultHandler) != 0) {
+        record_fault_handler(address);
+        cpu_->stop();
+        return true;
+    }
+    if ((mark & kRunToPoint) != 0 && run_to_ == address) {
+        halt(Stop::Reached, address);
+        return true;
+    }
+    if ((mark & kFinishPoint) != 0) {
+        if (finish_entered_ && board_.clock.now() >= deadline_) {
+            halt(Stop::Deadline, address);
+            return true;
+        }
+        finish_entered_ = true;
+    }
+    return false;
+}
+
+void Emulator::record_fault_handler(std::uint32_t address) {
+    const std::string handler = symbols_.describe(address);
+    std::string detail =
+        "the image entered " + (handler.empty() ? hex(address) : handler) + " (vector";
+    for (unsigned position = kFirstFaultVector; position <= kLastFaultVector; ++position) {
+        if ((cpu_->read_word(4 * position).value_or(0) & ~1u) == address) {
+            detail += " " + std::to_string(position) + ": " +
+                      kFaultVectorNames[position - kFirstFaultVector] + ",";
+        }
+    }
+    detail.back() = ')';
+    if (!active_.empty()) {
+        detail += " from interrupt input " + std::to_string(active_.back().input) + " (vector " +
+                  std::to_string(active_.back().input + 16) + ")";
+    }
+    record(FaultKind::FaultHandlerReached, detail, address);
+}
+
+bool Emulator::interrupt_may_enter() {
+    sim::Nvic& nvic = board_.nvic;
+    if (nvic.handler_running()) {
+        return false;
+    }
+    // The controller's view of the mask follows the processor's; it is read only when it matters.
+    nvic.set_masked(false);
+    if (!nvic.deliverable()) {
+        return false;
+    }
+    const bool masked =
+        (cpu_->reg(UC_ARM_REG_PRIMASK) & 1u) != 0 || (cpu_->reg(UC_ARM_REG_FAULTMASK) & 1u) != 0;
+    nvic.set_masked(masked);
+    return !masked && (cpu_->reg(UC_ARM_REG_XPSR) & kXpsrItBits) == 0;
+}
+
+void Emulator::halt(Stop stop, std::uint32_t pc) {
+    stop_ = stop;
+    stop_pc_ = pc;
+    cpu_->stop();
+}
+
+void Emulator::enter_interrupt() {
+    const auto input = board_.nvic.deliverable();
+    if (!input) {
+        return;
+    }
+    const unsigned position = *input + sim::Nvic::kFirstPeripheralPosition;
+    const std::uint32_t table = board_.nvic.read(kVectorTableOffset) & ~0x3FFu;
+    const std::uint32_t handler = cpu_->read_word(table + 4 * position).value_or(0);
+    if ((handler & 1u) == 0) {
+        record(FaultKind::BadVector,
+               "interrupt input " + std::to_string(*input) + " is due but vector " +
+                   std::to_string(position) + " holds " + hex(handler) +
+                   " (no Thumb bit): the processor would take a usage fault",
+               pc_, table + 4 * position);
+        return;
+    }
+    const std::uint32_t control = cpu_->reg(UC_ARM_REG_CONTROL);
+    if ((control & kControlSpsel) != 0) {
+        record(FaultKind::ProcessorException,
+               "an interrupt arrived while thread mode runs on the process stack, which the "
+               "emulator does not model",
+               pc_);
+        return;
+    }
+    const std::uint32_t frame =
+        frame_address(cpu_->reg(UC_ARM_REG_SP), (control & kControlFpca) != 0);
+    if (frame < stack_limit_) {
+        record(FaultKind::StackOverflow,
+               "entering interrupt input " + std::to_string(*input) + " needs its frame at " +
+                   hex(frame) + ", below the stack's lowest address " + hex(stack_limit_),
+               pc_, frame);
+        return;
+    }
+    if (!push_exception_frame(*cpu_, pc_, !active_.empty())) {
+        record(FaultKind::UnmappedAccess,
+               "entering interrupt input " + std::to_string(*input) + " needs its frame at " +
+                   hex(frame) + ", where there is no RAM",
+               pc_, frame);
+        return;
+    }
+    board_.nvic.enter(*input);
+    active_.push_back(ActiveException{*input});
+    board_.clock.advance(kEntryCycles);
+    pc_ = handler & ~1u;
+}
+
+void Emulator::return_from_exception() {
+    if (active_.empty() || !is_main_stack_exc_return(exc_return_)) {
+        record(FaultKind::JumpOutsideFlash,
+               active_.empty()
+                   ? "a branch to " + hex(exc_return_) + " outside any handler"
+                   : "a handler returned with the unsupported EXC_RETURN value " + hex(exc_return_),
+               exc_return_, std::nullopt, current_pc_);
+        return;
+    }
+    const auto resume = pop_exception_frame(*cpu_, exc_return_);
+    if (!resume) {
+        record(FaultKind::UnmappedAccess,
+               "an exception return found no frame at the stack pointer " +
+                   hex(cpu_->reg(UC_ARM_REG_SP)),
+               exc_return_, cpu_->reg(UC_ARM_REG_SP), current_pc_);
+        return;
+    }
+    pc_ = *resume;
+    active_.pop_back();
+    board_.nvic.leave();
+    board_.clock.advance(kReturnCycles);
+}
+
+void Emulator::on_processor_exception(uc_engine* /*uc*/, std::uint32_t number, void* self) {
+    auto& e = *static_cast<Emulator*>(self);
+    const std::uint32_t pc = e.cpu_->reg(UC_ARM_REG_PC);
+    switch (number) {
+        case kExceptionPrefetchAbort:
+            if (in_exc_return_range(pc) && !e.active_.empty()) {
+                e.exc_return_ = pc | 1u;
+                e.halt(Stop::ExceptionReturn, pc);
+                return;
+            }
+            if (pc == kCallReturn && e.call_active_) {
+                e.halt(Stop::CallReturned, pc);
+                return;
+            }
+            e.record(FaultKind::JumpOutsideFlash,
+                     "the processor cannot execute at " + hex(pc) + " (execute-never region)", pc,
+                     pc, e.current_pc_);
+            break;
+        case kExceptionUndefined:
+            e.record(FaultKind::UndefinedInstruction, {}, pc);
+            break;
+        case kExceptionInvalidState:
+            e.record(FaultKind::UndefinedInstruction,
+                     "invalid state: a branch to an address without the Thumb bit", pc,
+                     std::nullopt, e.current_pc_);
+            break;
+        case kExceptionUnaligned:
+            e.record(FaultKind::UnalignedAccess, {}, pc);
+            break;
+        case kExceptionSupervisorCall:
+            e.record(FaultKind::ProcessorException, "svc: the image makes no supervisor calls",
+                     e.current_pc_);
+            break;
+        case kExceptionBreakpoint:
+            e.record(FaultKind::ProcessorException, "bkpt: a breakpoint instruction", pc);
+            break;
+        case kExceptionDataAbort:
+            e.record(FaultKind::UnmappedAccess, "bus fault on a data access", pc);
+            break;
+        case kExceptionNoCoprocessor:
+            e.record(FaultKind::ProcessorException,
+                     "a floating-point instruction while the unit has no access", pc);
+            break;
+        default:
+            e.record(FaultKind::ProcessorException,
+                     "processor exception " + std::to_string(number) + " of the engine", pc);
+            break;
+    }
+    e.cpu_->stop();
+}
+
+bool Emulator::on_invalid_memory(uc_engine* /*uc*/, uc_mem_type type, std::uint64_t address,
+                                 int /*size*/, std::int64_t /*value*/, void* self) {
+    auto& e = *static_cast<Emulator*>(self);
+    if (!e.invalid_) {
+        e.invalid_ = InvalidAccess{type, static_cast<std::uint32_t>(address)};
+    }
+    return false;
+}
+
+void Emulator::on_write_below_stack(uc_engine* /*uc*/, uc_mem_type /*type*/, std::uint64_t address,
+                                    int /*size*/, std::int64_t /*value*/, void* self) {
+    auto& e = *static_cast<Emulator*>(self);
+    const auto target = static_cast<std::uint32_t>(address);
+    // A store just below the stack pointer is the stack growing; a store far from it is a stray
+    // pointer into unused RAM, which the chip allows.
+    if (target + kLargestPush >= e.cpu_->reg(UC_ARM_REG_SP)) {
+        e.record(FaultKind::StackOverflow,
+                 "a store at " + hex(target) + ", below the stack's lowest address " +
+                     hex(e.stack_limit_),
+                 e.current_pc_, target);
+        e.cpu_->stop();
+    }
+}
+
+void Emulator::record_engine_error(uc_err status) {
+    const std::uint32_t pc = cpu_->reg(UC_ARM_REG_PC);
+    if (invalid_) {
+        const std::uint32_t address = invalid_->address;
+        switch (invalid_->type) {
+            case UC_MEM_FETCH_UNMAPPED:
+            case UC_MEM_FETCH_PROT:
+                record(FaultKind::JumpOutsideFlash,
+                       "the program counter reached " + hex(address) + ", outside flash", address,
+                       address, current_pc_);
+                return;
+            case UC_MEM_WRITE_PROT:
+                if (memory::in_flash(address)) {
+                    record(FaultKind::WriteToFlash, "a store to " + hex(address), current_pc_,
+                           address);
+                    return;
+                }
+                break;
+            default:
+                break;
+        }
+        const bool write =
+            invalid_->type == UC_MEM_WRITE_UNMAPPED || invalid_->type == UC_MEM_WRITE_PROT;
+        record(FaultKind::UnmappedAccess, (write ? "write of " : "read of ") + hex(address),
+               current_pc_, address);
+        return;
+    }
+    switch (status) {
+        case UC_ERR_INSN_INVALID:
+            record(FaultKind::UndefinedInstruction, {}, pc);
+            return;
+        case UC_ERR_READ_UNALIGNED:
+        case UC_ERR_WRITE_UNALIGNED:
+        case UC_ERR_FETCH_UNALIGNED:
+            record(FaultKind::UnalignedAccess, {}, pc);
+            return;
+        default:
+            record(FaultKind::ProcessorException, std::string("engine: ") + uc_strerror(status),
+                   pc);
+            return;
+    }
+}
+
+void Emulator::record(FaultKind kind, std::string detail, std::uint32_t pc,
+                      std::optional<std::uint32_t> address, std::optional<std::uint32_t> from) {
+    if (fault_) {
+        return;  // the first fault is the one that matters
+    }
+    fault_ = Fault{
+        kind, std::move(detail), pc, cpu_->reg(UC_ARM_REG_LR), cpu_->reg(UC_ARM_REG_SP), address,
+        from, board_.clock.now()};
+}
+
+void Emulator::write_fault_report(std::ostream& out) const {
+    if (fault_) {
+        emu::write_fault_report(out, *fault_, [this](std::uint32_t a) { return name_of(a); });
+    }
+}
+
+std::uint32_t Emulator::stack_high_water() const {
+    for (std::uint32_t address = stack_limit_; address < stack_top_; address += 4) {
+        if (cpu_->read_word(address) != memory::kSramPaint) {
+            return stack_top_ - address;
+        }
+    }
+    return 0;
+}
+
+std::string Emulator::name_of(std::uint32_t address) const {
+    std::string symbol = symbols_.describe(address);
+    if (!symbol.empty()) {
+        return symbol;
+    }
+    if (is_exc_return_value(address)) {
+        return "EXC_RETURN";
+    }
+    if (address >= stack_limit_ && address <= stack_top_) {
+        return "stack";
+    }
+    if (memory::in_sram(address)) {
+        return address < stack_limit_ ? "SRAM below the stack" : "SRAM";
+    }
+    if (memory::in_flash(address)) {
+        return "flash";
+    }
+    const std::string region = board_.bus.region_name(address);
+    if (!region.empty()) {
+        return region + " registers";
+    }
+    return {};
+}
+
+}  // namespace emu

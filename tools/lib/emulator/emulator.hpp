@@ -1,0 +1,166 @@
+// The firmware image run instruction by instruction on a simulated board: Unicorn executes the code
+// from flash and SRAM laid out as the linker placed them, and every access to the peripheral
+// aperture or the system control space reaches the board's bus, so the image meets the very
+// register models, chips and panel that the host build meets.
+//
+// Time: one processor cycle per executed instruction (a first model; the chip's loads, stores and
+// taken branches cost more). The board clock advances before each instruction, so a register access
+// happens at its instruction's instant and timed events of the models fire between instructions.
+//
+// Interrupts: before each instruction, an input that the board's interrupt controller would deliver
+// is entered through the image's vector table, unless PRIMASK or FAULTMASK (read from the
+// processor) masks it or the processor is inside an IT block. The emulator pushes the frame, sets
+// PC to the vector and LR to EXC_RETURN; the handler's branch to EXC_RETURN brings the context
+// back.
+//
+// Faults stop the run and are reported, never hidden: see fault.hpp for the kinds.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sim/board.hpp"
+#include "tools/lib/elf/elf_image.hpp"
+#include "tools/lib/elf/symbol_table.hpp"
+#include "tools/lib/emulator/fault.hpp"
+#include "tools/lib/emulator/peripheral_routing.hpp"
+#include "tools/lib/emulator/unicorn_cpu.hpp"
+
+namespace emu {
+
+enum class RunEnd { Deadline, Fault, Returned, Reached };
+
+// How a run ends at its deadline: at once, or, once the image has entered the function at
+// `finish_at` (the start of a repaint, say), at its next entry after the deadline, at most
+// `at_most_cycles` later, so that the panel holds a finished picture rather than one caught midway.
+struct RunFinish {
+    std::optional<std::uint32_t> finish_at;
+    std::uint64_t at_most_cycles = 0;
+};
+
+class Emulator {
+  public:
+    // The firmware's stack: 512 bytes below the initial stack pointer; an image that names its
+    // stack bounds (__stack_limit__) is held to those.
+    static constexpr std::uint32_t kDefaultStackBytes = 512;
+
+    // Loads the image's flash content into a fresh processor wired to `board` (which must outlive
+    // the emulator). Returns nullptr with the reason in `error` when the content does not fit the
+    // chip's memories or the engine cannot be set up.
+    static std::unique_ptr<Emulator> create(sim::Board& board, const ElfImage& image,
+                                            std::string& error);
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    // The processor's reset: SRAM painted, SP from word 0 of flash, PC from word 1.
+    void reset();
+
+    // Runs until the board clock reaches `deadline_cycle` (see RunFinish) or a fault stops the
+    // image.
+    RunEnd run_until(std::uint64_t deadline_cycle, const RunFinish& finish = {});
+
+    // Calls the function at `address` as code of the image would (the first four arguments in
+    // R0..R3, the rest on the current stack from the 8-byte aligned stack pointer up; the stack
+    // pointer as it was once the function returns) until it returns, the deadline passes or a fault
+    // stops it. Calls after reset() without a run start on the initial stack.
+    RunEnd call(std::uint32_t address, std::span<const std::uint32_t> arguments,
+                std::uint64_t deadline_cycle);
+
+    // Runs until the processor is about to execute the instruction at `address` (Reached; at once
+    // when it is already there), the deadline passes or a fault stops the image. After reset(),
+    // run_to(main) stops once the image's own start-up has prepared its variables, the point at
+    // which a caller may enter the firmware's operations.
+    RunEnd run_to(std::uint32_t address, std::uint64_t deadline_cycle);
+
+    const std::optional<Fault>& fault() const { return fault_; }
+    void write_fault_report(std::ostream& out) const;
+
+    // Instructions executed since construction.
+    std::uint64_t instructions() const { return instructions_; }
+    // Bytes of the stack in use at its deepest since reset (read from the paint left in SRAM).
+    std::uint32_t stack_high_water() const;
+    std::uint32_t stack_top() const { return stack_top_; }
+    std::uint32_t stack_limit() const { return stack_limit_; }
+
+    const SymbolTable& symbols() const { return symbols_; }
+    // The symbol that holds `address`, else the memory or register region ("" when unmapped).
+    std::string name_of(std::uint32_t address) const;
+
+    UnicornCpu& cpu() { return *cpu_; }
+
+  private:
+    enum class Stop { None, Deadline, Interrupt, ExceptionReturn, CallReturned, Reached };
+    struct ActiveException {
+        unsigned input;  // interrupt controller input
+    };
+
+    Emulator(sim::Board& board, std::unique_ptr<UnicornCpu> cpu, const ElfImage& image);
+    bool load(const ElfImage& image, std::string& error);
+    void mark_fault_handlers();
+    bool install_hooks();
+    RunEnd run();
+
+    static void on_code(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
+    static void on_processor_exception(uc_engine* uc, std::uint32_t number, void* self);
+    static bool on_invalid_memory(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size,
+                                  std::int64_t value, void* self);
+    static void on_write_below_stack(uc_engine* uc, uc_mem_type type, std::uint64_t address,
+                                     int size, std::int64_t value, void* self);
+    void instruction(std::uint32_t address);
+    bool past_stop_point() const;
+    bool stops_at_mark(std::uint32_t address);
+    void record_fault_handler(std::uint32_t address);
+    void set_finish(const RunFinish& finish);
+    bool interrupt_may_enter();
+    void halt(Stop stop, std::uint32_t pc);
+
+    void enter_interrupt();
+    void return_from_exception();
+    void record(FaultKind kind, std::string detail, std::uint32_t pc,
+                std::optional<std::uint32_t> address = std::nullopt,
+                std::optional<std::uint32_t> from = std::nullopt);
+    void record_engine_error(uc_err status);
+
+    sim::Board& board_;
+    std::unique_ptr<UnicornCpu> cpu_;
+    PeripheralRouting routing_;
+    SymbolTable symbols_;
+
+    // Per halfword of flash: what the instruction hook must look at before running it.
+    enum Mark : std::uint8_t {
+        kOutsideCode = 1,
+        kFaultHandler = 2,
+        kFinishPoint = 4,
+        kRunToPoint = 8
+    };
+    std::vector<std::uint8_t> marks_;
+    std::vector<Segment> ram_segments_;  // content the image gives SRAM, loaded at each reset
+    std::uint32_t stack_top_ = 0;
+    std::uint32_t stack_limit_ = 0;
+
+    std::uint64_t deadline_ = 0;
+    RunFinish finish_;
+    bool finish_entered_ = false;          // the image has entered finish_at since reset
+    std::optional<std::uint32_t> run_to_;  // where run_to stops, while it runs
+    std::uint64_t instructions_ = 0;
+    std::uint32_t pc_ = 0;          // where the next run resumes
+    std::uint32_t current_pc_ = 0;  // the instruction executing now (or last)
+    Stop stop_ = Stop::None;
+    std::uint32_t stop_pc_ = 0;
+    std::uint32_t exc_return_ = 0;
+    std::vector<ActiveException> active_;
+    bool call_active_ = false;
+    struct InvalidAccess {
+        uc_mem_type type;
+        std::uint32_t address;
+    };
+    std::optional<InvalidAccess> invalid_;
+    std::optional<Fault> fault_;
+};
+
+}  // namespace emu

@@ -1,0 +1,101 @@
+#include "tools/lib/emulator/peripheral_routing.hpp"
+
+#include "tools/lib/emulator/memory_map.hpp"
+
+namespace emu {
+
+PeripheralRouting::PeripheralRouting(UnicornCpu& cpu, sim::Bus& bus)
+    : cpu_(cpu),
+      bus_(bus),
+      peripherals_{this, memory::kPeripheralBase},
+      system_{this, memory::kSystemBase} {}
+
+bool PeripheralRouting::map_regions() {
+    for (Region* region : {&peripherals_, &system_}) {
+        const std::uint32_t size =
+            region == &peripherals_ ? memory::kPeripheralSize : memory::kSystemSize;
+        // The register callbacks see an unaligned word access only as the two aligned words the
+        // engine splits it into; a memory hook sees the access as the instruction made it.
+        uc_hook hook = 0;
+        if (uc_mmio_map(cpu_.engine(), region->base, size, &on_read, region, &on_write, region) !=
+                UC_ERR_OK ||
+            uc_hook_add(cpu_.engine(), &hook, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE,
+                        reinterpret_cast<void*>(&on_any_access), this, region->base,
+                        region->base + size - 1) != UC_ERR_OK) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<PeripheralRouting::BadAccess> PeripheralRouting::take_bad_access() {
+    auto bad = bad_;
+    bad_.reset();
+    return bad;
+}
+
+void PeripheralRouting::refuse(FaultKind kind, std::uint32_t address, bool write) {
+    if (!bad_) {
+        bad_ = BadAccess{kind, address, write};
+    }
+    cpu_.stop();
+}
+
+bool PeripheralRouting::admit(std::uint32_t address, unsigned size, bool write) {
+    if (bad_) {
+        return false;  // the rest of a refused instruction's accesses
+    }
+    if (size != 4) {
+        refuse(FaultKind::NarrowRegisterAccess, address, write);
+        return false;
+    }
+    return true;
+}
+
+void PeripheralRouting::check_bus(std::uint32_t address, bool write,
+                                  const sim::Bus::Counters& before) {
+    const auto& after = bus_.counters();
+    if (after.unclocked != before.unclocked) {
+        refuse(FaultKind::ClockGatedModule, address, write);
+    } else if (after.unmapped != before.unmapped) {
+        refuse(FaultKind::NoRegisterModel, address, write);
+    }
+}
+
+void PeripheralRouting::on_any_access(uc_engine* /*uc*/, uc_mem_type type, std::uint64_t address,
+                                      int size, std::int64_t /*value*/, void* routing) {
+    auto* self = static_cast<PeripheralRouting*>(routing);
+    if (address % static_cast<std::uint64_t>(size) != 0) {
+        self->refuse(FaultKind::UnalignedAccess, static_cast<std::uint32_t>(address),
+                     type == UC_MEM_WRITE);
+    }
+}
+
+std::uint64_t PeripheralRouting::on_read(uc_engine* /*uc*/, std::uint64_t offset, unsigned size,
+                                         void* region) {
+    const auto& r = *static_cast<Region*>(region);
+    PeripheralRouting& self = *r.routing;
+    const std::uint32_t address = r.base + static_cast<std::uint32_t>(offset);
+    if (!self.admit(address, size, false)) {
+        return 0;
+    }
+    const sim::Bus::Counters before = self.bus_.counters();
+    const std::uint32_t value = self.bus_.read(address);
+    self.check_bus(address, false, before);
+    return value;
+}
+
+void PeripheralRouting::on_write(uc_engine* /*uc*/, std::uint64_t offset, unsigned size,
+                                 std::uint64_t value, void* region) {
+    const auto& r = *static_cast<Region*>(region);
+    PeripheralRouting& self = *r.routing;
+    const std::uint32_t address = r.base + static_cast<std::uint32_t>(offset);
+    if (!self.admit(address, size, true)) {
+        return;
+    }
+    const sim::Bus::Counters before = self.bus_.counters();
+    self.bus_.write(address, static_cast<std::uint32_t>(value));
+    self.check_bus(address, true, before);
+}
+
+}  // namespace emu

@@ -1,0 +1,60 @@
+// Routes the processor's accesses to the peripheral aperture (0x40000000..0x400FFFFF) and the
+// system control space (0xE000E000..0xE000EFFF) to the simulated board's bus, where the same
+// register models answer as for the host build. Time is the emulator's business: the board clock
+// already stands at the instruction that makes the access.
+//
+// The models are word registers. An access the chip would refuse stops the run with a fault: a byte
+// or halfword access, a word access off its word boundary, an access to a module whose clock is
+// off, or one to an address where the board models nothing (on the chip: a bus fault).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "sim/bus.hpp"
+#include "tools/lib/emulator/fault.hpp"
+#include "tools/lib/emulator/unicorn_cpu.hpp"
+
+namespace emu {
+
+class PeripheralRouting {
+  public:
+    struct BadAccess {
+        FaultKind kind;
+        std::uint32_t address;
+        bool write;
+    };
+
+    // The object must outlive the engine's use of the regions.
+    PeripheralRouting(UnicornCpu& cpu, sim::Bus& bus);
+    // Maps both regions in the engine; false if the engine refuses.
+    bool map_regions();
+    PeripheralRouting(const PeripheralRouting&) = delete;
+    PeripheralRouting& operator=(const PeripheralRouting&) = delete;
+
+    // The first refused access since the last call, if any (the engine was asked to stop there).
+    std::optional<BadAccess> take_bad_access();
+
+  private:
+    struct Region {
+        PeripheralRouting* routing;
+        std::uint32_t base;
+    };
+    static std::uint64_t on_read(uc_engine* uc, std::uint64_t offset, unsigned size, void* region);
+    static void on_write(uc_engine* uc, std::uint64_t offset, unsigned size, std::uint64_t value,
+                         void* region);
+    static void on_any_access(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size,
+                              std::int64_t value, void* routing);
+    bool admit(std::uint32_t address, unsigned size, bool write);
+    void refuse(FaultKind kind, std::uint32_t address, bool write);
+    void check_bus(std::uint32_t address, bool write, const sim::Bus::Counters& before);
+
+    UnicornCpu& cpu_;
+    sim::Bus& bus_;
+    Region peripherals_;
+    Region system_;
+    std::optional<BadAccess> bad_;
+};
+
+}  // namespace emu

@@ -1,0 +1,17 @@
+// Calls the firmware compiled for the host: one thunk per callable operation, each turning the
+// uniform list of argument words into the function's own parameters. Only opterm-sim (and its
+// tests) link the host-built firmware, so the thunks live here and not with the operation table.
+#pragma once
+
+#include <cstdint>
+
+#include "tools/lib/operation_table/operation_description.hpp"
+
+namespace cli {
+
+// Calls `operation` with the first `operation.arity` words of `arguments`; its result as a word
+// (0 when it gives none).
+std::uint32_t call_firmware_operation(const FirmwareOperation& operation,
+                                      const OperationArguments& arguments);
+
+}  // namespace cli
