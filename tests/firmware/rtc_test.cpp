@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "firmware/rtc/clock_chip.hpp"
-#include "tests/sim/i2c_bus_text.hpp"
 #include "tests/support/firmware_fixture.hpp"
+#include "tests/support/i2c_bus_text.hpp"
 
 namespace {
 

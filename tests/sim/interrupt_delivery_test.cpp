@@ -1,4 +1,5 @@
-// Interrupt delivery on the simulated board, with a vector table of test handlers: when a handler
+// Interrupt delivery on the simulated board, driven from the processor's side of the board
+// (sim::processor_*), with a vector table of test handlers: when a handler
 // runs (at the cycle its interrupt falls due, also in the middle of a long wait), that it never
 // nests, and what the mask, the enable bits and reserved vectors do.
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <functional>
 #include <vector>
 
-#include "hal/platform.hpp"
 #include "sim/board.hpp"
 #include "sim/runner.hpp"
 #include "tests/support/register_offsets.hpp"
@@ -65,22 +65,22 @@ std::array<sim::VectorEntry, 154> make_table() {
 const std::array<sim::VectorEntry, 154> kTable = make_table();
 
 void clear_timer0() {
-    mmio::write32(kTimer0 + timer_reg::kIcr, 1);
+    sim::processor_write(kTimer0 + timer_reg::kIcr, 1);
 }
 
 // Timer 0 as one 32-bit periodic timer with its time-out interrupt, started now.
 void start_timer0(std::uint32_t load) {
-    mmio::write32(kRcgcTimer, 1);
-    mmio::write32(kTimer0 + timer_reg::kCfg, 0);
-    mmio::write32(kTimer0 + timer_reg::kTamr, 2);
-    mmio::write32(kTimer0 + timer_reg::kTailr, load);
-    mmio::write32(kTimer0 + timer_reg::kImr, 1);
-    mmio::write32(kTimer0 + timer_reg::kCtl, 1);
+    sim::processor_write(kRcgcTimer, 1);
+    sim::processor_write(kTimer0 + timer_reg::kCfg, 0);
+    sim::processor_write(kTimer0 + timer_reg::kTamr, 2);
+    sim::processor_write(kTimer0 + timer_reg::kTailr, load);
+    sim::processor_write(kTimer0 + timer_reg::kImr, 1);
+    sim::processor_write(kTimer0 + timer_reg::kCtl, 1);
 }
 
 void wait_for_ever() {
     for (;;) {
-        hal::spend_cycles(10'000'000);
+        sim::processor_spend(10'000'000);
     }
 }
 
@@ -104,12 +104,12 @@ class InterruptDelivery : public ::testing::Test {
 constexpr std::uint64_t kMostEntryLatency = 16;
 
 TEST_F(InterruptDelivery, TimeOutsInsideOneLongWaitAreTakenAtTheirCycles) {
-    mmio::write32(kNvicEn0, 1u << test_support::kTimer0AInput);
+    sim::processor_write(kNvicEn0, 1u << test_support::kTimer0AInput);
     g_log.work = [](unsigned) { clear_timer0(); };
     start_timer0(kLoad);
     const std::uint64_t started = board.clock.now();
 
-    hal::spend_cycles(cycles(0.0251));  // one wait across five time-outs
+    sim::processor_spend(cycles(0.0251));  // one wait across five time-outs
 
     ASSERT_EQ(g_log.entry_cycles.size(), 5u);
     for (std::size_t i = 0; i < g_log.entry_cycles.size(); ++i) {
@@ -126,15 +126,15 @@ TEST_F(InterruptDelivery, TimeOutsInsideOneLongWaitAreTakenAtTheirCycles) {
 // A busy wait is suspended while a handler runs: the wait's own time still passes in full after it.
 TEST_F(InterruptDelivery, AWaitResumesAfterTheHandlerForItsRemainingTime) {
     constexpr std::uint64_t kHandlerWait = 40'000;
-    mmio::write32(kNvicEn0, 1u << test_support::kTimer0AInput);
+    sim::processor_write(kNvicEn0, 1u << test_support::kTimer0AInput);
     g_log.work = [](unsigned) {
         clear_timer0();
-        hal::spend_cycles(kHandlerWait);
+        sim::processor_spend(kHandlerWait);
     };
     start_timer0(kLoad);
     const std::uint64_t before = board.clock.now();
 
-    hal::spend_cycles(100'000);  // one time-out falls inside
+    sim::processor_spend(100'000);  // one time-out falls inside
 
     ASSERT_EQ(g_log.entry_cycles.size(), 1u);
     EXPECT_GE(board.clock.now() - before, 100'000u + kHandlerWait);
@@ -144,11 +144,11 @@ TEST_F(InterruptDelivery, AWaitResumesAfterTheHandlerForItsRemainingTime) {
 // A handler that waits longer than the timer's period, and whose register accesses could each
 // deliver, still runs alone: the next entry follows only once it has returned.
 TEST_F(InterruptDelivery, HandlersNeverNest) {
-    mmio::write32(kNvicEn0, 1u << test_support::kTimer0AInput);
+    sim::processor_write(kNvicEn0, 1u << test_support::kTimer0AInput);
     g_log.work = [](unsigned) {
         clear_timer0();
-        hal::spend_cycles(3 * (kLoad + 1));
-        mmio::read32(kTimer0 + timer_reg::kCtl);
+        sim::processor_spend(3 * (kLoad + 1));
+        sim::processor_read(kTimer0 + timer_reg::kCtl);
         clear_timer0();
     };
     start_timer0(kLoad);
@@ -162,7 +162,7 @@ TEST_F(InterruptDelivery, HandlersNeverNest) {
 // A level source that the handler does not clear is taken again after the handler returns, and
 // again, as on the processor: never from inside the handler.
 TEST_F(InterruptDelivery, ALineStillHighAfterTheHandlerIsTakenAgain) {
-    mmio::write32(kNvicEn0, 1u << test_support::kTimer0AInput);
+    sim::processor_write(kNvicEn0, 1u << test_support::kTimer0AInput);
     start_timer0(kLoad);
 
     sim::run_until(board, board.clock.now() + kLoad + 2'000, wait_for_ever);
@@ -173,17 +173,17 @@ TEST_F(InterruptDelivery, ALineStillHighAfterTheHandlerIsTakenAgain) {
 }
 
 TEST_F(InterruptDelivery, TheMaskHoldsInterruptsBackAndOpeningItTakesThemAtOnce) {
-    hal::mask_interrupts();
-    mmio::write32(kNvicEn0, 1u << test_support::kTimer0AInput);
+    sim::processor_mask_interrupts();
+    sim::processor_write(kNvicEn0, 1u << test_support::kTimer0AInput);
     g_log.work = [](unsigned) { clear_timer0(); };
     start_timer0(kLoad);
 
-    hal::spend_cycles(3 * (kLoad + 1));
+    sim::processor_spend(3 * (kLoad + 1));
     EXPECT_TRUE(g_log.positions.empty());
     EXPECT_TRUE(board.nvic.pending(test_support::kTimer0AInput));
 
     const std::uint64_t opened = board.clock.now();
-    hal::unmask_interrupts();
+    sim::processor_unmask_interrupts();
     ASSERT_EQ(g_log.positions.size(), 1u) << "taken once: the time-outs share one raw status bit";
     EXPECT_LE(g_log.entry_cycles[0] - opened, kMostEntryLatency);
 }
@@ -191,27 +191,27 @@ TEST_F(InterruptDelivery, TheMaskHoldsInterruptsBackAndOpeningItTakesThemAtOnce)
 TEST_F(InterruptDelivery, AnInputIsTakenOnlyOnceEnabledAndRightAfterTheEnablingWrite) {
     g_log.work = [](unsigned) { clear_timer0(); };
     start_timer0(kLoad);
-    hal::spend_cycles(kLoad + 1);
+    sim::processor_spend(kLoad + 1);
     EXPECT_TRUE(g_log.positions.empty());
 
-    mmio::write32(kNvicEn0, 1u << test_support::kTimer0AInput);
+    sim::processor_write(kNvicEn0, 1u << test_support::kTimer0AInput);
     EXPECT_EQ(g_log.positions, std::vector<unsigned>{kTimer0APosition});
 }
 
 // Equal priorities: of two inputs due together the lower number goes first, each handler whole.
 TEST_F(InterruptDelivery, InputsDueTogetherAreTakenLowestFirstOneAfterTheOther) {
-    mmio::write32(kNvicEn0, 0x3);
-    mmio::write32(kNvicPend0, 0x3);
+    sim::processor_write(kNvicEn0, 0x3);
+    sim::processor_write(kNvicPend0, 0x3);
     EXPECT_EQ(g_log.positions, (std::vector<unsigned>{kGpioAPosition, kGpioBPosition}));
     EXPECT_EQ(g_log.deepest, 1);
 }
 
 TEST_F(InterruptDelivery, AReservedVectorParksTheProcessor) {
     sim::RunEnd end = sim::run_until(board, cycles(1.0), [] {
-        mmio::write32(kNvicEn0 + 4, 1u << (kReservedPosition - 16 - 32));
-        mmio::write32(kNvicPend0 + 4, 1u << (kReservedPosition - 16 - 32));
+        sim::processor_write(kNvicEn0 + 4, 1u << (kReservedPosition - 16 - 32));
+        sim::processor_write(kNvicPend0 + 4, 1u << (kReservedPosition - 16 - 32));
         for (;;) {
-            hal::spend_cycles(1000);
+            sim::processor_spend(1000);
         }
     });
     EXPECT_EQ(end, sim::RunEnd::Parked);

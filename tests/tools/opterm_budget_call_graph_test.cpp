@@ -5,6 +5,8 @@
 // figures are worked out by hand from the frames in each graph.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -35,10 +37,9 @@ CallGraph graph_of(const std::vector<std::string>& files) {
 }
 
 std::vector<std::string> names_on(const StackDepth& depth) {
-    std::vector<std::string> names;
-    for (const budget::PathStep& step : depth.path) {
-        names.push_back(step.function);
-    }
+    std::vector<std::string> names(depth.path.size());
+    std::transform(depth.path.begin(), depth.path.end(), names.begin(),
+                   [](const budget::PathStep& step) { return step.function; });
     return names;
 }
 

@@ -26,6 +26,8 @@
 #include "tests/support/command_outcome.hpp"
 #include "tests/support/firmware_fixture.hpp"
 #include "tests/support/png_picture.hpp"
+#include "tools/lib/cli/contact_sheet.hpp"
+#include "tools/lib/cli/drawing_meter.hpp"
 #include "tools/opterm-sim/commands.hpp"
 #include "tools/opterm-sim/screens_command.hpp"
 
@@ -213,8 +215,7 @@ TEST_F(ScreensCommand, WritesSeventeenPicturesAndASummaryLineEach) {
     std::string line;
     for (int n = 1; n <= 17; ++n) {
         ASSERT_TRUE(std::getline(summary, line));
-        char expected[16];
-        std::snprintf(expected, sizeof expected, "screen %2d: ", n);
+        const std::string expected = (n < 10 ? "screen  " : "screen ") + std::to_string(n) + ": ";
         EXPECT_EQ(line.rfind(expected, 0), 0u) << line;
         EXPECT_NE(line.find("pixels written"), std::string::npos) << line;
         const PngPicture picture = read_png(*dir_ / picture_name(n));
