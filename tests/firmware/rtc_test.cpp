@@ -10,7 +10,7 @@
 
 #include "firmware/app/main_state.hpp"
 #include "firmware/rtc/clock_chip.hpp"
-#include "tests/sim/i2c_bus_text.hpp"
+#include "tests/support/i2c_bus_text.hpp"
 #include "tests/support/firmware_fixture.hpp"
 
 namespace {

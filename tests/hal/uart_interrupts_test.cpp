@@ -12,7 +12,7 @@ namespace {
 namespace uart_reg = test_support::uart_reg;
 
 using hal_test::HalTest;
-using hal_test::kRcgcUart;
+using test_support::sysctl_reg::kRcgcUart;
 
 constexpr std::uint32_t kRtInt = 1u << 6;
 constexpr std::uint32_t kFramingError = 1u << 8;

@@ -15,7 +15,7 @@ namespace {
 namespace uart_reg = test_support::uart_reg;
 
 using hal_test::HalTest;
-using hal_test::kRcgcUart;
+using test_support::sysctl_reg::kRcgcUart;
 using hal_test::RecordingRegisters;
 
 constexpr std::uint32_t kUartEnable = 1u << 0;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sim/clock.hpp"
-#include "tests/sim/i2c_bus_text.hpp"
+#include "tests/support/i2c_bus_text.hpp"
 #include "tests/support/register_offsets.hpp"
 
 namespace {

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/emu_test_image.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/target_image.hpp"
 #include "tools/opterm-budget/budget_command.hpp"
 #include "tools/opterm-budget/call_graph_folder.hpp"
 #include "tools/opterm-budget/indirect_call_lists.hpp"
@@ -26,23 +27,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TargetBudget : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        path_ = emu_test::target_image();
-        ASSERT_TRUE(emu_test::target_image_present(path_));
-        std::string error;
-        auto image = emu::load_elf(path_.string(), error);
-        ASSERT_TRUE(image) << error;
-        image_ = std::move(*image);
-    }
-
-    fs::path path_;
-    emu::ElfImage image_;
-};
+using TargetBudget = emu_test::TargetImageTest;
 
 TEST_F(TargetBudget, FindsTheHandlersOfTheVectorTable) {
-    const budget::VectorHandlers vectors = budget::vector_handlers(image_);
+    const budget::VectorHandlers vectors = budget::vector_handlers(image());
     EXPECT_TRUE(vectors.problems.empty());
     EXPECT_EQ(vectors.reset, "ResetISR");
     // NMI and hard fault, the UART0 and two timer inputs, and the default for all the others.
@@ -52,8 +40,8 @@ TEST_F(TargetBudget, FindsTheHandlersOfTheVectorTable) {
 }
 
 TEST_F(TargetBudget, CountsInFlashTheBytesThatAreFlashedAndTheStackInRam) {
-    const budget::MemoryUse use = budget::memory_use(image_);
-    fs::path bin = path_;
+    const budget::MemoryUse use = budget::memory_use(image());
+    fs::path bin = image_path();
     bin.replace_extension(".bin");
     ASSERT_TRUE(fs::exists(bin)) << bin;
     EXPECT_EQ(use.flash, fs::file_size(bin)) << "the image initialises no variables";
@@ -62,7 +50,7 @@ TEST_F(TargetBudget, CountsInFlashTheBytesThatAreFlashedAndTheStackInRam) {
 }
 
 TEST_F(TargetBudget, FindsTheScreenTableAmongTheTakenAddresses) {
-    const auto taken = budget::address_taken_functions(image_);
+    const auto taken = budget::address_taken_functions(image());
     for (const char* screen : {"_Z16screen_1_displayv", "_Z17screen_17_displayv"}) {
         const auto found = taken.find(screen);
         ASSERT_NE(found, taken.end()) << screen;
@@ -75,14 +63,14 @@ TEST_F(TargetBudget, FindsTheScreenTableAmongTheTakenAddresses) {
 TEST_F(TargetBudget, StaticCheckPassesOnTheImage) {
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(budget::budget_main({path_.string(), "--static-only"}, out, err), 0) << err.str();
+    EXPECT_EQ(budget::budget_main({image_path(), "--static-only"}, out, err), 0) << err.str();
     EXPECT_TRUE(out.str().starts_with("budget")) << out.str();
     EXPECT_NE(out.str().find("from reset:      ResetISR 8 > main 8 > "), std::string::npos)
         << out.str();
 }
 
 TEST_F(TargetBudget, NamesTheRunawayRecursionOfTheBrokenImage) {
-    fs::path broken = path_.parent_path() / "broken-recursion.elf";
+    const fs::path broken = fs::path(image_path()).parent_path() / "broken-recursion.elf";
     ASSERT_TRUE(fs::exists(broken)) << broken;
     std::string error;
     const auto image = emu::load_elf(broken.string(), error);
@@ -94,8 +82,7 @@ TEST_F(TargetBudget, NamesTheRunawayRecursionOfTheBrokenImage) {
 }
 
 TEST(BudgetCommand, RefusesBadArgumentsAndImagesItCannotRead) {
-    const fs::path empty = fs::temp_directory_path() / "opterm_budget_no_call_graphs";
-    fs::create_directories(empty);
+    const test_support::ScratchFolder empty("opterm_budget_no_call_graphs");
     const struct {
         const char* name;
         std::vector<std::string> args;
@@ -111,14 +98,13 @@ TEST(BudgetCommand, RefusesBadArgumentsAndImagesItCannotRead) {
         EXPECT_EQ(budget::budget_main(c.args, out, err), 2) << c.name;
         EXPECT_NE(err.str().find(c.message), std::string::npos) << c.name << ": " << err.str();
     }
+    // An image that loads, with no call-graph files where it is told to look.
     const std::string image = emu_test::target_image();
-    if (!image.empty()) {
-        std::ostringstream out;
-        std::ostringstream err;
-        EXPECT_EQ(budget::budget_main({image, "--call-graphs", empty.string()}, out, err), 2);
-        EXPECT_NE(err.str().find("-fcallgraph-info=su"), std::string::npos) << err.str();
-    }
-    fs::remove_all(empty);
+    ASSERT_TRUE(emu_test::target_image_present(image));
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(budget::budget_main({image, "--call-graphs", empty.path().string()}, out, err), 2);
+    EXPECT_NE(err.str().find("-fcallgraph-info=su"), std::string::npos) << err.str();
 }
 
 }  // namespace

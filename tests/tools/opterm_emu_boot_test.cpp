@@ -19,10 +19,9 @@
 #include "firmware/startup/startup.hpp"
 #include "sim/board.hpp"
 #include "sim/runner.hpp"
-#include "tests/support/emu_test_image.hpp"
+#include "tests/support/target_image.hpp"
 #include "tests/tools/panel_difference.hpp"
 #include "tools/opterm-emu/commands.hpp"
-#include "tools/opterm-emu/elf_image.hpp"
 #include "tools/opterm-emu/emulator.hpp"
 
 namespace {
@@ -33,15 +32,15 @@ constexpr double kBootSeconds = 14.0;
 // The run ends at the start of the first repaint after the deadline, at most 1 s later.
 constexpr std::uint64_t kLatestFinish = sim::Clock::kHz;
 
-class TargetBoot : public ::testing::Test {
+class TargetBoot : public emu_test::TargetImageTest {
   protected:
     static void SetUpTestSuite() {
-        const std::string path = emu_test::target_image();
+        if (!emu_test::target_image_loaded()) {
+            return;  // each test says why
+        }
         std::string error;
-        const auto image = emu::load_elf(path, error);
-        ASSERT_TRUE(image) << error;
         board_ = std::make_unique<sim::Board>();
-        emulator_ = emu::Emulator::create(*board_, *image, error);
+        emulator_ = emu::Emulator::create(*board_, image(), error);
         ASSERT_TRUE(emulator_) << error;
         emulator_->reset();
         repaint_ = emulator_->symbols().address_of("background_colour").value_or(0);
@@ -62,7 +61,10 @@ class TargetBoot : public ::testing::Test {
         board_.reset();
     }
     void SetUp() override {
-        ASSERT_TRUE(emu_test::target_image_present(emu_test::target_image()));
+        TargetImageTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         ASSERT_TRUE(emulator_) << "the image did not boot: see the suite's set-up above";
     }
 
