@@ -26,7 +26,8 @@ TEST_F(AdcAndI2c0Setup, AdcSequencer1HoldsInputs3210EnabledAndNotStarted) {
     EXPECT_TRUE(board.sysctl.clock_enabled(sysctl_reg::kRcgcGpio, 4)) << "port E powered";
     EXPECT_EQ(board.adc0.read(adc_reg::kActss), 0x2u) << "sequencer 1 alone enabled";
     EXPECT_EQ(board.adc0.read(adc_reg::kEmux) & 0xF0, 0x00u) << "processor trigger";
-    EXPECT_EQ(board.adc0.read(adc_reg::kSspri), 0x3200u) << "sequencer 1 at priority 0, the others as reset";
+    EXPECT_EQ(board.adc0.read(adc_reg::kSspri), 0x3200u)
+        << "sequencer 1 at priority 0, the others as reset";
     // Steps 0..3 sample inputs 3, 2, 1, 0 (one nibble per step, step 0 lowest).
     EXPECT_EQ(board.adc0.read(adc_reg::kSsmux1), 0x0123u);
     for (unsigned step = 0; step < 4; ++step) {

@@ -103,8 +103,10 @@ TEST_F(MemoryImages, StoppedMidOperationLeavesTheImageOfBefore) {
     };
     const Case cases[] = {
         {"page program", [] { write_memory_winbond(0x002000, 0x00); }, 0.0003, 0x002000, 0x00},
-        {"sector erase", [] { erase_memory_winbond(0x002000, spi_memory::kSectorErase); }, 0.010, 0x002000, 0xFF},
-        {"chip erase", [] { erase_memory_winbond(0, spi_memory::kChipErase); }, 2.0, 0x002000, 0xFF},
+        {"sector erase", [] { erase_memory_winbond(0x002000, spi_memory::kSectorErase); }, 0.010,
+         0x002000, 0xFF},
+        {"chip erase", [] { erase_memory_winbond(0, spi_memory::kChipErase); }, 2.0, 0x002000,
+         0xFF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -152,7 +152,8 @@ TEST_F(Memories, OperationsSendTheirCommands) {
             for (std::size_t i = c.commands.size(); i < commands.size(); ++i) {
                 EXPECT_EQ(commands[i], kStatusPoll);
             }
-            EXPECT_EQ(record.back().received[1] & spi_memory::kBusy, 0) << "the last poll saw the flash done";
+            EXPECT_EQ(record.back().received[1] & spi_memory::kBusy, 0)
+                << "the last poll saw the flash done";
             EXPECT_FALSE(board.flash.busy());
         } else {
             EXPECT_EQ(commands.size(), c.commands.size());
@@ -248,8 +249,8 @@ TEST_F(Memories, EraseOfAStuckFlashEndsAtItsLimit) {
         double longest_seconds;
     };
     const Case cases[] = {
-        {spi_memory::kSectorErase, 0.4}, {spi_memory::kBlockErase32, 1.6},
-        {spi_memory::kBlockErase64, 2.0}, {spi_memory::kChipErase, 50.0},
+        {spi_memory::kSectorErase, 0.4},   {spi_memory::kBlockErase32, 1.6},
+        {spi_memory::kBlockErase64, 2.0},  {spi_memory::kChipErase, 50.0},
         {spi_memory::kChipEraseToo, 50.0},
     };
     board.flash.set_stuck_busy(true);

@@ -10,8 +10,8 @@
 
 #include "firmware/app/main_state.hpp"
 #include "firmware/rtc/clock_chip.hpp"
-#include "tests/support/i2c_bus_text.hpp"
 #include "tests/support/firmware_fixture.hpp"
+#include "tests/support/i2c_bus_text.hpp"
 
 namespace {
 

@@ -28,12 +28,12 @@ TEST_F(AdcTest, StepConfigurationFillsTheStepsNibbles) {
     };
     const Case cases[] = {
         {"SS1 step 0, input 3", 1, 0, ADC_CTL_CH3, adc_reg::kSsmux1, adc_reg::kSsctl1, 0x3, 0x0},
-        {"SS1 step 3, input 5, IE and END", 1, 3, 5 | ADC_CTL_IE | ADC_CTL_END, adc_reg::kSsmux1, adc_reg::kSsctl1,
-         0x5000, 0x6000},
-        {"SS0 step 7, input 9, differential", 0, 7, 9 | ADC_CTL_D, adc_reg::kSsmux0, adc_reg::kSsctl0, 0x90000000,
-         0x10000000},
-        {"SS3 step 0, temperature sensor", 3, 0, ADC_CTL_TS | ADC_CTL_END, adc_reg::kSsmux3, adc_reg::kSsctl3, 0x0,
-         0xA},
+        {"SS1 step 3, input 5, IE and END", 1, 3, 5 | ADC_CTL_IE | ADC_CTL_END, adc_reg::kSsmux1,
+         adc_reg::kSsctl1, 0x5000, 0x6000},
+        {"SS0 step 7, input 9, differential", 0, 7, 9 | ADC_CTL_D, adc_reg::kSsmux0,
+         adc_reg::kSsctl0, 0x90000000, 0x10000000},
+        {"SS3 step 0, temperature sensor", 3, 0, ADC_CTL_TS | ADC_CTL_END, adc_reg::kSsmux3,
+         adc_reg::kSsctl3, 0x0, 0xA},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,7 +69,8 @@ TEST_F(AdcTest, ConfigureSetsTriggerAndPriorityOfOneSequencer) {
     board.adc0.write(adc_reg::kEmux, 0x5555);  // every sequencer on the timer trigger
     ADCSequenceConfigure(ADC0_BASE, 1, ADC_TRIGGER_PROCESSOR, 0);
     EXPECT_EQ(board.adc0.read(adc_reg::kEmux), 0x5505u);
-    EXPECT_EQ(board.adc0.read(adc_reg::kSspri), 0x3200u) << "reset priorities 0x3210, sequencer 1 now 0";
+    EXPECT_EQ(board.adc0.read(adc_reg::kSspri), 0x3200u)
+        << "reset priorities 0x3210, sequencer 1 now 0";
 
     ADCSequenceConfigure(ADC0_BASE, 2, 0xF, 3);
     EXPECT_EQ(board.adc0.read(adc_reg::kEmux), 0x5F05u);

@@ -1,6 +1,6 @@
 // A fresh simulated board attached to the register seam for every test, and ways to look at it from
-// outside the driver layer: clock gates opened directly in the system-control model (the gates' offsets
-// in tests/support/register_offsets.hpp), register files read back through the models' own
+// outside the driver layer: clock gates opened directly in the system-control model (the gates'
+// offsets in tests/support/register_offsets.hpp), register files read back through the models' own
 // accessors.
 #pragma once
 

@@ -180,8 +180,10 @@ TEST_F(FlashModel, ProgramAndEraseNeedTheLatchAndTheRightLength) {
           {spi_memory::kWrdi},
           with_address(spi_memory::kWrite, 0x10, {0x00})}},
         {"program without data", {{spi_memory::kWren}, with_address(spi_memory::kWrite, 0x10)}},
-        {"erase with a short address", {{spi_memory::kWren}, {spi_memory::kSectorErase, 0x00, 0x00}}},
-        {"erase with a byte too many", {{spi_memory::kWren}, with_address(spi_memory::kSectorErase, 0x10, {0x00})}},
+        {"erase with a short address",
+         {{spi_memory::kWren}, {spi_memory::kSectorErase, 0x00, 0x00}}},
+        {"erase with a byte too many",
+         {{spi_memory::kWren}, with_address(spi_memory::kSectorErase, 0x10, {0x00})}},
         {"chip erase with a stray byte", {{spi_memory::kWren}, {spi_memory::kChipErase, 0x00}}},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,6 @@
-// The `call` command of opterm-sim and opterm-emu run in-process, for the tests of what a session of
-// calls prints and leaves behind: each result line without its simulated time, and a fixture with
-// a folder of the test's own for memory image and picture files.
+// The `call` command of opterm-sim and opterm-emu run in-process, for the tests of what a session
+// of calls prints and leaves behind: each result line without its simulated time, and a fixture
+// with a folder of the test's own for memory image and picture files.
 #pragma once
 
 #include <gtest/gtest.h>

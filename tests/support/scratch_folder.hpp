@@ -15,8 +15,7 @@ namespace test_support {
 
 // A path of this process alone in the temporary folder; nothing is made there.
 inline std::filesystem::path scratch_path(const std::string& name) {
-    return std::filesystem::path(::testing::TempDir()) /
-           (name + "_" + std::to_string(::getpid()));
+    return std::filesystem::path(::testing::TempDir()) / (name + "_" + std::to_string(::getpid()));
 }
 
 class ScratchFolder {

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/command_outcome.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/target_image.hpp"
 #include "tools/opterm-budget/budget_command.hpp"
@@ -61,12 +61,12 @@ TEST_F(TargetBudget, FindsTheScreenTableAmongTheTakenAddresses) {
 }
 
 TEST_F(TargetBudget, StaticCheckPassesOnTheImage) {
-    std::ostringstream out;
-    std::ostringstream err;
-    EXPECT_EQ(budget::budget_main({image_path(), "--static-only"}, out, err), 0) << err.str();
-    EXPECT_TRUE(out.str().starts_with("budget")) << out.str();
-    EXPECT_NE(out.str().find("from reset:      ResetISR 8 > main 8 > "), std::string::npos)
-        << out.str();
+    const auto outcome =
+        test_support::run_command(budget::budget_main, {image_path(), "--static-only"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(outcome.out.starts_with("budget")) << outcome.out;
+    EXPECT_NE(outcome.out.find("from reset:      ResetISR 8 > main 8 > "), std::string::npos)
+        << outcome.out;
 }
 
 TEST_F(TargetBudget, NamesTheRunawayRecursionOfTheBrokenImage) {
@@ -93,18 +93,17 @@ TEST(BudgetCommand, RefusesBadArgumentsAndImagesItCannotRead) {
         {"missing file", {"/nonexistent/opterm.elf"}, "cannot load the image"},
     };
     for (const auto& c : cases) {
-        std::ostringstream out;
-        std::ostringstream err;
-        EXPECT_EQ(budget::budget_main(c.args, out, err), 2) << c.name;
-        EXPECT_NE(err.str().find(c.message), std::string::npos) << c.name << ": " << err.str();
+        const auto outcome = test_support::run_command(budget::budget_main, c.args);
+        EXPECT_EQ(outcome.status, 2) << c.name;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << c.name << ": " << outcome.err;
     }
     // An image that loads, with no call-graph files where it is told to look.
     const std::string image = emu_test::target_image();
     ASSERT_TRUE(emu_test::target_image_present(image));
-    std::ostringstream out;
-    std::ostringstream err;
-    EXPECT_EQ(budget::budget_main({image, "--call-graphs", empty.path().string()}, out, err), 2);
-    EXPECT_NE(err.str().find("-fcallgraph-info=su"), std::string::npos) << err.str();
+    const auto outcome = test_support::run_command(budget::budget_main,
+                                                   {image, "--call-graphs", empty.path().string()});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find("-fcallgraph-info=su"), std::string::npos) << outcome.err;
 }
 
 }  // namespace

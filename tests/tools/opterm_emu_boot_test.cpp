@@ -19,6 +19,8 @@
 #include "firmware/startup/startup.hpp"
 #include "sim/board.hpp"
 #include "sim/runner.hpp"
+#include "tests/support/command_outcome.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "tests/support/target_image.hpp"
 #include "tests/tools/panel_difference.hpp"
 #include "tools/opterm-emu/commands.hpp"
@@ -183,15 +185,13 @@ TEST_F(TargetBoot, EntersTheScreenFillByItsName) {
 TEST(TargetRunCommand, BootsAndWritesThePanel) {
     const std::string path = emu_test::target_image();
     ASSERT_TRUE(emu_test::target_image_present(path));
-    const std::string png =
-        (std::filesystem::path(::testing::TempDir()) / "opterm_emu_boot.png").string();
-    std::filesystem::remove(png);
-    std::ostringstream out;
-    std::ostringstream err;
-    EXPECT_EQ(emu::run_main({"run", path, "--seconds", "0.5", "--png", png}, out, err), 0)
-        << err.str();
-    EXPECT_EQ(out.str().rfind("simulated 0.500 s in ", 0), 0u) << out.str();
-    EXPECT_NE(out.str().find(" 0 protocol violations;"), std::string::npos) << out.str();
+    const test_support::ScratchFolder dir("opterm_emu_boot");
+    const std::string png = (dir / "panel.png").string();
+    const auto outcome =
+        test_support::run_command(emu::run_main, {"run", path, "--seconds", "0.5", "--png", png});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.rfind("simulated 0.500 s in ", 0), 0u) << outcome.out;
+    EXPECT_NE(outcome.out.find(" 0 protocol violations;"), std::string::npos) << outcome.out;
     EXPECT_TRUE(std::filesystem::exists(png));
 }
 

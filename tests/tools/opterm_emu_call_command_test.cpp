@@ -249,8 +249,8 @@ TEST_F(EmuCallCommand, AStartUpThatFaultsIsReportedBeforeAnyCall) {
     EXPECT_EQ(call({broken, "bcd2bin", "1"}), 3);
     EXPECT_EQ(out, "");
     EXPECT_EQ(err.rfind("opterm-emu call: the start-up up to main: stopped by a fault\n"
-                              "opterm-emu: fault: undefined instruction\n",
-                              0),
+                        "opterm-emu: fault: undefined instruction\n",
+                        0),
               0u)
         << err;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/command_outcome.hpp"
 #include "tests/support/png_picture.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/target_image.hpp"
@@ -104,12 +105,12 @@ TEST(ScreenCommandParity, DrawsOneScreenAsTheHostBuildDoes) {
     ASSERT_EQ(cli::take_screen_shots(2, host, host_err), 0) << host_err.str();
     ASSERT_EQ(host.size(), 1u);
 
-    const fs::path png = test_support::scratch_path("opterm_emu_screen");
-    fs::remove(png);
-    std::ostringstream out;
-    std::ostringstream err;
-    ASSERT_EQ(emu::run_main({"screen", elf, "2", "--png", png.string()}, out, err), 0) << err.str();
-    const std::string text = out.str();
+    const test_support::ScratchFolder dir("opterm_emu_screen");
+    const fs::path png = dir / "screen-2.png";
+    const auto outcome =
+        test_support::run_command(emu::run_main, {"screen", elf, "2", "--png", png.string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string& text = outcome.out;
     EXPECT_EQ(text.rfind("screen  2: ", 0), 0u) << text;
     EXPECT_NE(text.find("\npanel picture: " + png.string() + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nimage: "), std::string::npos) << text;
@@ -117,9 +118,7 @@ TEST(ScreenCommandParity, DrawsOneScreenAsTheHostBuildDoes) {
     const test_support::PngPicture picture = test_support::read_png(png);
     ASSERT_TRUE(picture.ok) << picture.error;
     EXPECT_EQ(
-        test_support::panel_difference(host.front().panel, picture.rgb, "host build", "image"),
-        "");
-    fs::remove(png);
+        test_support::panel_difference(host.front().panel, picture.rgb, "host build", "image"), "");
 }
 
 }  // namespace

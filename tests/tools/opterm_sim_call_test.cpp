@@ -152,8 +152,7 @@ TEST_F(OptermSimCall, ACallThatDoesNotReturnEndsTheRunWithStatus3) {
                     "0x3C", ",", "delay_ms", "0xFFFFFFFF", ",", "bcd2bin", "0x12"}),
               3);
     EXPECT_EQ(results(), (std::vector<std::string>{"Init_SSI1()", "write_memory_fram(7, 0x3C)"}));
-    EXPECT_NE(err.find("delay_ms(0xFFFFFFFF): did not return"), std::string::npos)
-        << err;
+    EXPECT_NE(err.find("delay_ms(0xFFFFFFFF): did not return"), std::string::npos) << err;
     // What was written before the hang is kept.
     const std::vector<std::uint8_t> bytes = test_support::file_bytes(fram);
     ASSERT_EQ(bytes.size(), 32u * 1024u);
