@@ -13,15 +13,8 @@ namespace {
 
 namespace i2c_reg = test_support::i2c_reg;
 
-// From the data sheet.
-constexpr std::uint32_t kActss = 0x000;
-constexpr std::uint32_t kIm = 0x008;
-constexpr std::uint32_t kEmux = 0x014;
-constexpr std::uint32_t kSspri = 0x020;
-constexpr std::uint32_t kSsmux1 = 0x060;
-constexpr std::uint32_t kSsctl1 = 0x064;
-constexpr std::uint32_t kRcgcGpioOffset = 0x608;
-constexpr std::uint32_t kRcgcAdcOffset = 0x638;
+namespace adc_reg = test_support::adc_reg;
+namespace sysctl_reg = test_support::sysctl_reg;
 
 using AdcAndI2c0Setup = FirmwareTest;
 
@@ -29,19 +22,20 @@ TEST_F(AdcAndI2c0Setup, AdcSequencer1HoldsInputs3210EnabledAndNotStarted) {
     mcu_clock_init();
     Init_ADC();
 
-    EXPECT_TRUE(board.sysctl.clock_enabled(kRcgcAdcOffset, 0));
-    EXPECT_TRUE(board.sysctl.clock_enabled(kRcgcGpioOffset, 4)) << "port E powered";
-    EXPECT_EQ(board.adc0.read(kActss), 0x2u) << "sequencer 1 alone enabled";
-    EXPECT_EQ(board.adc0.read(kEmux) & 0xF0, 0x00u) << "processor trigger";
-    EXPECT_EQ(board.adc0.read(kSspri), 0x3200u) << "sequencer 1 at priority 0, the others as reset";
+    EXPECT_TRUE(board.sysctl.clock_enabled(sysctl_reg::kRcgcAdc, 0));
+    EXPECT_TRUE(board.sysctl.clock_enabled(sysctl_reg::kRcgcGpio, 4)) << "port E powered";
+    EXPECT_EQ(board.adc0.read(adc_reg::kActss), 0x2u) << "sequencer 1 alone enabled";
+    EXPECT_EQ(board.adc0.read(adc_reg::kEmux) & 0xF0, 0x00u) << "processor trigger";
+    EXPECT_EQ(board.adc0.read(adc_reg::kSspri), 0x3200u)
+        << "sequencer 1 at priority 0, the others as reset";
     // Steps 0..3 sample inputs 3, 2, 1, 0 (one nibble per step, step 0 lowest).
-    EXPECT_EQ(board.adc0.read(kSsmux1), 0x0123u);
+    EXPECT_EQ(board.adc0.read(adc_reg::kSsmux1), 0x0123u);
     for (unsigned step = 0; step < 4; ++step) {
         EXPECT_EQ(board.adc0.step_input(1, step), 3 - step);
     }
     // Only step 3 has control bits: interrupt flag and end of sequence.
-    EXPECT_EQ(board.adc0.read(kSsctl1), 0x6000u);
-    EXPECT_EQ(board.adc0.read(kIm), 0u) << "no ADC interrupt enabled";
+    EXPECT_EQ(board.adc0.read(adc_reg::kSsctl1), 0x6000u);
+    EXPECT_EQ(board.adc0.read(adc_reg::kIm), 0u) << "no ADC interrupt enabled";
     EXPECT_EQ(board.adc0.processor_triggers(1), 0u) << "no conversion started";
     EXPECT_EQ(board.port_e.amsel(), 0u) << "the pins are not switched to analog here";
     EXPECT_EQ(board.bus.counters().unclocked, 0u);
@@ -54,7 +48,8 @@ TEST_F(AdcAndI2c0Setup, I2c0IsA100kbitMasterAddressedTo0x1F) {
     // SCL period = 2 x (1 + TPR) x (6 + 4) clocks: TPR 7 gives 160 clocks, 100 kHz at 16 MHz.
     EXPECT_EQ(board.i2c0.read(i2c_reg::kMtpr), 7u);
     EXPECT_EQ(board.i2c0.scl_period_cycles(), 160u);
-    EXPECT_EQ(board.i2c0.read(i2c_reg::kMcr) & 0x10, 0x10u) << "master enabled";
+    EXPECT_EQ(board.i2c0.read(i2c_reg::kMcr) & i2c_reg::kMasterEnable, i2c_reg::kMasterEnable)
+        << "master enabled";
     EXPECT_EQ(board.i2c0.read(i2c_reg::kMclkocnt), 2u);
     EXPECT_EQ(board.i2c0.read(i2c_reg::kMsa), 0x3Eu) << "0x1F << 1, transmit";
     EXPECT_TRUE(board.i2c0.bus_log().empty()) << "no transfer follows";

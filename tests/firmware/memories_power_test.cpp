@@ -10,11 +10,10 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "firmware/board/serial_memories.hpp"
@@ -22,19 +21,21 @@
 #include "firmware/startup/startup.hpp"
 #include "sim/board.hpp"
 #include "sim/runner.hpp"
+#include "tests/support/bounded_run.hpp"
+#include "tests/support/file_contents.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/spi_memory_commands.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace spi_memory = test_support::spi_memory;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kFramSize = 32 * 1024;
 constexpr std::size_t kFlashSize = 4 * 1024 * 1024;
 
-Bytes file_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_support::file_bytes;
 
 // A board brought up as after a reset, with both images attached and the port set up.
 struct PoweredBoard {
@@ -45,12 +46,8 @@ struct PoweredBoard {
         mcu_clock_init();
         Init_SSI1();
     }
-    // Runs `body` until it returns or `seconds` of virtual time have passed.
     sim::RunEnd run_for_at_most(double seconds, std::function<void()> body) {
-        static std::function<void()> current;
-        current = std::move(body);
-        return sim::run_until(board, board.clock.now() + sim::Clock::cycles_from_seconds(seconds),
-                              [] { current(); });
+        return test_support::run_for_at_most(board, seconds, std::move(body));
     }
 
     sim::Board board;
@@ -59,17 +56,8 @@ struct PoweredBoard {
 
 class MemoryImages : public ::testing::Test {
   protected:
-    MemoryImages() {
-        fs::remove_all(directory);
-        fs::create_directories(directory);
-    }
-    ~MemoryImages() override { fs::remove_all(directory); }
-
-    // A directory of this test's own, named after it (members below are made from it).
-    fs::path directory = fs::path(::testing::TempDir()) /
-                         (std::string("opterm-memories-") +
-                          ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-                          std::to_string(::getpid()));
+    // A directory of this test's own (members below are made from it).
+    test_support::ScratchFolder directory{"opterm-memories"};
     fs::path fram = directory / "fram.bin";
     fs::path flash = directory / "flash.bin";
 };
@@ -82,7 +70,7 @@ TEST_F(MemoryImages, RestartedBoardReadsBackWhatWasWritten) {
         write_memory_winbond(0x000100, 0x11);
         write_memory_winbond(0x3FFFFF, 0x22);
         write_memory_winbond(0x001000, 0x33);
-        EXPECT_EQ(erase_memory_winbond(0x001000, 0x20), 0x55);
+        EXPECT_EQ(erase_memory_winbond(0x001000, spi_memory::kSectorErase), 0x55);
         EXPECT_EQ(first.board.fram_image.save_error(), "");
         EXPECT_EQ(first.board.flash_image.save_error(), "");
     }
@@ -115,8 +103,10 @@ TEST_F(MemoryImages, StoppedMidOperationLeavesTheImageOfBefore) {
     };
     const Case cases[] = {
         {"page program", [] { write_memory_winbond(0x002000, 0x00); }, 0.0003, 0x002000, 0x00},
-        {"sector erase", [] { erase_memory_winbond(0x002000, 0x20); }, 0.010, 0x002000, 0xFF},
-        {"chip erase", [] { erase_memory_winbond(0, 0xC7); }, 2.0, 0x002000, 0xFF},
+        {"sector erase", [] { erase_memory_winbond(0x002000, spi_memory::kSectorErase); }, 0.010,
+         0x002000, 0xFF},
+        {"chip erase", [] { erase_memory_winbond(0, spi_memory::kChipErase); }, 2.0, 0x002000,
+         0xFF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,19 +4,23 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "firmware/board/serial_memories.hpp"
 #include "sim/runner.hpp"
+#include "tests/support/bounded_run.hpp"
 #include "tests/support/firmware_fixture.hpp"
+#include "tests/support/spi_memory_commands.hpp"
 
 namespace {
 
+namespace spi_memory = test_support::spi_memory;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint8_t kFramSelect = 0x02;   // PD1
 constexpr std::uint8_t kFlashSelect = 0x10;  // PH4
-const Bytes kStatusPoll{0x05, 0x00};
+const Bytes kStatusPoll{spi_memory::kRdsr, 0x00};
 
 class Memories : public FirmwareTest {
   protected:
@@ -40,12 +44,8 @@ class Memories : public FirmwareTest {
         return (board.port_d.levels() & kFramSelect) != 0 &&
                (board.port_h.levels() & kFlashSelect) != 0;
     }
-    // Runs `body` on the board with a limit of `seconds` of virtual time.
     sim::RunEnd run_for_at_most(double seconds, std::function<void()> body) {
-        static std::function<void()> current;
-        current = std::move(body);
-        return sim::run_until(board, board.clock.now() + sim::Clock::cycles_from_seconds(seconds),
-                              [] { current(); });
+        return test_support::run_for_at_most(board, seconds, std::move(body));
     }
     void fill_flash(std::uint8_t value) {
         board.flash.load(std::vector<std::uint8_t>(board.flash.contents().size(), value));
@@ -79,61 +79,61 @@ TEST_F(Memories, OperationsSendTheirCommands) {
         {"FRAM write drops address bits 16 and up",
          [] { return write_memory_fram(0x12345, 0xA5), std::uint8_t{0}; },
          board.fram,
-         {{0x06}, {0x02, 0x23, 0x45, 0xA5}, {0x04}},
+         {{spi_memory::kWren}, {spi_memory::kWrite, 0x23, 0x45, 0xA5}, {spi_memory::kWrdi}},
          false,
          0},
         {"FRAM read",
          [] { return read_memory_fram(0x12345); },
          board.fram,
-         {{0x03, 0x23, 0x45, 0x00}},
+         {{spi_memory::kRead, 0x23, 0x45, 0x00}},
          false,
          0xA5},
         {"flash read drops address bits 24 and up",
          [] { return read_memory_winbond(0x01020304); },
          board.flash,
-         {{0x03, 0x02, 0x03, 0x04, 0x00}},
+         {{spi_memory::kRead, 0x02, 0x03, 0x04, 0x00}},
          false,
          0xFF},
         {"flash write",
          [] { return write_memory_winbond(0x01020304, 0x5A), std::uint8_t{0}; },
          board.flash,
-         {{0x06}, {0x02, 0x02, 0x03, 0x04, 0x5A}, {0x04}},
+         {{spi_memory::kWren}, {spi_memory::kWrite, 0x02, 0x03, 0x04, 0x5A}, {spi_memory::kWrdi}},
          true,
          0},
         {"flash read after the write",
          [] { return read_memory_winbond(0x020304); },
          board.flash,
-         {{0x03, 0x02, 0x03, 0x04, 0x00}},
+         {{spi_memory::kRead, 0x02, 0x03, 0x04, 0x00}},
          false,
          0x5A},
         {"sector erase",
-         [] { return erase_memory_winbond(0x12345, 0x20); },
+         [] { return erase_memory_winbond(0x12345, spi_memory::kSectorErase); },
          board.flash,
-         {{0x06}, {0x20, 0x01, 0x23, 0x45}},
+         {{spi_memory::kWren}, {spi_memory::kSectorErase, 0x01, 0x23, 0x45}},
          true,
          0x55},
         {"32 KB block erase",
-         [] { return erase_memory_winbond(0x12345, 0x52); },
+         [] { return erase_memory_winbond(0x12345, spi_memory::kBlockErase32); },
          board.flash,
-         {{0x06}, {0x52, 0x01, 0x23, 0x45}},
+         {{spi_memory::kWren}, {spi_memory::kBlockErase32, 0x01, 0x23, 0x45}},
          true,
          0x55},
         {"64 KB block erase",
-         [] { return erase_memory_winbond(0xFF012345, 0xD8); },
+         [] { return erase_memory_winbond(0xFF012345, spi_memory::kBlockErase64); },
          board.flash,
-         {{0x06}, {0xD8, 0x01, 0x23, 0x45}},
+         {{spi_memory::kWren}, {spi_memory::kBlockErase64, 0x01, 0x23, 0x45}},
          true,
          0x55},
         {"chip erase 0x60",
-         [] { return erase_memory_winbond(0x12345, 0x60); },
+         [] { return erase_memory_winbond(0x12345, spi_memory::kChipEraseToo); },
          board.flash,
-         {{0x06}, {0x60}},
+         {{spi_memory::kWren}, {spi_memory::kChipEraseToo}},
          true,
          0x55},
         {"chip erase 0xC7",
-         [] { return erase_memory_winbond(0x12345, 0xC7); },
+         [] { return erase_memory_winbond(0x12345, spi_memory::kChipErase); },
          board.flash,
-         {{0x06}, {0xC7}},
+         {{spi_memory::kWren}, {spi_memory::kChipErase}},
          true,
          0x55},
     };
@@ -152,7 +152,8 @@ TEST_F(Memories, OperationsSendTheirCommands) {
             for (std::size_t i = c.commands.size(); i < commands.size(); ++i) {
                 EXPECT_EQ(commands[i], kStatusPoll);
             }
-            EXPECT_EQ(record.back().received[1] & 0x01, 0) << "the last poll saw the flash done";
+            EXPECT_EQ(record.back().received[1] & spi_memory::kBusy, 0)
+                << "the last poll saw the flash done";
             EXPECT_FALSE(board.flash.busy());
         } else {
             EXPECT_EQ(commands.size(), c.commands.size());
@@ -201,7 +202,10 @@ TEST_F(Memories, EraseClearsItsRegionOnly) {
         std::uint32_t size;
     };
     const Case cases[] = {
-        {0x20, 0x012000, 0x1000}, {0x52, 0x010000, 0x8000}, {0xD8, 0x010000, 0x10000}};
+        {spi_memory::kSectorErase, 0x012000, 0x1000},
+        {spi_memory::kBlockErase32, 0x010000, 0x8000},
+        {spi_memory::kBlockErase64, 0x010000, 0x10000},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         fill_flash(0x00);
@@ -244,7 +248,11 @@ TEST_F(Memories, EraseOfAStuckFlashEndsAtItsLimit) {
         std::uint8_t command;
         double longest_seconds;
     };
-    const Case cases[] = {{0x20, 0.4}, {0x52, 1.6}, {0xD8, 2.0}, {0xC7, 50.0}, {0x60, 50.0}};
+    const Case cases[] = {
+        {spi_memory::kSectorErase, 0.4},   {spi_memory::kBlockErase32, 1.6},
+        {spi_memory::kBlockErase64, 2.0},  {spi_memory::kChipErase, 50.0},
+        {spi_memory::kChipEraseToo, 50.0},
+    };
     board.flash.set_stuck_busy(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -279,7 +287,7 @@ TEST_F(Memories, EraseEndedFromOutsideReturnsUnfinished) {
     board.clock.schedule_at(board.clock.now() + sim::Clock::cycles_from_seconds(0.010),
                             [] { start_erase_timeout = 0; });
     const std::uint64_t start = board.clock.now();
-    EXPECT_EQ(erase_memory_winbond(0x1000, 0x20), 0xAA);
+    EXPECT_EQ(erase_memory_winbond(0x1000, spi_memory::kSectorErase), 0xAA);
     EXPECT_LT(sim::Clock::seconds(board.clock.now() - start), 0.012);
     EXPECT_TRUE(board.flash.busy()) << "the erase goes on in the chip";
 }
@@ -297,7 +305,7 @@ TEST_F(Memories, MissingChipsReadAsOnesAndNothingHangs) {
                                   fram = read_memory_fram(0x0010);
                                   write_memory_winbond(0x0010, 0x12);
                                   flash = read_memory_winbond(0x0010);
-                                  erase = erase_memory_winbond(0x0010, 0x20);
+                                  erase = erase_memory_winbond(0x0010, spi_memory::kSectorErase);
                               }),
               sim::RunEnd::Returned);
     EXPECT_EQ(fram, 0xFF);

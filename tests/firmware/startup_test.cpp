@@ -6,11 +6,14 @@
 
 #include "firmware/board/system_clock.hpp"
 #include "tests/support/firmware_fixture.hpp"
+#include "tests/support/register_offsets.hpp"
 
 namespace {
 
-constexpr std::uint32_t kRcc = 0x400FE060;
-constexpr std::uint32_t kRcgcGpio = 0x400FE608;
+namespace sysctl_reg = test_support::sysctl_reg;
+
+constexpr std::uint32_t kRcc = sysctl_reg::kBase + sysctl_reg::kRcc;
+constexpr std::uint32_t kRcgcGpio = sysctl_reg::kBase + sysctl_reg::kRcgcGpio;
 constexpr std::uint32_t kI2c2 = 0x40022000;
 constexpr std::uint32_t kUart0 = 0x4000C000;
 constexpr std::uint32_t kPortA = 0x40004000;

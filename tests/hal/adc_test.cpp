@@ -4,22 +4,14 @@
 
 #include "hal/adc.hpp"
 #include "tests/hal/hal_fixture.hpp"
+#include "tests/support/register_offsets.hpp"
 
 namespace {
 
 using hal_test::HalTest;
-using hal_test::kRcgcAdc;
+using test_support::sysctl_reg::kRcgcAdc;
 
-// Offsets from the data sheet.
-constexpr std::uint32_t kActss = 0x000;
-constexpr std::uint32_t kEmux = 0x014;
-constexpr std::uint32_t kSspri = 0x020;
-constexpr std::uint32_t kSsmux0 = 0x040;
-constexpr std::uint32_t kSsctl0 = 0x044;
-constexpr std::uint32_t kSsmux1 = 0x060;
-constexpr std::uint32_t kSsctl1 = 0x064;
-constexpr std::uint32_t kSsmux3 = 0x0A0;
-constexpr std::uint32_t kSsctl3 = 0x0A4;
+namespace adc_reg = test_support::adc_reg;
 
 class AdcTest : public HalTest {
   protected:
@@ -35,19 +27,19 @@ TEST_F(AdcTest, StepConfigurationFillsTheStepsNibbles) {
         std::uint32_t mux, ctl;
     };
     const Case cases[] = {
-        {"SS1 step 0, input 3", 1, 0, ADC_CTL_CH3, kSsmux1, kSsctl1, 0x3, 0x0},
-        {"SS1 step 3, input 5, IE and END", 1, 3, 5 | ADC_CTL_IE | ADC_CTL_END, kSsmux1, kSsctl1,
-         0x5000, 0x6000},
-        {"SS0 step 7, input 9, differential", 0, 7, 9 | ADC_CTL_D, kSsmux0, kSsctl0, 0x90000000,
-         0x10000000},
-        {"SS3 step 0, temperature sensor", 3, 0, ADC_CTL_TS | ADC_CTL_END, kSsmux3, kSsctl3, 0x0,
-         0xA},
+        {"SS1 step 0, input 3", 1, 0, ADC_CTL_CH3, adc_reg::kSsmux1, adc_reg::kSsctl1, 0x3, 0x0},
+        {"SS1 step 3, input 5, IE and END", 1, 3, 5 | ADC_CTL_IE | ADC_CTL_END, adc_reg::kSsmux1,
+         adc_reg::kSsctl1, 0x5000, 0x6000},
+        {"SS0 step 7, input 9, differential", 0, 7, 9 | ADC_CTL_D, adc_reg::kSsmux0,
+         adc_reg::kSsctl0, 0x90000000, 0x10000000},
+        {"SS3 step 0, temperature sensor", 3, 0, ADC_CTL_TS | ADC_CTL_END, adc_reg::kSsmux3,
+         adc_reg::kSsctl3, 0x0, 0xA},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sim::Board fresh;
         sim::Attach attach_fresh{fresh};
-        fresh.sysctl.write(hal_test::kRcgcAdc, 1);
+        fresh.sysctl.write(kRcgcAdc, 1);
         ADCSequenceStepConfigure(ADC0_BASE, c.sequencer, c.step, c.config);
         EXPECT_EQ(fresh.adc0.read(c.mux_offset), c.mux);
         EXPECT_EQ(fresh.adc0.read(c.ctl_offset), c.ctl);
@@ -59,8 +51,8 @@ TEST_F(AdcTest, StepsOfASequencerKeepEachOthersFields) {
     ADCSequenceStepConfigure(ADC0_BASE, 1, 1, ADC_CTL_CH2);
     ADCSequenceStepConfigure(ADC0_BASE, 1, 2, ADC_CTL_CH1 | ADC_CTL_IE);
     ADCSequenceStepConfigure(ADC0_BASE, 1, 1, ADC_CTL_CH2);  // again: the same value
-    EXPECT_EQ(board.adc0.read(kSsmux1), 0x123u);
-    EXPECT_EQ(board.adc0.read(kSsctl1), 0x400u);
+    EXPECT_EQ(board.adc0.read(adc_reg::kSsmux1), 0x123u);
+    EXPECT_EQ(board.adc0.read(adc_reg::kSsctl1), 0x400u);
 }
 
 TEST_F(AdcTest, StepsASequencerDoesNotHaveAreIgnored) {
@@ -74,20 +66,21 @@ TEST_F(AdcTest, StepsASequencerDoesNotHaveAreIgnored) {
 }
 
 TEST_F(AdcTest, ConfigureSetsTriggerAndPriorityOfOneSequencer) {
-    board.adc0.write(kEmux, 0x5555);  // every sequencer on the timer trigger
+    board.adc0.write(adc_reg::kEmux, 0x5555);  // every sequencer on the timer trigger
     ADCSequenceConfigure(ADC0_BASE, 1, ADC_TRIGGER_PROCESSOR, 0);
-    EXPECT_EQ(board.adc0.read(kEmux), 0x5505u);
-    EXPECT_EQ(board.adc0.read(kSspri), 0x3200u) << "reset priorities 0x3210, sequencer 1 now 0";
+    EXPECT_EQ(board.adc0.read(adc_reg::kEmux), 0x5505u);
+    EXPECT_EQ(board.adc0.read(adc_reg::kSspri), 0x3200u)
+        << "reset priorities 0x3210, sequencer 1 now 0";
 
     ADCSequenceConfigure(ADC0_BASE, 2, 0xF, 3);
-    EXPECT_EQ(board.adc0.read(kEmux), 0x5F05u);
-    EXPECT_EQ(board.adc0.read(kSspri), 0x3300u);
+    EXPECT_EQ(board.adc0.read(adc_reg::kEmux), 0x5F05u);
+    EXPECT_EQ(board.adc0.read(adc_reg::kSspri), 0x3300u);
 }
 
 TEST_F(AdcTest, EnableSetsOnlyTheSequencersBit) {
-    board.adc0.write(kActss, 0x8);
+    board.adc0.write(adc_reg::kActss, 0x8);
     ADCSequenceEnable(ADC0_BASE, 1);
-    EXPECT_EQ(board.adc0.read(kActss), 0xAu);
+    EXPECT_EQ(board.adc0.read(adc_reg::kActss), 0xAu);
 }
 
 }  // namespace

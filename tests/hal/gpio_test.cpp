@@ -5,11 +5,12 @@
 #include "hal/gpio.hpp"
 #include "hal/sysctl.hpp"
 #include "tests/hal/hal_fixture.hpp"
+#include "tests/support/register_offsets.hpp"
 
 namespace {
 
 using hal_test::HalTest;
-using hal_test::kRcgcGpio;
+using test_support::sysctl_reg::kRcgcGpio;
 
 constexpr std::uint32_t kDir = 0x400;
 constexpr std::uint32_t kAfsel = 0x420;

@@ -1,6 +1,7 @@
 // A fresh simulated board attached to the register seam for every test, and ways to look at it from
-// outside the driver layer: clock gates opened directly in the system-control model, register files
-// read back through the models' own accessors.
+// outside the driver layer: clock gates opened directly in the system-control model (the gates'
+// offsets in tests/support/register_offsets.hpp), register files read back through the models' own
+// accessors.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,18 +12,9 @@
 
 #include "sim/board.hpp"
 #include "sim/runner.hpp"
+#include "tests/support/register_offsets.hpp"
 
 namespace hal_test {
-
-// Clock-gate registers and module bits of the system-control block, from the data sheet.
-inline constexpr std::uint32_t kRcgcTimer = 0x604;
-inline constexpr std::uint32_t kRcgcGpio = 0x608;
-inline constexpr std::uint32_t kRcgcUart = 0x618;
-inline constexpr std::uint32_t kRcgcSsi = 0x61C;
-inline constexpr std::uint32_t kRcgcI2c = 0x620;
-inline constexpr std::uint32_t kRcgcAdc = 0x638;
-inline constexpr std::uint32_t kRcc = 0x060;
-inline constexpr std::uint32_t kRcc2 = 0x070;
 
 class HalTest : public ::testing::Test {
   protected:

@@ -3,19 +3,14 @@
 
 #include "hal/i2c.hpp"
 #include "tests/hal/hal_fixture.hpp"
+#include "tests/support/register_offsets.hpp"
 
 namespace {
 
 using hal_test::HalTest;
-using hal_test::kRcgcI2c;
+using test_support::sysctl_reg::kRcgcI2c;
 
-constexpr std::uint32_t kMsa = 0x000;
-constexpr std::uint32_t kMcs = 0x004;
-constexpr std::uint32_t kMdr = 0x008;
-constexpr std::uint32_t kMtpr = 0x00C;
-constexpr std::uint32_t kMcr = 0x020;
-constexpr std::uint32_t kMclkocnt = 0x024;
-constexpr std::uint32_t kMasterEnable = 0x10;
+namespace i2c_reg = test_support::i2c_reg;
 
 class I2cTest : public HalTest {
   protected:
@@ -42,22 +37,22 @@ TEST_F(I2cTest, InitSetsTheTimerPeriodForTheMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         I2CMasterInitExpClk(I2C2_BASE, c.clock_hz, c.fast);
-        EXPECT_EQ(board.i2c2.word(kMtpr), c.tpr);
+        EXPECT_EQ(board.i2c2.word(i2c_reg::kMtpr), c.tpr);
     }
 }
 
 TEST_F(I2cTest, InitEnablesTheMasterAndKeepsOtherControlBits) {
     constexpr std::uint32_t kGlitchFilter = 0x40;
-    board.i2c2.write(kMcr, kGlitchFilter);
+    board.i2c2.write(i2c_reg::kMcr, kGlitchFilter);
     I2CMasterInitExpClk(I2C2_BASE, 16000000, true);
-    EXPECT_EQ(board.i2c2.word(kMcr), kGlitchFilter | kMasterEnable);
+    EXPECT_EQ(board.i2c2.word(i2c_reg::kMcr), kGlitchFilter | i2c_reg::kMasterEnable);
 }
 
 TEST_F(I2cTest, TimeoutSetsTheClockLowCount) {
     I2CMasterTimeoutSet(I2C2_BASE, 2);
-    EXPECT_EQ(board.i2c2.word(kMclkocnt), 2u);
+    EXPECT_EQ(board.i2c2.word(i2c_reg::kMclkocnt), 2u);
     I2CMasterTimeoutSet(I2C2_BASE, 0x1FF);  // beyond the 8-bit count: the longest time-out
-    EXPECT_EQ(board.i2c2.word(kMclkocnt), 0xFFu);
+    EXPECT_EQ(board.i2c2.word(i2c_reg::kMclkocnt), 0xFFu);
 }
 
 TEST_F(I2cTest, SlaveAddressGoesAboveTheDirectionBit) {
@@ -75,21 +70,21 @@ TEST_F(I2cTest, SlaveAddressGoesAboveTheDirectionBit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << int{c.address} << " receive " << c.receive);
         I2CMasterSlaveAddrSet(I2C2_BASE, c.address, c.receive);
-        EXPECT_EQ(board.i2c2.word(kMsa), c.msa);
+        EXPECT_EQ(board.i2c2.word(i2c_reg::kMsa), c.msa);
     }
 }
 
 TEST_F(I2cTest, DataAndCommandRegisters) {
     I2CMasterDataPut(I2C2_BASE, 0xA5);
-    EXPECT_EQ(board.i2c2.word(kMdr), 0xA5u);
+    EXPECT_EQ(board.i2c2.word(i2c_reg::kMdr), 0xA5u);
 
-    board.i2c2.write(kMdr, 0x1234);  // only DATA 7:0 is the received byte
+    board.i2c2.write(i2c_reg::kMdr, 0x1234);  // only DATA 7:0 is the received byte
     EXPECT_EQ(I2CMasterDataGet(I2C2_BASE), 0x34u);
 
     I2CMasterControl(I2C2_BASE, I2C_MASTER_CMD_BURST_SEND_START);
-    EXPECT_EQ(board.i2c2.word(kMcs), 0x03u);
+    EXPECT_EQ(board.i2c2.word(i2c_reg::kMcs), 0x03u);
     I2CMasterControl(I2C2_BASE, I2C_MASTER_CMD_BURST_SEND_FINISH);
-    EXPECT_EQ(board.i2c2.word(kMcs), 0x05u);
+    EXPECT_EQ(board.i2c2.word(i2c_reg::kMcs), 0x05u);
 }
 
 // BUSY follows the controller's own transfer on the wire; the bus stays held after a burst start

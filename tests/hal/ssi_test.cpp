@@ -6,11 +6,12 @@
 #include "hal/ssi.hpp"
 #include "sim/ssi.hpp"
 #include "tests/hal/hal_fixture.hpp"
+#include "tests/support/register_offsets.hpp"
 
 namespace {
 
 using hal_test::HalTest;
-using hal_test::kRcgcSsi;
+using test_support::sysctl_reg::kRcgcSsi;
 
 constexpr std::uint32_t kCr0 = 0x000;
 constexpr std::uint32_t kCr1 = 0x004;

@@ -6,12 +6,19 @@
 
 #include "hal/sysctl.hpp"
 #include "tests/hal/hal_fixture.hpp"
+#include "tests/support/register_offsets.hpp"
 
 namespace {
 
 using hal_test::HalTest;
-using hal_test::kRcc;
-using hal_test::kRcc2;
+using test_support::sysctl_reg::kRcc;
+using test_support::sysctl_reg::kRcc2;
+using test_support::sysctl_reg::kRcgcAdc;
+using test_support::sysctl_reg::kRcgcGpio;
+using test_support::sysctl_reg::kRcgcI2c;
+using test_support::sysctl_reg::kRcgcSsi;
+using test_support::sysctl_reg::kRcgcTimer;
+using test_support::sysctl_reg::kRcgcUart;
 
 constexpr std::uint32_t kRccReset = 0x078E3AD1;
 constexpr std::uint32_t kRcc2Reset = 0x07C06810;

@@ -11,7 +11,7 @@ namespace {
 namespace timer_reg = test_support::timer_reg;
 
 using hal_test::HalTest;
-using hal_test::kRcgcTimer;
+using test_support::sysctl_reg::kRcgcTimer;
 
 // Offsets and bits from the data sheet.
 constexpr std::uint32_t kTaen = 1u << 0;

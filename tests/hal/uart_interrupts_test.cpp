@@ -12,7 +12,7 @@ namespace {
 namespace uart_reg = test_support::uart_reg;
 
 using hal_test::HalTest;
-using hal_test::kRcgcUart;
+using test_support::sysctl_reg::kRcgcUart;
 
 constexpr std::uint32_t kRtInt = 1u << 6;
 constexpr std::uint32_t kFramingError = 1u << 8;
@@ -63,8 +63,7 @@ TEST_F(UartInterruptsTest, StatusIsRawOrMaskedAndClearAcknowledges) {
 TEST_F(UartInterruptsTest, IntEnableAddsSourcesToTheOnesAlreadyEnabled) {
     UARTIntEnable(UART0_BASE, UART_INT_RX);
     UARTIntEnable(UART0_BASE, UART_INT_RT);
-    constexpr std::uint32_t kIm = 0x038;
-    EXPECT_EQ(board.uart0.read(kIm), (1u << 4) | (1u << 6));
+    EXPECT_EQ(board.uart0.read(uart_reg::kIm), (1u << 4) | (1u << 6));
 }
 
 }  // namespace

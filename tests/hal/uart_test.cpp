@@ -15,8 +15,8 @@ namespace {
 namespace uart_reg = test_support::uart_reg;
 
 using hal_test::HalTest;
-using hal_test::kRcgcUart;
 using hal_test::RecordingRegisters;
+using test_support::sysctl_reg::kRcgcUart;
 
 constexpr std::uint32_t kUartEnable = 1u << 0;
 constexpr std::uint32_t kHighSpeed = 1u << 5;

@@ -33,14 +33,7 @@ class FlashModel : public ::testing::Test {
         flash.on_committed([this] { ++commits; });
     }
 
-    Bytes command(const Bytes& bytes) {
-        flash.select();
-        Bytes back;
-        std::transform(bytes.begin(), bytes.end(), std::back_inserter(back),
-                       [this](std::uint8_t byte) { return flash.exchange(byte); });
-        flash.deselect();
-        return back;
-    }
+    Bytes command(const Bytes& bytes) { return spi_memory::transaction(flash, bytes); }
     std::uint8_t status() { return command({spi_memory::kRdsr, 0x00})[1]; }
     void finish() {
         while ((status() & spi_memory::kBusy) != 0) {
@@ -100,12 +93,12 @@ TEST_F(FlashModel, EraseSetsItsWholeRegionAndNothingElse) {
         std::uint32_t size;
     };
     const Case cases[] = {
-        {"4 KB sector", with_address(0x20, 0x012345), 0x012000, 0x1000},
-        {"32 KB block", with_address(0x52, 0x012345), 0x010000, 0x8000},
-        {"64 KB block", with_address(0xD8, 0x012345), 0x010000, 0x10000},
-        {"last 64 KB block", with_address(0xD8, 0xFFFFFF), 0x3F0000, 0x10000},
-        {"chip 0xC7", {0xC7}, 0, kSize},
-        {"chip 0x60", {0x60}, 0, kSize},
+        {"4 KB sector", with_address(spi_memory::kSectorErase, 0x012345), 0x012000, 0x1000},
+        {"32 KB block", with_address(spi_memory::kBlockErase32, 0x012345), 0x010000, 0x8000},
+        {"64 KB block", with_address(spi_memory::kBlockErase64, 0x012345), 0x010000, 0x10000},
+        {"last 64 KB block", with_address(spi_memory::kBlockErase64, 0xFFFFFF), 0x3F0000, 0x10000},
+        {"chip 0xC7", {spi_memory::kChipErase}, 0, kSize},
+        {"chip 0x60", {spi_memory::kChipEraseToo}, 0, kSize},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,10 +128,10 @@ TEST_F(FlashModel, BusyForTheTimeOfEachOperation) {
     };
     const Case cases[] = {
         {"page program", with_address(spi_memory::kWrite, 0x000100, {0x00}), 0.0007},
-        {"sector erase", with_address(0x20, 0), 0.045},
-        {"32 KB block erase", with_address(0x52, 0), 0.120},
-        {"64 KB block erase", with_address(0xD8, 0), 0.150},
-        {"chip erase", {0xC7}, 10.0},
+        {"sector erase", with_address(spi_memory::kSectorErase, 0), 0.045},
+        {"32 KB block erase", with_address(spi_memory::kBlockErase32, 0), 0.120},
+        {"64 KB block erase", with_address(spi_memory::kBlockErase64, 0), 0.150},
+        {"chip erase", {spi_memory::kChipErase}, 10.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,7 +148,7 @@ TEST_F(FlashModel, BusyForTheTimeOfEachOperation) {
 TEST_F(FlashModel, WhileBusyOnlyTheStatusReadIsHeard) {
     program(0x000200, {0x5A});
     command({spi_memory::kWren});
-    command(with_address(0x20, 0x000000));
+    command(with_address(spi_memory::kSectorErase, 0x000000));
     ASSERT_EQ(status() & spi_memory::kBusy, spi_memory::kBusy);
 
     command({spi_memory::kWrdi});
@@ -180,16 +173,18 @@ TEST_F(FlashModel, ProgramAndEraseNeedTheLatchAndTheRightLength) {
     };
     const Case cases[] = {
         {"program without latch", {with_address(spi_memory::kWrite, 0x10, {0x00})}},
-        {"erase without latch", {with_address(0x20, 0x10)}},
-        {"chip erase without latch", {{0x60}}},
+        {"erase without latch", {with_address(spi_memory::kSectorErase, 0x10)}},
+        {"chip erase without latch", {{spi_memory::kChipEraseToo}}},
         {"latch then disable",
          {{spi_memory::kWren},
           {spi_memory::kWrdi},
           with_address(spi_memory::kWrite, 0x10, {0x00})}},
         {"program without data", {{spi_memory::kWren}, with_address(spi_memory::kWrite, 0x10)}},
-        {"erase with a short address", {{spi_memory::kWren}, {0x20, 0x00, 0x00}}},
-        {"erase with a byte too many", {{spi_memory::kWren}, with_address(0x20, 0x10, {0x00})}},
-        {"chip erase with a stray byte", {{spi_memory::kWren}, {0xC7, 0x00}}},
+        {"erase with a short address",
+         {{spi_memory::kWren}, {spi_memory::kSectorErase, 0x00, 0x00}}},
+        {"erase with a byte too many",
+         {{spi_memory::kWren}, with_address(spi_memory::kSectorErase, 0x10, {0x00})}},
+        {"chip erase with a stray byte", {{spi_memory::kWren}, {spi_memory::kChipErase, 0x00}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,7 +203,7 @@ TEST_F(FlashModel, ProgramAndEraseNeedTheLatchAndTheRightLength) {
 TEST_F(FlashModel, ContentsChangeWhenTheOperationCompletes) {
     fill(0x00);
     command({spi_memory::kWren});
-    command(with_address(0x20, 0x000000));
+    command(with_address(spi_memory::kSectorErase, 0x000000));
     clock.advance(sim::Clock::cycles_from_seconds(0.044));
     EXPECT_EQ(flash.byte(0x000000), 0x00);
     EXPECT_EQ(commits, 0);
@@ -223,7 +218,7 @@ TEST_F(FlashModel, StuckBusyChipIgnoresEverythingButStatus) {
     program(0x000300, {0x42});
     flash.set_stuck_busy(true);
     command({spi_memory::kWren});
-    command(with_address(0x20, 0x000000));
+    command(with_address(spi_memory::kSectorErase, 0x000000));
     clock.advance(sim::Clock::cycles_from_seconds(1.0));
     EXPECT_EQ(status() & spi_memory::kBusy, spi_memory::kBusy);
     EXPECT_EQ(read(0x000300), 0xFF);

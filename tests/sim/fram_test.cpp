@@ -23,14 +23,7 @@ class FramModel : public ::testing::Test {
     }
 
     // One command: select, the frames, deselect. Returns what the chip drove in each frame.
-    Bytes command(const Bytes& bytes) {
-        fram.select();
-        Bytes back;
-        std::transform(bytes.begin(), bytes.end(), std::back_inserter(back),
-                       [this](std::uint8_t byte) { return fram.exchange(byte); });
-        fram.deselect();
-        return back;
-    }
+    Bytes command(const Bytes& bytes) { return spi_memory::transaction(fram, bytes); }
     void write(std::uint16_t address, const Bytes& data) {
         command({spi_memory::kWren});
         Bytes bytes{spi_memory::kWrite, static_cast<std::uint8_t>(address >> 8),

@@ -17,8 +17,8 @@ namespace i2c_reg = test_support::i2c_reg;
 
 using test_support::bus_text;
 
-// Master registers and bits, from the data sheet.
-constexpr std::uint32_t kMasterEnable = 0x10;
+// Master control and status bits, from the data sheet.
+using test_support::i2c_reg::kMasterEnable;
 
 constexpr std::uint32_t kBusy = 0x01;
 constexpr std::uint32_t kError = 0x02;

@@ -2,12 +2,9 @@
 // alone) when their size is wrong, and saved after each completed write by a new file renamed over
 // the old one.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,48 +12,29 @@
 #include "sim/fram.hpp"
 #include "sim/memory_image.hpp"
 #include "sim/nor_flash.hpp"
+#include "tests/support/file_contents.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/spi_memory_commands.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace spi_memory = test_support::spi_memory;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes file_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
+using test_support::file_bytes;
+using test_support::write_file_bytes;
 
 class ImageFiles : public ::testing::Test {
   protected:
-    ImageFiles() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        directory = fs::path(::testing::TempDir()) / (std::string("opterm-image-") + info->name() +
-                                                      "-" + std::to_string(::getpid()));
-        fs::remove_all(directory);
-        fs::create_directories(directory);
-    }
-    ~ImageFiles() override { fs::remove_all(directory); }
-
     // A FRAM write of one byte, as a bus master performs it.
     void fram_write(std::uint16_t address, std::uint8_t value) {
-        for (const Bytes& command :
-             {Bytes{0x06}, Bytes{0x02, static_cast<std::uint8_t>(address >> 8),
-                                 static_cast<std::uint8_t>(address), value}}) {
-            fram.select();
-            for (std::uint8_t byte : command) {
-                fram.exchange(byte);
-            }
-            fram.deselect();
-        }
+        spi_memory::transaction(fram, {spi_memory::kWren});
+        spi_memory::transaction(fram, {spi_memory::kWrite, static_cast<std::uint8_t>(address >> 8),
+                                       static_cast<std::uint8_t>(address), value});
     }
 
-    fs::path directory;
+    test_support::ScratchFolder directory{"opterm-image"};
     sim::Fram fram;
     sim::Clock clock;
     sim::NorFlash flash{clock};
@@ -87,7 +65,7 @@ TEST_F(ImageFiles, PresentImageIsLoadedByteForByte) {
         image[i] = static_cast<std::uint8_t>(i ^ (i >> 8));
     }
     const fs::path path = directory / "fram.bin";
-    write_file(path, image);
+    write_file_bytes(path, image);
     sim::ImageBinding binding(fram, "FRAM");
     ASSERT_EQ(binding.attach(path), "");
     EXPECT_EQ(fram.byte(0x0000), 0x00);
@@ -101,7 +79,7 @@ TEST_F(ImageFiles, ImageOfTheWrongSizeIsRefusedAndLeftAlone) {
         SCOPED_TRACE(size);
         const fs::path path = directory / "fram.bin";
         const Bytes original(size, 0x5A);
-        write_file(path, original);
+        write_file_bytes(path, original);
         sim::ImageBinding binding(fram, "FRAM");
         const std::string message = binding.attach(path);
         EXPECT_NE(message.find("FRAM"), std::string::npos) << message;
@@ -117,7 +95,7 @@ TEST_F(ImageFiles, ImageOfTheWrongSizeIsRefusedAndLeftAlone) {
 
 TEST_F(ImageFiles, UnusablePathsAreReported) {
     sim::ImageBinding binding(fram, "FRAM");
-    EXPECT_NE(binding.attach(directory), "") << "a directory";
+    EXPECT_NE(binding.attach(directory.path()), "") << "a directory";
     EXPECT_NE(binding.attach(directory / "missing" / "fram.bin"), "") << "no such directory";
     EXPECT_NE(binding.attach(""), "") << "no name";
     EXPECT_FALSE(binding.attached());

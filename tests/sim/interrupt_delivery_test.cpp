@@ -18,7 +18,8 @@ namespace {
 namespace timer_reg = test_support::timer_reg;
 
 // Registers from the data sheet.
-constexpr std::uint32_t kRcgcTimer = 0x400FE604;
+constexpr std::uint32_t kRcgcTimer =
+    test_support::sysctl_reg::kBase + test_support::sysctl_reg::kRcgcTimer;
 constexpr std::uint32_t kTimer0 = 0x40030000;
 constexpr std::uint32_t kNvicEn0 = 0xE000E100;
 constexpr std::uint32_t kNvicPend0 = 0xE000E200;

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "sim/board.hpp"
+#include "tests/support/register_offsets.hpp"
 
 namespace test_support {
 
@@ -20,7 +21,8 @@ class DisplayBusDriver {
     static constexpr std::uint8_t kAllControl = 0x0F;
     static constexpr std::uint8_t kReset = 0x40;  // PA6, active low
 
-    static constexpr std::uint32_t kRcgcGpio = 0x400FE608;
+    static constexpr std::uint32_t kRcgcGpio =
+        test_support::sysctl_reg::kBase + test_support::sysctl_reg::kRcgcGpio;
     static constexpr std::uint32_t kPortA = 0x1, kPortG = 0x40, kPortK = 0x200;  // RCGCGPIO bits
 
     explicit DisplayBusDriver(sim::Board& board) : board_(board) {}

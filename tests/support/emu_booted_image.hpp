@@ -16,13 +16,19 @@
 namespace emu_test {
 
 struct Booted {
+    // A failure says why when the image does not load or boot; `emulator` is then empty.
     explicit Booted(const TestImage& image) {
         std::string error;
         const auto elf = emu::parse_elf(image.elf(), error);
         EXPECT_TRUE(elf) << error;
+        if (!elf) {
+            return;
+        }
         emulator = emu::Emulator::create(*board, *elf, error);
         EXPECT_TRUE(emulator) << error;
-        emulator->reset();
+        if (emulator) {
+            emulator->reset();
+        }
     }
     // The word at `address`, 0xDEADDEAD where nothing can be read.
     std::uint32_t word(std::uint32_t address) const {

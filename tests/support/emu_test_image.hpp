@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -214,24 +213,5 @@ class TestImage {
     std::vector<std::pair<std::string, std::uint32_t>> symbols_;
     std::uint32_t park_ = 0;
 };
-
-// The firmware image for the chip: the one the host build makes (OPTERM_TARGET_ELF_DEFAULT), or the
-// one the environment variable OPTERM_TARGET_ELF names.
-inline std::string target_image() {
-    const char* path = std::getenv("OPTERM_TARGET_ELF");
-    return path == nullptr || *path == '\0' ? std::string(OPTERM_TARGET_ELF_DEFAULT)
-                                            : std::string(path);
-}
-
-// Success when the image is there; else a failure that says how to make it. The real-image tests
-// never skip: a missing image is a broken build.
-inline ::testing::AssertionResult target_image_present(const std::string& path) {
-    if (std::filesystem::is_regular_file(path)) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure()
-           << "no firmware image at " << path
-           << ": the host build makes it (cmake --build --preset host), or set OPTERM_TARGET_ELF";
-}
 
 }  // namespace emu_test

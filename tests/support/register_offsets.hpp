@@ -49,6 +49,35 @@ inline constexpr std::uint32_t kMcr = 0x020;
 inline constexpr std::uint32_t kMclkocnt = 0x024;
 }  // namespace i2c_reg
 
+namespace i2c_reg {  // MCR bits
+inline constexpr std::uint32_t kMasterEnable = 0x10;
+}  // namespace i2c_reg
+
+namespace adc_reg {  // ADC with its sample sequencers 0..3
+inline constexpr std::uint32_t kActss = 0x000;
+inline constexpr std::uint32_t kIm = 0x008;
+inline constexpr std::uint32_t kEmux = 0x014;
+inline constexpr std::uint32_t kSspri = 0x020;
+inline constexpr std::uint32_t kSsmux0 = 0x040;
+inline constexpr std::uint32_t kSsctl0 = 0x044;
+inline constexpr std::uint32_t kSsmux1 = 0x060;
+inline constexpr std::uint32_t kSsctl1 = 0x064;
+inline constexpr std::uint32_t kSsmux3 = 0x0A0;
+inline constexpr std::uint32_t kSsctl3 = 0x0A4;
+}  // namespace adc_reg
+
+namespace sysctl_reg {  // system control: clock set-up and the modules' clock gates
+inline constexpr std::uint32_t kBase = 0x400FE000;
+inline constexpr std::uint32_t kRcc = 0x060;
+inline constexpr std::uint32_t kRcc2 = 0x070;
+inline constexpr std::uint32_t kRcgcTimer = 0x604;
+inline constexpr std::uint32_t kRcgcGpio = 0x608;
+inline constexpr std::uint32_t kRcgcUart = 0x618;
+inline constexpr std::uint32_t kRcgcSsi = 0x61C;
+inline constexpr std::uint32_t kRcgcI2c = 0x620;
+inline constexpr std::uint32_t kRcgcAdc = 0x638;
+}  // namespace sysctl_reg
+
 // Interrupt inputs (vector position - 16).
 inline constexpr unsigned kUart0Input = 5;
 inline constexpr unsigned kTimer0AInput = 19;

@@ -1,7 +1,6 @@
 // The memory image options of `opterm-sim run`: parsed strictly, images created when absent and a
 // wrong-sized image refused with a message, the file left as it was.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_folder.hpp"
 #include "tools/lib/cli/run_options.hpp"
 #include "tools/opterm-sim/run_command.hpp"
 
@@ -38,19 +38,14 @@ TEST(MemoryImageOptions, ParsedForRun) {
 
 class MemoryImageRun : public ::testing::Test {
   protected:
-    MemoryImageRun()
-        : directory(fs::path(::testing::TempDir()) /
-                    ("opterm-run-images-" + std::to_string(::getpid()))) {
-        fs::remove_all(directory);
-        fs::create_directories(directory);
+    MemoryImageRun() {
         options.seconds = 0.01;
         options.png = (directory / "panel.png").string();
         options.fram_image = (directory / "fram.bin").string();
         options.flash_image = (directory / "flash.bin").string();
     }
-    ~MemoryImageRun() override { fs::remove_all(directory); }
 
-    fs::path directory;
+    test_support::ScratchFolder directory{"opterm-run-images"};
     cli::RunOptions options;
     std::ostringstream out;
     std::ostringstream err;

@@ -8,11 +8,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/emu_test_image.hpp"
+#include "tests/support/command_outcome.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/target_image.hpp"
 #include "tools/opterm-budget/budget_command.hpp"
 #include "tools/opterm-budget/call_graph_folder.hpp"
 #include "tools/opterm-budget/indirect_call_lists.hpp"
@@ -25,23 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TargetBudget : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        path_ = emu_test::target_image();
-        ASSERT_TRUE(emu_test::target_image_present(path_));
-        std::string error;
-        auto image = emu::load_elf(path_.string(), error);
-        ASSERT_TRUE(image) << error;
-        image_ = std::move(*image);
-    }
-
-    fs::path path_;
-    emu::ElfImage image_;
-};
+using TargetBudget = emu_test::TargetImageTest;
 
 TEST_F(TargetBudget, FindsTheHandlersOfTheVectorTable) {
-    const budget::VectorHandlers vectors = budget::vector_handlers(image_);
+    const budget::VectorHandlers vectors = budget::vector_handlers(image());
     EXPECT_TRUE(vectors.problems.empty());
     EXPECT_EQ(vectors.reset, "ResetISR");
     // NMI and hard fault, the UART0 and two timer inputs, and the default for all the others.
@@ -51,8 +39,8 @@ TEST_F(TargetBudget, FindsTheHandlersOfTheVectorTable) {
 }
 
 TEST_F(TargetBudget, CountsInFlashTheBytesThatAreFlashedAndTheStackInRam) {
-    const budget::MemoryUse use = budget::memory_use(image_);
-    fs::path bin = path_;
+    const budget::MemoryUse use = budget::memory_use(image());
+    fs::path bin = image_path();
     bin.replace_extension(".bin");
     ASSERT_TRUE(fs::exists(bin)) << bin;
     EXPECT_EQ(use.flash, fs::file_size(bin)) << "the image initialises no variables";
@@ -61,7 +49,7 @@ TEST_F(TargetBudget, CountsInFlashTheBytesThatAreFlashedAndTheStackInRam) {
 }
 
 TEST_F(TargetBudget, FindsTheScreenTableAmongTheTakenAddresses) {
-    const auto taken = budget::address_taken_functions(image_);
+    const auto taken = budget::address_taken_functions(image());
     for (const char* screen : {"_Z16screen_1_displayv", "_Z17screen_17_displayv"}) {
         const auto found = taken.find(screen);
         ASSERT_NE(found, taken.end()) << screen;
@@ -72,16 +60,16 @@ TEST_F(TargetBudget, FindsTheScreenTableAmongTheTakenAddresses) {
 }
 
 TEST_F(TargetBudget, StaticCheckPassesOnTheImage) {
-    std::ostringstream out;
-    std::ostringstream err;
-    EXPECT_EQ(budget::budget_main({path_.string(), "--static-only"}, out, err), 0) << err.str();
-    EXPECT_TRUE(out.str().starts_with("budget")) << out.str();
-    EXPECT_NE(out.str().find("from reset:      ResetISR 8 > main 8 > "), std::string::npos)
-        << out.str();
+    const auto outcome =
+        test_support::run_command(budget::budget_main, {image_path(), "--static-only"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(outcome.out.starts_with("budget")) << outcome.out;
+    EXPECT_NE(outcome.out.find("from reset:      ResetISR 8 > main 8 > "), std::string::npos)
+        << outcome.out;
 }
 
 TEST_F(TargetBudget, NamesTheRunawayRecursionOfTheBrokenImage) {
-    fs::path broken = path_.parent_path() / "broken-recursion.elf";
+    const fs::path broken = fs::path(image_path()).parent_path() / "broken-recursion.elf";
     ASSERT_TRUE(fs::exists(broken)) << broken;
     std::string error;
     const auto image = emu::load_elf(broken.string(), error);
@@ -93,8 +81,7 @@ TEST_F(TargetBudget, NamesTheRunawayRecursionOfTheBrokenImage) {
 }
 
 TEST(BudgetCommand, RefusesBadArgumentsAndImagesItCannotRead) {
-    const fs::path empty = fs::temp_directory_path() / "opterm_budget_no_call_graphs";
-    fs::create_directories(empty);
+    const test_support::ScratchFolder empty("opterm_budget_no_call_graphs");
     const struct {
         const char* name;
         std::vector<std::string> args;
@@ -105,19 +92,17 @@ TEST(BudgetCommand, RefusesBadArgumentsAndImagesItCannotRead) {
         {"missing file", {"/nonexistent/opterm.elf"}, "cannot load the image"},
     };
     for (const auto& c : cases) {
-        std::ostringstream out;
-        std::ostringstream err;
-        EXPECT_EQ(budget::budget_main(c.args, out, err), 2) << c.name;
-        EXPECT_NE(err.str().find(c.message), std::string::npos) << c.name << ": " << err.str();
+        const auto outcome = test_support::run_command(budget::budget_main, c.args);
+        EXPECT_EQ(outcome.status, 2) << c.name;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << c.name << ": " << outcome.err;
     }
+    // An image that loads, with no call-graph files where it is told to look.
     const std::string image = emu_test::target_image();
-    if (!image.empty()) {
-        std::ostringstream out;
-        std::ostringstream err;
-        EXPECT_EQ(budget::budget_main({image, "--call-graphs", empty.string()}, out, err), 2);
-        EXPECT_NE(err.str().find("-fcallgraph-info=su"), std::string::npos) << err.str();
-    }
-    fs::remove_all(empty);
+    ASSERT_TRUE(emu_test::target_image_present(image));
+    const auto outcome = test_support::run_command(budget::budget_main,
+                                                   {image, "--call-graphs", empty.path().string()});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find("-fcallgraph-info=su"), std::string::npos) << outcome.err;
 }
 
 }  // namespace

@@ -19,7 +19,9 @@
 #include "firmware/startup/startup.hpp"
 #include "sim/board.hpp"
 #include "sim/runner.hpp"
-#include "tests/support/emu_test_image.hpp"
+#include "tests/support/command_outcome.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/target_image.hpp"
 #include "tests/tools/panel_difference.hpp"
 #include "tools/lib/elf/elf_image.hpp"
 #include "tools/lib/emulator/emulator.hpp"
@@ -33,15 +35,15 @@ constexpr double kBootSeconds = 14.0;
 // The run ends at the start of the first repaint after the deadline, at most 1 s later.
 constexpr std::uint64_t kLatestFinish = sim::Clock::kHz;
 
-class TargetBoot : public ::testing::Test {
+class TargetBoot : public emu_test::TargetImageTest {
   protected:
     static void SetUpTestSuite() {
-        const std::string path = emu_test::target_image();
+        if (!emu_test::target_image_loaded()) {
+            return;  // each test says why
+        }
         std::string error;
-        const auto image = emu::load_elf(path, error);
-        ASSERT_TRUE(image) << error;
         board_ = std::make_unique<sim::Board>();
-        emulator_ = emu::Emulator::create(*board_, *image, error);
+        emulator_ = emu::Emulator::create(*board_, image(), error);
         ASSERT_TRUE(emulator_) << error;
         emulator_->reset();
         repaint_ = emulator_->symbols().address_of("background_colour").value_or(0);
@@ -62,7 +64,10 @@ class TargetBoot : public ::testing::Test {
         board_.reset();
     }
     void SetUp() override {
-        ASSERT_TRUE(emu_test::target_image_present(emu_test::target_image()));
+        TargetImageTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         ASSERT_TRUE(emulator_) << "the image did not boot: see the suite's set-up above";
     }
 
@@ -181,15 +186,13 @@ TEST_F(TargetBoot, EntersTheScreenFillByItsName) {
 TEST(TargetRunCommand, BootsAndWritesThePanel) {
     const std::string path = emu_test::target_image();
     ASSERT_TRUE(emu_test::target_image_present(path));
-    const std::string png =
-        (std::filesystem::path(::testing::TempDir()) / "opterm_emu_boot.png").string();
-    std::filesystem::remove(png);
-    std::ostringstream out;
-    std::ostringstream err;
-    EXPECT_EQ(emu::run_main({"run", path, "--seconds", "0.5", "--png", png}, out, err), 0)
-        << err.str();
-    EXPECT_EQ(out.str().rfind("simulated 0.500 s in ", 0), 0u) << out.str();
-    EXPECT_NE(out.str().find(" 0 protocol violations;"), std::string::npos) << out.str();
+    const test_support::ScratchFolder dir("opterm_emu_boot");
+    const std::string png = (dir / "panel.png").string();
+    const auto outcome =
+        test_support::run_command(emu::run_main, {"run", path, "--seconds", "0.5", "--png", png});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.rfind("simulated 0.500 s in ", 0), 0u) << outcome.out;
+    EXPECT_NE(outcome.out.find(" 0 protocol violations;"), std::string::npos) << outcome.out;
     EXPECT_TRUE(std::filesystem::exists(png));
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "tests/support/emu_test_image.hpp"
+#include "tests/support/target_image.hpp"
 #include "tools/opterm-emu/commands.hpp"
 
 namespace {

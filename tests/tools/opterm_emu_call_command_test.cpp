@@ -6,13 +6,11 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "sim/board.hpp"
+#include "tests/support/call_session.hpp"
 #include "tests/support/emu_test_image.hpp"
 #include "tools/opterm-emu/commands.hpp"
 
@@ -161,39 +159,12 @@ TestImage monitor_image() {
     return image;
 }
 
-class EmuCallCommand : public ::testing::Test {
+class EmuCallCommand : public test_support::CallCommandTest {
   protected:
-    void SetUp() override {
-        dir = fs::path(::testing::TempDir()) /
-              ("opterm_emu_call_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        elf = monitor_image().write("opterm_emu_call_monitor.elf");
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    EmuCallCommand() : CallCommandTest(emu::run_main, "opterm_emu_call") {}
+    void SetUp() override { elf = monitor_image().write("opterm_emu_call_monitor.elf"); }
 
-    int call(const std::vector<std::string>& words) {
-        out.str("");
-        err.str("");
-        std::vector<std::string> args = {"call"};
-        args.insert(args.end(), words.begin(), words.end());
-        return emu::run_main(args, out, err);
-    }
-
-    // The lines printed on standard output, each without its simulated time.
-    std::vector<std::string> results() const {
-        std::vector<std::string> lines;
-        std::istringstream text(out.str());
-        for (std::string line; std::getline(text, line);) {
-            lines.push_back(line.substr(0, line.find("  (")));
-        }
-        return lines;
-    }
-
-    fs::path dir;
     std::string elf;
-    std::ostringstream out, err;
 };
 
 TEST_F(EmuCallCommand, EntersEachOperationByItsSymbolAfterTheStartUpAndTheClock) {
@@ -237,9 +208,9 @@ TEST_F(EmuCallCommand, EntersEachOperationByItsSymbolAfterTheStartUpAndTheClock)
         SCOPED_TRACE(c.name);
         std::vector<std::string> words = {elf};
         words.insert(words.end(), c.words.begin(), c.words.end());
-        ASSERT_EQ(call(words), 0) << err.str();
+        ASSERT_EQ(call(words), 0) << err;
         EXPECT_EQ(results(), c.expected);
-        EXPECT_EQ(err.str(), "");
+        EXPECT_EQ(err, "");
     }
 }
 
@@ -250,7 +221,7 @@ TEST_F(EmuCallCommand, AFaultEndsTheRunWithItsReportAndKeepsTheOutputs) {
                     "write_memory_fram", "0x10", "0xA5", ",", "read_1208", "0"}),
               3);
     EXPECT_EQ(results(), std::vector<std::string>{"bcd2bin(1) = 0xABCDEF5A"});
-    const std::string report = err.str();
+    const std::string report = err;
     EXPECT_EQ(report.rfind("opterm-emu call: write_memory_fram(0x10, 0xA5): stopped by a fault\n"
                            "opterm-emu: fault: write to flash\n",
                            0),
@@ -274,17 +245,16 @@ TEST_F(EmuCallCommand, AStartUpThatFaultsIsReportedBeforeAnyCall) {
     const std::string broken = image.write("opterm_emu_call_broken_start.elf");
 
     EXPECT_EQ(call({broken, "bcd2bin", "1"}), 3);
-    EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str().rfind("opterm-emu call: the start-up up to main: stopped by a fault\n"
-                              "opterm-emu: fault: undefined instruction\n",
-                              0),
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err.rfind("opterm-emu call: the start-up up to main: stopped by a fault\n"
+                        "opterm-emu: fault: undefined instruction\n",
+                        0),
               0u)
-        << err.str();
+        << err;
 }
 
 TEST_F(EmuCallCommand, RefusesABadCommandLineBeforeRunningAnything) {
-    const fs::path not_an_image = dir / "not.elf";
-    std::ofstream(not_an_image) << "text";
+    const fs::path not_an_image = dir.write("not.elf", "text");
     const fs::path fram = dir / "fram.img";
     const fs::path png = dir / "panel.png";
     struct Case {
@@ -309,8 +279,8 @@ TEST_F(EmuCallCommand, RefusesABadCommandLineBeforeRunningAnything) {
         std::vector<std::string> words = c.words;
         words.insert(words.end(), {"--fram-image", fram.string(), "--png", png.string()});
         EXPECT_EQ(call(words), 2);
-        EXPECT_EQ(out.str(), "");
-        EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+        EXPECT_EQ(out, "");
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
         EXPECT_FALSE(fs::exists(fram));
         EXPECT_FALSE(fs::exists(png));
     }

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
-#include <string>
+#include <optional>
 
 #include "sim/board.hpp"
+#include "tests/support/emu_booted_image.hpp"
 #include "tests/support/emu_test_image.hpp"
 #include "tools/lib/elf/elf_image.hpp"
 #include "tools/lib/emulator/emulator.hpp"
@@ -18,21 +18,21 @@ using namespace emu_test;
 
 class FunctionCall : public ::testing::Test {
   protected:
+    // Boots `image` as it stands; `emulator` and `board` are the booted run's.
     void boot() {
-        std::string error;
-        const auto elf = emu::parse_elf(image.elf(), error);
-        ASSERT_TRUE(elf) << error;
-        emulator = emu::Emulator::create(*board, *elf, error);
-        ASSERT_TRUE(emulator) << error;
-        emulator->reset();
+        booted.emplace(image);
+        ASSERT_TRUE(booted->emulator);
+        emulator = booted->emulator.get();
+        board = booted->board.get();
     }
     std::uint32_t function(const char* name) const {
         return emulator->symbols().address_of(name).value_or(0);
     }
 
     TestImage image;
-    std::unique_ptr<sim::Board> board = std::make_unique<sim::Board>();
-    std::unique_ptr<emu::Emulator> emulator;
+    std::optional<Booted> booted;
+    emu::Emulator* emulator = nullptr;
+    sim::Board* board = nullptr;
 };
 
 TEST_F(FunctionCall, ReturnsWithTheResultInR0AndOneCyclePerInstruction) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/emu_test_image.hpp"
+#include "tests/support/target_image.hpp"
 #include "tools/lib/elf/elf_image.hpp"
 #include "tools/lib/elf/symbol_table.hpp"
 
@@ -133,16 +134,14 @@ TEST(SymbolTable, FindsAFunctionByTheNamesPeopleType) {
 }
 
 // The image CI builds for the chip: its vector table sits at flash address 0, stack pointer first.
-TEST(TargetImage, HoldsTheStackPointerAndResetEntryAtAddressZero) {
-    const std::string path = target_image();
-    ASSERT_TRUE(emu_test::target_image_present(path));
-    std::string error;
-    const auto elf = emu::load_elf(path, error);
-    ASSERT_TRUE(elf) << error;
-    const emu::SymbolTable symbols(elf->symbols);
-    const auto first = std::find_if(elf->segments.begin(), elf->segments.end(),
+using TargetImage = TargetImageTest;
+
+TEST_F(TargetImage, HoldsTheStackPointerAndResetEntryAtAddressZero) {
+    const emu::ElfImage& elf = image();
+    const emu::SymbolTable symbols(elf.symbols);
+    const auto first = std::find_if(elf.segments.begin(), elf.segments.end(),
                                     [](const emu::Segment& s) { return s.address == 0; });
-    ASSERT_NE(first, elf->segments.end()) << "no content at flash address 0";
+    ASSERT_NE(first, elf.segments.end()) << "no content at flash address 0";
     ASSERT_GE(first->bytes.size(), 8u);
     auto word = [&](std::size_t at) {
         return std::uint32_t{first->bytes[at]} | std::uint32_t{first->bytes[at + 1]} << 8 |

@@ -6,17 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstddef>
-#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "tests/support/emu_test_image.hpp"
+#include "tests/support/call_session.hpp"
 #include "tests/support/file_contents.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/target_image.hpp"
 #include "tools/opterm-emu/commands.hpp"
 #include "tools/opterm-sim/commands.hpp"
 
@@ -82,46 +80,32 @@ std::vector<std::string> session_words() {
     return words;
 }
 
-// The lines of a call's output, each without its simulated time.
-std::vector<std::string> results(const std::string& out) {
-    std::vector<std::string> lines;
-    std::istringstream text(out);
-    for (std::string line; std::getline(text, line);) {
-        lines.push_back(line.substr(0, line.find("  (")));
-    }
-    return lines;
-}
-
 struct Session {
     int status = -1;
     std::vector<std::string> results;
     std::string errors;
 };
 
-Session run(int (*run_main)(const std::vector<std::string>&, std::ostream&, std::ostream&),
-            std::vector<std::string> args, const fs::path& fram, const fs::path& flash) {
-    const std::vector<std::string> words = session_words();
-    args.insert(args.end(), words.begin(), words.end());
-    args.insert(args.end(), {"--fram-image", fram.string(), "--flash-image", flash.string()});
-    std::ostringstream out, err;
-    Session session;
-    session.status = run_main(args, out, err);
-    session.results = results(out.str());
-    session.errors = err.str();
-    return session;
+// The session run by a tool's `call` after `image_words`, with the two memories in `fram` and
+// `flash`.
+Session run(test_support::CommandMain main, std::vector<std::string> image_words,
+            const fs::path& fram, const fs::path& flash) {
+    std::vector<std::string> words = std::move(image_words);
+    const std::vector<std::string> session = session_words();
+    words.insert(words.end(), session.begin(), session.end());
+    words.insert(words.end(), {"--fram-image", fram.string(), "--flash-image", flash.string()});
+    const test_support::CommandOutcome outcome = test_support::run_call(main, words);
+    return {outcome.status, test_support::call_results(outcome.out), outcome.err};
 }
 
 TEST(ParityMonitor, HostAndImageGiveTheSameResultsAndMemoryImages) {
     const std::string image = emu_test::target_image();
     ASSERT_TRUE(emu_test::target_image_present(image));
-    const fs::path dir = fs::path(::testing::TempDir()) / "opterm_emu_parity_monitor";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const test_support::ScratchFolder dir("opterm_emu_parity_monitor");
 
-    const Session host =
-        run(cli::run_main, {"call"}, dir / "host-fram.img", dir / "host-flash.img");
+    const Session host = run(cli::run_main, {}, dir / "host-fram.img", dir / "host-flash.img");
     const Session emulated =
-        run(emu::run_main, {"call", image}, dir / "emu-fram.img", dir / "emu-flash.img");
+        run(emu::run_main, {image}, dir / "emu-fram.img", dir / "emu-flash.img");
     ASSERT_EQ(host.status, 0) << host.errors;
     ASSERT_EQ(emulated.status, 0) << emulated.errors;
     ASSERT_EQ(host.results.size(), kSession.size());
@@ -151,7 +135,6 @@ TEST(ParityMonitor, HostAndImageGiveTheSameResultsAndMemoryImages) {
                           << unsigned{*byte.first} << ", opterm-emu 0x" << unsigned{*byte.second};
         }
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 // run and once through opterm-emu's, and the panels are compared pixel for pixel as each screen
 // function returns.
 #include <gtest/gtest.h>
-#include <png.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -14,7 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/emu_test_image.hpp"
+#include "tests/support/command_outcome.hpp"
+#include "tests/support/png_picture.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/target_image.hpp"
 #include "tests/tools/panel_difference.hpp"
 #include "tools/lib/elf/elf_image.hpp"
 #include "tools/opterm-emu/commands.hpp"
@@ -25,18 +26,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ScreensParity : public ::testing::Test {
+class ScreensParity : public emu_test::TargetImageTest {
   protected:
     static void SetUpTestSuite() {
-        const std::string path = emu_test::target_image();
-        std::string error;
-        const auto image = emu::load_elf(path, error);
-        ASSERT_TRUE(image) << error;
+        if (!emu_test::target_image_loaded()) {
+            return;  // each test says why
+        }
         std::ostringstream host_err;
         host_status_ = cli::take_screen_shots(0, host_, host_err);
         host_err_ = host_err.str();
         std::ostringstream image_err;
-        image_ = emu::take_image_screen_shots(*image, 0, "opterm-emu screens", image_err);
+        image_ = emu::take_image_screen_shots(image(), 0, "opterm-emu screens", image_err);
         image_err_ = image_err.str();
     }
     static void TearDownTestSuite() {
@@ -44,7 +44,10 @@ class ScreensParity : public ::testing::Test {
         image_.reset();
     }
     void SetUp() override {
-        ASSERT_TRUE(emu_test::target_image_present(emu_test::target_image()));
+        TargetImageTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         ASSERT_TRUE(image_) << "the image drew no screens: see the suite's set-up above";
         ASSERT_EQ(host_status_, 0) << host_err_;
         ASSERT_EQ(image_->status, 0) << image_err_;
@@ -92,21 +95,6 @@ TEST_F(ScreensParity, TheImageDrawsEveryScreenAsTheHostBuildDoes) {
     EXPECT_LE(image_->image->stack_high_water, 512u) << "the screens keep inside the stack";
 }
 
-std::vector<std::uint8_t> decode_png(const fs::path& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-        return {};
-    }
-    image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
-        rgb.clear();
-    }
-    png_image_free(&image);
-    return rgb;
-}
-
 // `opterm-emu screen ELF N` end to end: one screen alone on a freshly booted image is the picture
 // the host build draws for it; the figures line of opterm-sim, the picture's path and the image's
 // line.
@@ -118,21 +106,20 @@ TEST(ScreenCommandParity, DrawsOneScreenAsTheHostBuildDoes) {
     ASSERT_EQ(cli::take_screen_shots(2, host, host_err), 0) << host_err.str();
     ASSERT_EQ(host.size(), 1u);
 
-    const fs::path png =
-        fs::path(::testing::TempDir()) / ("opterm_emu_screen_" + std::to_string(::getpid()));
-    fs::remove(png);
-    std::ostringstream out;
-    std::ostringstream err;
-    ASSERT_EQ(emu::run_main({"screen", elf, "2", "--png", png.string()}, out, err), 0) << err.str();
-    const std::string text = out.str();
+    const test_support::ScratchFolder dir("opterm_emu_screen");
+    const fs::path png = dir / "screen-2.png";
+    const auto outcome =
+        test_support::run_command(emu::run_main, {"screen", elf, "2", "--png", png.string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string& text = outcome.out;
     EXPECT_EQ(text.rfind("screen  2: ", 0), 0u) << text;
     EXPECT_NE(text.find("\npanel picture: " + png.string() + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nimage: "), std::string::npos) << text;
     EXPECT_NE(text.find(" of 512 bytes\n"), std::string::npos) << text;
+    const test_support::PngPicture picture = test_support::read_png(png);
+    ASSERT_TRUE(picture.ok) << picture.error;
     EXPECT_EQ(
-        test_support::panel_difference(host.front().panel, decode_png(png), "host build", "image"),
-        "");
-    fs::remove(png);
+        test_support::panel_difference(host.front().panel, picture.rgb, "host build", "image"), "");
 }
 
 }  // namespace

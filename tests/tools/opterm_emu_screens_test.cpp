@@ -2,7 +2,6 @@
 // entered: the presentation's order and arguments, the outputs, a fault, an image that lacks a
 // function, and the argument errors. (The real image's pictures: opterm_emu_parity_screens_test.)
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +12,7 @@
 
 #include "tests/support/command_outcome.hpp"
 #include "tests/support/emu_test_image.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "tools/opterm-emu/commands.hpp"
 
 namespace {
@@ -119,8 +119,7 @@ std::string write_image(const std::string& file_name, const Shape& shape) {
             break;
         }
     }
-    const fs::path path =
-        fs::path(::testing::TempDir()) / (file_name + "_" + std::to_string(::getpid()) + ".elf");
+    const fs::path path = test_support::scratch_path(file_name).replace_extension(".elf");
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(elf.data()), static_cast<std::streamsize>(elf.size()));
     return path.string();
@@ -142,7 +141,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 fs::path scratch_dir(const std::string& name) {
-    const fs::path dir = fs::path(::testing::TempDir()) / (name + "_" + std::to_string(::getpid()));
+    const fs::path dir = test_support::scratch_path(name);
     fs::remove_all(dir);
     return dir;
 }

@@ -2,75 +2,27 @@
 // hex, the memory images that outlive an invocation, and command lines refused before anything
 // runs.
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "sim/display_controller.hpp"
+#include "tests/support/call_session.hpp"
 #include "tests/support/file_contents.hpp"
+#include "tests/support/panel_colours.hpp"
+#include "tests/support/png_picture.hpp"
 #include "tools/opterm-sim/commands.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The panel picture as R G B bytes, rows top to bottom; empty when unreadable.
-std::vector<std::uint8_t> read_png_rgb(const fs::path& path, std::uint32_t& width,
-                                       std::uint32_t& height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-        ADD_FAILURE() << "cannot read " << path << ": " << image.message;
-        return {};
-    }
-    image.format = PNG_FORMAT_RGB;
-    width = image.width;
-    height = image.height;
-    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
-        ADD_FAILURE() << "cannot decode " << path << ": " << image.message;
-        return {};
-    }
-    return rgb;
-}
-
-class OptermSimCall : public ::testing::Test {
+class OptermSimCall : public test_support::CallCommandTest {
   protected:
-    void SetUp() override {
-        dir = fs::path(::testing::TempDir()) /
-              ("opterm_sim_call_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    int call(const cli::Args& words) {
-        out.str("");
-        err.str("");
-        cli::Args args = {"call"};
-        args.insert(args.end(), words.begin(), words.end());
-        return cli::run_main(args, out, err);
-    }
-
-    // The lines printed on standard output, each without its simulated time.
-    std::vector<std::string> results() const {
-        std::vector<std::string> lines;
-        std::istringstream text(out.str());
-        for (std::string line; std::getline(text, line);) {
-            lines.push_back(line.substr(0, line.find("  (")));
-        }
-        return lines;
-    }
-
-    fs::path dir;
-    std::ostringstream out, err;
+    OptermSimCall() : CallCommandTest(cli::run_main, "opterm_sim_call") {}
 };
 
 TEST_F(OptermSimCall, PrintsEachResultInHex) {
@@ -96,9 +48,9 @@ TEST_F(OptermSimCall, PrintsEachResultInHex) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(call(c.words), 0) << err.str();
+        ASSERT_EQ(call(c.words), 0) << err;
         EXPECT_EQ(results(), c.expected);
-        EXPECT_NE(out.str().find(" ms)\n"), std::string::npos) << out.str();
+        EXPECT_NE(out.find(" ms)\n"), std::string::npos) << out;
     }
 }
 
@@ -124,7 +76,7 @@ TEST_F(OptermSimCall, MemoryImagesKeepWrittenBytesAcrossInvocations) {
         ASSERT_EQ(call({c.option, image.string(), "Init_SSI1", ",", c.write, "0x1234", "0xA5", ",",
                         c.write, "0x0010", "0x5A"}),
                   0)
-            << err.str();
+            << err;
 
         // The image holds the chip byte for byte: file offset A is chip address A.
         const std::vector<std::uint8_t> bytes = test_support::file_bytes(image);
@@ -137,7 +89,7 @@ TEST_F(OptermSimCall, MemoryImagesKeepWrittenBytesAcrossInvocations) {
         ASSERT_EQ(call({"Init_SSI1", ",", c.read, "0x1234", ",", c.read, "16", ",", c.read,
                         "0x1235", c.option, image.string()}),
                   0)
-            << err.str();
+            << err;
         EXPECT_EQ(results(), (std::vector<std::string>{"Init_SSI1()", read + "(0x1234) = 0xA5",
                                                        read + "(16) = 0x5A",
                                                        read + "(0x1235) = " + c.blank_text}));
@@ -179,16 +131,16 @@ TEST_F(OptermSimCall, RefusesABadCommandLineBeforeRunningAnything) {
             "write_memory_fram", "0",           "0xA5",  ","};
         words.insert(words.end(), c.words.begin(), c.words.end());
         EXPECT_EQ(call(words), 2);
-        EXPECT_EQ(out.str(), "");
-        EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+        EXPECT_EQ(out, "");
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
         EXPECT_FALSE(fs::exists(fram));
         EXPECT_FALSE(fs::exists(png));
     }
 
     const cli::Args empty_lines[] = {{}, {","}, {", bcd2bin", "1"}, {"--png", png.string()}};
     for (const cli::Args& words : empty_lines) {
-        EXPECT_EQ(call(words), 2) << out.str();
-        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(call(words), 2) << out;
+        EXPECT_EQ(out, "");
         EXPECT_FALSE(fs::exists(png));
     }
 }
@@ -200,8 +152,7 @@ TEST_F(OptermSimCall, ACallThatDoesNotReturnEndsTheRunWithStatus3) {
                     "0x3C", ",", "delay_ms", "0xFFFFFFFF", ",", "bcd2bin", "0x12"}),
               3);
     EXPECT_EQ(results(), (std::vector<std::string>{"Init_SSI1()", "write_memory_fram(7, 0x3C)"}));
-    EXPECT_NE(err.str().find("delay_ms(0xFFFFFFFF): did not return"), std::string::npos)
-        << err.str();
+    EXPECT_NE(err.find("delay_ms(0xFFFFFFFF): did not return"), std::string::npos) << err;
     // What was written before the hang is kept.
     const std::vector<std::uint8_t> bytes = test_support::file_bytes(fram);
     ASSERT_EQ(bytes.size(), 32u * 1024u);
@@ -212,7 +163,7 @@ TEST_F(OptermSimCall, RefusesAnImageOfTheWrongSizeAndLeavesIt) {
     const fs::path fram = dir / "fram.img";
     std::ofstream(fram, std::ios::binary) << "short";
     EXPECT_EQ(call({"--fram-image", fram.string(), "bcd2bin", "1"}), 1);
-    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(out, "");
     EXPECT_EQ(test_support::file_bytes(fram), (std::vector<std::uint8_t>{'s', 'h', 'o', 'r', 't'}));
 }
 
@@ -220,30 +171,29 @@ TEST_F(OptermSimCall, WritesThePanelOnlyWhenAsked) {
     struct Case {
         const char* name;
         cli::Args words;
-        std::uint8_t red, green, blue;  // the panel's colour at its centre
+        sim::Rgb centre;  // the panel's colour at its centre
     };
     const Case cases[] = {
-        {"dark without the controller set up", {"bcd2bin", "1"}, 0, 0, 0},
-        {"grey screen after the start-up", {"start_up", ",", "background_colour"}, 144, 144, 144},
+        {"dark without the controller set up", {"bcd2bin", "1"}, test_support::kBlack},
+        {"grey screen after the start-up",
+         {"start_up", ",", "background_colour"},
+         test_support::kGrey},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path png = dir / "panel.png";
         fs::remove(png);
-        ASSERT_EQ(call(c.words), 0) << err.str();
+        ASSERT_EQ(call(c.words), 0) << err;
         EXPECT_FALSE(fs::exists(png));
 
         cli::Args words = c.words;
         words.insert(words.end(), {"--png", png.string()});
-        ASSERT_EQ(call(words), 0) << err.str();
-        std::uint32_t width = 0, height = 0;
-        const std::vector<std::uint8_t> rgb = read_png_rgb(png, width, height);
-        ASSERT_EQ(width, 240u);
-        ASSERT_EQ(height, 320u);
-        const std::size_t centre = (std::size_t{160} * width + 120) * 3;
-        EXPECT_EQ(rgb[centre], c.red);
-        EXPECT_EQ(rgb[centre + 1], c.green);
-        EXPECT_EQ(rgb[centre + 2], c.blue);
+        ASSERT_EQ(call(words), 0) << err;
+        const test_support::PngPicture picture = test_support::read_png(png);
+        ASSERT_TRUE(picture.ok) << picture.error;
+        ASSERT_EQ(picture.width, 240u);
+        ASSERT_EQ(picture.height, 320u);
+        EXPECT_EQ(picture.at(120, 160), c.centre);
     }
 }
 

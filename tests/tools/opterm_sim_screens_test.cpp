@@ -1,7 +1,6 @@
 // opterm-sim's `screens` and `screen N`: the presentation replayed step by step, the pictures, the
 // contact sheet and the argument errors.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +25,7 @@
 #include "tests/support/command_outcome.hpp"
 #include "tests/support/firmware_fixture.hpp"
 #include "tests/support/png_picture.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "tools/lib/cli/contact_sheet.hpp"
 #include "tools/lib/cli/drawing_meter.hpp"
 #include "tools/opterm-sim/commands.hpp"
@@ -46,11 +46,6 @@ std::string picture_name(int number) {
     char name[32];
     std::snprintf(name, sizeof name, "screen-%02d.png", number);
     return name;
-}
-
-// A path of this process alone: several builds may run these tests at the same time.
-fs::path scratch(const std::string& name) {
-    return fs::path(::testing::TempDir()) / (name + "_" + std::to_string(::getpid()));
 }
 
 using Outcome = test_support::CommandOutcome;
@@ -194,7 +189,7 @@ TEST_F(DrawingMeterTest, CountsRectanglesPixelsAndWaits) {
 class ScreensCommand : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir_ = new fs::path(scratch("opterm_sim_screens"));
+        dir_ = new fs::path(test_support::scratch_path("opterm_sim_screens"));
         fs::remove_all(*dir_);
         screens_ = new Outcome(run_cli({"screens", "--out", dir_->string()}));
     }
@@ -312,7 +307,7 @@ TEST(ScreenCommandArguments, RefusesWhatItCannotDraw) {
 }
 
 TEST(ScreenCommandArguments, ReportsAPictureItCannotWrite) {
-    const fs::path blocker = scratch("opterm_sim_screen_blocker");
+    const fs::path blocker = test_support::scratch_path("opterm_sim_screen_blocker");
     fs::remove_all(blocker);
     std::ofstream(blocker) << "a file where a folder would have to be";
     const Outcome outcome = run_cli({"screen", "2", "--png", (blocker / "x.png").string()});

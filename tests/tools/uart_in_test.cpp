@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_folder.hpp"
 #include "tools/lib/cli/run_options.hpp"
 #include "tools/lib/cli/uart_input.hpp"
 #include "tools/opterm-sim/commands.hpp"
@@ -18,22 +18,7 @@ namespace fs = std::filesystem;
 
 class UartIn : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = fs::path(::testing::TempDir()) /
-              ("uart_in_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    fs::path write_file(const std::string& name, const std::string& bytes) {
-        const fs::path path = dir / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-
-    fs::path dir;
+    test_support::ScratchFolder dir{"uart_in"};
 };
 
 TEST_F(UartIn, OptionTakesAFileOrStandardInput) {
@@ -68,7 +53,7 @@ TEST_F(UartIn, BytesAreReadUnchangedFromAFileOrStandardInput) {
         "A\r\n\0\xFF\x1A"
         "B",
         7);
-    const fs::path file = write_file("bytes.bin", bytes);
+    const fs::path file = dir.write("bytes.bin", bytes);
     const std::vector<std::uint8_t> expected = {0x41, 0x0D, 0x0A, 0x00, 0xFF, 0x1A, 0x42};
 
     std::istringstream unused;
@@ -98,7 +83,7 @@ TEST_F(UartIn, AFileThatCannotBeReadIsRefusedBeforeAnythingRuns) {
 // The start-up switches UART0 on within microseconds; the bytes then arrive one per 1.04 ms and,
 // with nothing in the main loop reading them, wait in the receive FIFO.
 TEST_F(UartIn, TheBytesReachUart0DuringTheRun) {
-    const fs::path input = write_file("keys.txt", "hello");
+    const fs::path input = dir.write("keys.txt", "hello");
     const fs::path png = dir / "panel.png";
     std::ostringstream out, err;
     const int status = cli::run_main(
