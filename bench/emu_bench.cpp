@@ -408,11 +408,10 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
+    // The image the host build makes, unless OPTERM_TARGET_ELF names another.
     const char* path = std::getenv("OPTERM_TARGET_ELF");
     if (path == nullptr || *path == '\0') {
-        std::cerr << "emu_bench: set OPTERM_TARGET_ELF to the firmware image "
-                     "(build/<dir>/target/opterm.elf)\n";
-        return 2;
+        path = OPTERM_TARGET_ELF_DEFAULT;
     }
     std::string error;
     target_image() = emu::load_elf(path, error);

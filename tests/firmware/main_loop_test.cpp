@@ -2,6 +2,8 @@
 // panel shows its seconds as two decimal digits at (4, 103) on the grey background.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,33 +32,62 @@ struct RunSeen {
     std::uint64_t violations = 0;
 };
 
-// Two runs of the whole firmware from reset, 20 s and 45 s of simulated time, each ending on a
-// finished frame (the first rest of the display bus after the deadline). They take seconds of
-// real time, so the suite runs them once for all its tests (one process: see tests/CMakeLists.txt).
+// The display bus at rest this long means a finished frame (the main loop rests while it reads the
+// clock chip); a run's end or an observation waits for it after its moment, at most a second.
+constexpr std::uint64_t kRestCycles = 1600;
+
+// Calls `observe` once during a run, at the first moment from `cycle` on at which the display bus
+// has rested kRestCycles (as sim::Settle ends a run), so that one run can be looked at twice.
+void observe_on_finished_frame(sim::Board& board, std::uint64_t cycle,
+                               std::function<void()> observe) {
+    struct Check {
+        sim::Board* board;
+        std::uint64_t latest;
+        std::function<void()> observe;
+        void operator()() const {
+            const std::uint64_t now = board->clock.now();
+            const std::uint64_t rested = board->display.last_bus_activity() + kRestCycles;
+            if (now >= rested || now >= latest) {
+                observe();
+                return;
+            }
+            board->clock.schedule_at(std::min(rested, latest), *this);
+        }
+    };
+    board.clock.schedule_at(cycle, Check{&board, cycle + sim::Clock::kHz, std::move(observe)});
+}
+
+// One run of the whole firmware from reset to 45 s of simulated time, looked at on the finished
+// frames after 20 s and after 45 s. It takes seconds of real time, so the suite runs it once for
+// all its tests (one process: see tests/CMakeLists.txt).
 class MainLoop : public FirmwareTest {
   protected:
     static void SetUpTestSuite() {
-        for (double seconds : {20.0, 45.0}) {
-            sim::Board run_board;
-            zero_firmware_ram();
-            sim::run_until(run_board, sim::Clock::cycles_from_seconds(seconds), ResetISR,
-                           sim::Settle{1600, sim::Clock::kHz});
-            RunSeen& seen = runs_[seconds];
-            seen.shown_seconds = rtc_sec;
-            const std::uint8_t chip = run_board.clock_chip.register_value(0x00) & 0x7F;
-            seen.chip_seconds = (chip >> 4) * 10u + (chip & 0x0Fu);
-            seen.chip_date_time = run_board.clock_chip.date_time_text();
-            seen.digits = {static_cast<char>('0' + rtc_sec / 10),
-                           static_cast<char>('0' + rtc_sec % 10)};
-            const int width = digits_width(seen.digits);
-            for (int y = 103; y < 117; ++y) {
-                for (int x = 4; x < 4 + width; ++x) {
-                    seen.seconds_region.push_back(run_board.display.pixel(x, y));
-                }
+        sim::Board run_board;
+        zero_firmware_ram();
+        observe_on_finished_frame(run_board, sim::Clock::cycles_from_seconds(20.0),
+                                  [&run_board] { record(run_board, runs_[20.0]); });
+        sim::run_until(run_board, sim::Clock::cycles_from_seconds(45.0), ResetISR,
+                       sim::Settle{kRestCycles, sim::Clock::kHz});
+        record(run_board, runs_[45.0]);
+        ASSERT_EQ(runs_.size(), 2u) << "the look at 20 s did not happen";
+    }
+
+    static void record(const sim::Board& run_board, RunSeen& seen) {
+        seen.shown_seconds = rtc_sec;
+        const std::uint8_t chip = run_board.clock_chip.register_value(0x00) & 0x7F;
+        seen.chip_seconds = (chip >> 4) * 10u + (chip & 0x0Fu);
+        seen.chip_date_time = run_board.clock_chip.date_time_text();
+        seen.digits = {static_cast<char>('0' + rtc_sec / 10),
+                       static_cast<char>('0' + rtc_sec % 10)};
+        const int width = digits_width(seen.digits);
+        for (int y = 103; y < 117; ++y) {
+            for (int x = 4; x < 4 + width; ++x) {
+                seen.seconds_region.push_back(run_board.display.pixel(x, y));
             }
-            seen.right_of_digits = run_board.display.pixel(4 + width, 110);
-            seen.violations = run_board.display.stats().violations.total();
         }
+        seen.right_of_digits = run_board.display.pixel(4 + width, 110);
+        seen.violations = run_board.display.stats().violations.total();
     }
     static void TearDownTestSuite() { runs_.clear(); }
 
@@ -91,8 +122,9 @@ TEST_F(MainLoop, ShowsTheRunningSecondsInDecimal) {
     }
 }
 
-TEST_F(MainLoop, LaterRunsShowLaterTime) {
-    // The fixed time 11:01:32 is written once; 25 s more of running shows 25 s more on the chip.
+TEST_F(MainLoop, LaterInTheRunShowsLaterTime) {
+    // The fixed time 11:01:32 is written once; 25 s more of the same run shows 25 s more on the
+    // chip.
     const unsigned early = runs_.at(20.0).shown_seconds;
     const unsigned late = runs_.at(45.0).shown_seconds;
     EXPECT_EQ((late + 60u - early) % 60u, 25u) << early << " then " << late;
