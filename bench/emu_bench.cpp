@@ -14,7 +14,8 @@
 // drawing figures leave them out (draw_instr_per_byte, instr_per_access). The presentation has
 // both: its seventeen standing waits and the mix screen's own waits are all Delay_ms calls.
 //
-// The image comes from the environment variable OPTERM_TARGET_ELF (build/<dir>/target/opterm.elf).
+// The image is the one the host build makes (build/target/target/opterm.elf), unless the
+// environment variable OPTERM_TARGET_ELF names another.
 #include <benchmark/benchmark.h>
 
 #include <array>

@@ -1,4 +1,4 @@
-// The budget checks on the firmware image CI builds (OPTERM_TARGET_ELF) and on the broken image
+// The budget checks on the firmware image CI builds and on the broken image
 // built next to it: the vector table's handlers as the image's vector table source lays them out,
 // the flash use against the bytes that are flashed (opterm.bin), the stack section's 512 bytes,
 // and the runaway recursion of broken-recursion.elf named as such. The stack analysis reads the

@@ -1,9 +1,9 @@
-// opterm-budget's checks of the image's layout against the firmware image CI builds
-// (OPTERM_TARGET_ELF): the vector table at flash address 0 with the initial stack pointer
-// 0x200017A0, ResetISR, NmiSR, FaultISR, ISR_UART0, ISR_Timer0 and ISR_Timer1 at positions 1, 2, 3,
-// 21, 35 and 37 (Thumb bit set), IntDefaultHandler at the unused positions, 0 at the reserved ones,
-// and an empty .data. Copies of the image with one word, symbol or section changed must fail with a
-// line that names what is wrong.
+// opterm-budget's checks of the image's layout against the firmware image the host build makes: the
+// vector table at flash address 0 with the initial stack pointer 0x200017A0, ResetISR, NmiSR,
+// FaultISR, ISR_UART0, ISR_Timer0 and ISR_Timer1 at positions 1, 2, 3, 21, 35 and 37 (Thumb bit
+// set), IntDefaultHandler at the unused positions, 0 at the reserved ones, and an empty .data.
+// Copies of the image with one word, symbol or section changed must fail with a line that names
+// what is wrong.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/emu_test_image.hpp"
+#include "tests/support/target_image.hpp"
 #include "tools/lib/elf/elf_image.hpp"
 #include "tools/opterm-budget/budget_command.hpp"
 #include "tools/opterm-budget/call_graph_folder.hpp"
@@ -47,15 +47,12 @@ void write_word(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t 
     }
 }
 
-class ImageLayout : public ::testing::Test {
+class ImageLayout : public emu_test::TargetImageTest {
   protected:
     void SetUp() override {
-        path_ = emu_test::target_image();
-        ASSERT_TRUE(emu_test::target_image_present(path_));
-        std::string error;
-        auto image = emu::load_elf(path_.string(), error);
-        ASSERT_TRUE(image) << error;
-        image_ = std::move(*image);
+        TargetImageTest::SetUp();
+        path_ = image_path();
+        image_ = image();
     }
 
     // The segment that holds flash address 0, where the vector table sits.

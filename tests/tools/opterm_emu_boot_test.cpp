@@ -1,4 +1,4 @@
-// The firmware image CI builds for the chip (OPTERM_TARGET_ELF), booted from its reset vector on
+// The firmware image CI builds for the chip, booted from its reset vector on
 // the simulated board: it gets through the start-up without a fault, drives the display bus without
 // a protocol violation, paints the screen grey (144, 144, 144), shows the very frame the host build
 // draws, and stays inside its 512-byte stack.

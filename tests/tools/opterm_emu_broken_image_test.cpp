@@ -1,4 +1,4 @@
-// Two firmware images built broken on purpose, next to the real image (OPTERM_TARGET_ELF), run
+// Two firmware images built broken on purpose, next to the real image, run
 // through `opterm-emu run`: each must stop with exit status 3 and a report that names the fault,
 // the function that caused it and the address involved; not hang, not end quietly with a wrong
 // picture. (Each image's main returns, and the reset entry parks, if its fault went unnoticed: the

@@ -1,8 +1,9 @@
 // One monitor session over the serial memories and the clock chip, run twice: by `opterm-sim call`
 // (the firmware compiled for the host) and by `opterm-emu call` on the image CI builds for the chip
-// (OPTERM_TARGET_ELF). Both must give every call the same result and leave the FRAM and flash image
-// files byte for byte alike. The two clocks differ (one cycle per instruction against a fixed cost
-// per register access), so the session reads the clock chip within a second of setting it.
+// (the one the host build makes). Both must give every call the same result and leave the FRAM and
+// flash image files byte for byte alike. The two clocks differ (one cycle per instruction against a
+// fixed cost per register access), so the session reads the clock chip within a second of setting
+// it.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// The seventeen screens drawn by the firmware image CI builds for the chip (OPTERM_TARGET_ELF) are
+// The seventeen screens drawn by the firmware image CI builds for the chip are
 // the pictures the host build draws: the presentation runs once through opterm-sim's screens
 // run and once through opterm-emu's, and the panels are compared pixel for pixel as each screen
 // function returns.
