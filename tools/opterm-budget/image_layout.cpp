@@ -38,7 +38,7 @@ constexpr unsigned kDefaultPositions[] = {4,  5,  6,  11, 12, 14, 15,  16,  20, 
 constexpr unsigned kReservedPositions[] = {7,  8,  9,  10, 13,  57,  58,  68,  69,  80, 81,
                                            82, 83, 88, 95, 100, 107, 123, 124, 130, 131};
 
-std::string hex(std::uint32_t value) {
+std::string hex_padded(std::uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
     return text;
@@ -58,7 +58,8 @@ const emu::Symbol* symbol_named(const emu::ElfImage& image, std::string_view nam
 
 std::string holds_text(unsigned position, std::optional<std::uint32_t> word) {
     return "vector " + std::to_string(position) +
-           (word ? " holds " + hex(*word) : std::string(" lies outside the image's flash content"));
+           (word ? " holds " + hex_padded(*word)
+                 : std::string(" lies outside the image's flash content"));
 }
 
 // Position `position` holds the entry of function `handler` with the Thumb bit set.
@@ -73,8 +74,8 @@ void expect_handler(const emu::ElfImage& image, unsigned position, const char* h
     const std::uint32_t entry = function->address | 1u;
     const auto word = word_at(image, kFlashBase + 4 * position);
     if (word != entry) {
-        failures.push_back(holds_text(position, word) + ", not " + handler + " (" + hex(entry) +
-                           ")");
+        failures.push_back(holds_text(position, word) + ", not " + handler + " (" +
+                           hex_padded(entry) + ")");
     }
 }
 
@@ -84,26 +85,27 @@ LayoutCheck table_at_zero(const emu::ElfImage& image) {
     if (table == nullptr) {
         check.failures.emplace_back("no symbol g_pfnVectors");
     } else if (table->address != kFlashBase) {
-        check.failures.push_back("g_pfnVectors is at " + hex(table->address) +
+        check.failures.push_back("g_pfnVectors is at " + hex_padded(table->address) +
                                  ", not at address 0");
     }
     return check;
 }
 
 LayoutCheck stack_pointer(const emu::ElfImage& image) {
-    LayoutCheck check{
-        "initial stack pointer " + hex(kInitialStackPointer) + ": __stack_top__ and vector 0", {}};
+    LayoutCheck check{"initial stack pointer " + hex_padded(kInitialStackPointer) +
+                          ": __stack_top__ and vector 0",
+                      {}};
     const emu::Symbol* top = symbol_named(image, "__stack_top__");
     if (top == nullptr) {
         check.failures.emplace_back("no symbol __stack_top__");
     } else if (top->address != kInitialStackPointer) {
-        check.failures.push_back("__stack_top__ is " + hex(top->address) + ", not " +
-                                 hex(kInitialStackPointer));
+        check.failures.push_back("__stack_top__ is " + hex_padded(top->address) + ", not " +
+                                 hex_padded(kInitialStackPointer));
     }
     const auto word = word_at(image, kFlashBase);
     if (word != kInitialStackPointer) {
         check.failures.push_back(holds_text(0, word) + ", not the initial stack pointer " +
-                                 hex(kInitialStackPointer));
+                                 hex_padded(kInitialStackPointer));
     }
     return check;
 }

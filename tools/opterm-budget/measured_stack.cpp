@@ -12,7 +12,7 @@ namespace budget {
 
 namespace {
 
-struct Call {
+struct ScenarioCall {
     const char* function;
     std::vector<std::uint32_t> arguments;
     double seconds;                      // the longest it may take, in simulated time
@@ -22,7 +22,7 @@ struct Call {
 struct Scenario {
     const char* name;
     bool main_loop;  // run to the main loop and on for kMainLoopSeconds, else run to main
-    std::vector<Call> calls;
+    std::vector<ScenarioCall> calls;
 };
 
 constexpr double kStartUpSeconds = 30.0;  // reset to the main loop (the start-up waits 11 s)
@@ -81,7 +81,7 @@ class ScenarioRun {
             return;
         }
         if (std::all_of(scenario.calls.begin(), scenario.calls.end(),
-                        [this](const Call& call) { return perform(call); })) {
+                        [this](const ScenarioCall& call) { return perform(call); })) {
             out_.bytes = emulator_->stack_high_water();
         }
     }
@@ -104,7 +104,7 @@ class ScenarioRun {
                       emu::RunEnd::Reached, std::string("the run to ") + function);
     }
 
-    bool perform(const Call& call) {
+    bool perform(const ScenarioCall& call) {
         const auto address = address_of(call.function);
         if (!address ||
             !expect(emulator_->call(*address, call.arguments,
@@ -149,7 +149,7 @@ std::vector<StackMeasurement> measure_stack(const emu::ElfImage& image) {
     for (const Scenario& scenario : scenarios()) {
         StackMeasurement& measurement = measurements.emplace_back();
         measurement.scenario = scenario.name;
-        for (const Call& call : scenario.calls) {
+        for (const ScenarioCall& call : scenario.calls) {
             measurement.called.emplace_back(call.function);
         }
         ScenarioRun run(image, measurement);

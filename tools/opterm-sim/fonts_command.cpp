@@ -11,14 +11,13 @@
 #include "sim/board.hpp"
 #include "sim/png_writer.hpp"
 #include "sim/runner.hpp"
+#include "tools/opterm-sim/panel_size.hpp"
 #include "tools/opterm-sim/text_command.hpp"
 
 namespace cli {
 
 namespace {
 
-constexpr std::uint32_t kPanelWidth = sim::DisplayController::kWidth;
-constexpr std::uint32_t kPanelHeight = sim::DisplayController::kHeight;
 constexpr std::uint32_t kMargin = 4;       // around the text on each panel
 constexpr std::uint32_t kLineGap = 4;      // between lines of one font
 constexpr std::uint32_t kFontGap = 12;     // between the last line of a font and the next font

@@ -13,13 +13,12 @@
 #include "firmware/startup/startup.hpp"
 #include "sim/png_writer.hpp"
 #include "sim/runner.hpp"
+#include "tools/opterm-sim/panel_size.hpp"
 
 namespace cli {
 
 namespace {
 
-constexpr std::uint32_t kPanelWidth = sim::DisplayController::kWidth;
-constexpr std::uint32_t kPanelHeight = sim::DisplayController::kHeight;
 constexpr char kFirstPrintable = 0x20;
 constexpr char kLastPrintable = 0x7E;
 // Far beyond the start-up's own waits: the start-up returns long before.

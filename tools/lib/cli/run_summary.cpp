@@ -4,17 +4,11 @@
 #include <ostream>
 #include <string>
 
+#include "tools/lib/cli/number_text.hpp"
+
 namespace cli {
 
-namespace {
-
-std::string fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void write_run_summary(std::ostream& out, const sim::Board& board, double wall_seconds,
                        const RunOptions& options, std::size_t uart_bytes_sent) {

@@ -7,6 +7,7 @@
 #include "sim/board.hpp"
 #include "sim/png_writer.hpp"
 #include "tools/lib/cli/contact_sheet.hpp"
+#include "tools/lib/cli/number_text.hpp"
 
 namespace cli {
 
@@ -14,12 +15,6 @@ namespace {
 
 constexpr int kPanelWidth = sim::DisplayController::kWidth;
 constexpr int kPanelHeight = sim::DisplayController::kHeight;
-
-std::string fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
 
 std::string padded(std::uint64_t value, int width) {
     char text[32];

@@ -7,6 +7,7 @@
 
 #include "tools/lib/emulator/exception_frame.hpp"
 #include "tools/lib/emulator/memory_map.hpp"
+#include "tools/lib/emulator/word_text.hpp"
 
 namespace emu {
 
@@ -42,12 +43,6 @@ constexpr std::uint32_t kXpsrItBits = 0x0600FC00;
 
 // The largest stretch below the stack pointer that one instruction stores to (sixteen registers).
 constexpr std::uint32_t kLargestPush = 64;
-
-std::string hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(value));
-    return text;
-}
 
 }  // namespace
 
@@ -98,7 +93,7 @@ bool Emulator::load(const ElfImage& image, std::string& error) {
         } else if (memory::in_sram(segment.address) && memory::in_sram(last)) {
             ram_segments_.push_back(segment);  // loaded at each reset, as a debugger would
         } else {
-            error = "the image has content at " + hex(segment.address) +
+            error = "the image has content at " + hex_word(segment.address) +
                     ", outside the chip's flash and SRAM";
             return false;
         }
@@ -159,9 +154,10 @@ void Emulator::reset() {
     pc_ = entry & ~1u;
     current_pc_ = pc_;
     if ((entry & 1u) == 0) {
-        record(FaultKind::BadVector,
-               "the reset vector " + hex(entry) + " lacks the Thumb bit: the processor locks up",
-               pc_);
+        record(
+            FaultKind::BadVector,
+            "the reset vector " + hex_word(entry) + " lacks the Thumb bit: the processor locks up",
+            pc_);
     }
 }
 
@@ -183,8 +179,8 @@ RunEnd Emulator::call(std::uint32_t address, std::span<const std::uint32_t> argu
         (caller_sp - 4 * static_cast<std::uint32_t>(on_stack.size())) & ~7u;
     if (call_sp < stack_limit_) {
         record(FaultKind::StackOverflow,
-               "the call's stacked arguments need the stack down to " + hex(call_sp) +
-                   ", below its lowest address " + hex(stack_limit_),
+               "the call's stacked arguments need the stack down to " + hex_word(call_sp) +
+                   ", below its lowest address " + hex_word(stack_limit_),
                pc_, call_sp);
         return RunEnd::Fault;
     }
@@ -220,7 +216,7 @@ RunEnd Emulator::run_to(std::uint32_t address, std::uint64_t deadline_cycle) {
     const std::uint32_t half = address / 2;
     if (half >= marks_.size()) {
         record(FaultKind::JumpOutsideFlash,
-               "run_to " + hex(address) + ": the image has no code there", pc_, address);
+               "run_to " + hex_word(address) + ": the image has no code there", pc_, address);
         return RunEnd::Fault;
     }
     run_to_ = address;
@@ -259,7 +255,7 @@ RunEnd Emulator::run_until(std::uint64_t deadline_cycle, const RunFinish& finish
         const uc_err status = cpu_->run_from(pc_);
         if (const auto bad = routing_.take_bad_access()) {
             const char* verb = bad->write ? "write of " : "read of ";
-            record(bad->kind, verb + hex(bad->address), current_pc_, bad->address);
+            record(bad->kind, verb + hex_word(bad->address), current_pc_, bad->address);
         }
         if (fault_) {
             return RunEnd::Fault;
@@ -330,7 +326,7 @@ bool Emulator::stops_at_mark(std::uint32_t address) {
         half < marks_.size() ? marks_[half] : static_cast<std::uint8_t>(kOutsideCode);
     if ((mark & kOutsideCode) != 0) {
         record(FaultKind::JumpOutsideFlash,
-               "the program counter reached " + hex(address) + ", where the image has no code",
+               "the program counter reached " + hex_word(address) + ", where the image has no code",
                address, address, current_pc_);
         cpu_->stop();
         return true;
@@ -357,7 +353,7 @@ bool Emulator::stops_at_mark(std::uint32_t address) {
 void Emulator::record_fault_handler(std::uint32_t address) {
     const std::string handler = symbols_.describe(address);
     std::string detail =
-        "the image entered " + (handler.empty() ? hex(address) : handler) + " (vector";
+        "the image entered " + (handler.empty() ? hex_word(address) : handler) + " (vector";
     for (unsigned position = kFirstFaultVector; position <= kLastFaultVector; ++position) {
         if ((cpu_->read_word(4 * position).value_or(0) & ~1u) == address) {
             detail += " " + std::to_string(position) + ": " +
@@ -405,7 +401,7 @@ void Emulator::enter_interrupt() {
     if ((handler & 1u) == 0) {
         record(FaultKind::BadVector,
                "interrupt input " + std::to_string(*input) + " is due but vector " +
-                   std::to_string(position) + " holds " + hex(handler) +
+                   std::to_string(position) + " holds " + hex_word(handler) +
                    " (no Thumb bit): the processor would take a usage fault",
                pc_, table + 4 * position);
         return;
@@ -423,14 +419,14 @@ void Emulator::enter_interrupt() {
     if (frame < stack_limit_) {
         record(FaultKind::StackOverflow,
                "entering interrupt input " + std::to_string(*input) + " needs its frame at " +
-                   hex(frame) + ", below the stack's lowest address " + hex(stack_limit_),
+                   hex_word(frame) + ", below the stack's lowest address " + hex_word(stack_limit_),
                pc_, frame);
         return;
     }
     if (!push_exception_frame(*cpu_, pc_, !active_.empty())) {
         record(FaultKind::UnmappedAccess,
                "entering interrupt input " + std::to_string(*input) + " needs its frame at " +
-                   hex(frame) + ", where there is no RAM",
+                   hex_word(frame) + ", where there is no RAM",
                pc_, frame);
         return;
     }
@@ -443,9 +439,9 @@ void Emulator::enter_interrupt() {
 void Emulator::return_from_exception() {
     if (active_.empty() || !is_main_stack_exc_return(exc_return_)) {
         record(FaultKind::JumpOutsideFlash,
-               active_.empty()
-                   ? "a branch to " + hex(exc_return_) + " outside any handler"
-                   : "a handler returned with the unsupported EXC_RETURN value " + hex(exc_return_),
+               active_.empty() ? "a branch to " + hex_word(exc_return_) + " outside any handler"
+                               : "a handler returned with the unsupported EXC_RETURN value " +
+                                     hex_word(exc_return_),
                exc_return_, std::nullopt, current_pc_);
         return;
     }
@@ -453,7 +449,7 @@ void Emulator::return_from_exception() {
     if (!resume) {
         record(FaultKind::UnmappedAccess,
                "an exception return found no frame at the stack pointer " +
-                   hex(cpu_->reg(UC_ARM_REG_SP)),
+                   hex_word(cpu_->reg(UC_ARM_REG_SP)),
                exc_return_, cpu_->reg(UC_ARM_REG_SP), current_pc_);
         return;
     }
@@ -478,8 +474,8 @@ void Emulator::on_processor_exception(uc_engine* /*uc*/, std::uint32_t number, v
                 return;
             }
             e.record(FaultKind::JumpOutsideFlash,
-                     "the processor cannot execute at " + hex(pc) + " (execute-never region)", pc,
-                     pc, e.current_pc_);
+                     "the processor cannot execute at " + hex_word(pc) + " (execute-never region)",
+                     pc, pc, e.current_pc_);
             break;
         case kExceptionUndefined:
             e.record(FaultKind::UndefinedInstruction, {}, pc);
@@ -531,8 +527,8 @@ void Emulator::on_write_below_stack(uc_engine* /*uc*/, uc_mem_type /*type*/, std
     // pointer into unused RAM, which the chip allows.
     if (target + kLargestPush >= e.cpu_->reg(UC_ARM_REG_SP)) {
         e.record(FaultKind::StackOverflow,
-                 "a store at " + hex(target) + ", below the stack's lowest address " +
-                     hex(e.stack_limit_),
+                 "a store at " + hex_word(target) + ", below the stack's lowest address " +
+                     hex_word(e.stack_limit_),
                  e.current_pc_, target);
         e.cpu_->stop();
     }
@@ -546,12 +542,12 @@ void Emulator::record_engine_error(uc_err status) {
             case UC_MEM_FETCH_UNMAPPED:
             case UC_MEM_FETCH_PROT:
                 record(FaultKind::JumpOutsideFlash,
-                       "the program counter reached " + hex(address) + ", outside flash", address,
-                       address, current_pc_);
+                       "the program counter reached " + hex_word(address) + ", outside flash",
+                       address, address, current_pc_);
                 return;
             case UC_MEM_WRITE_PROT:
                 if (memory::in_flash(address)) {
-                    record(FaultKind::WriteToFlash, "a store to " + hex(address), current_pc_,
+                    record(FaultKind::WriteToFlash, "a store to " + hex_word(address), current_pc_,
                            address);
                     return;
                 }
@@ -561,7 +557,7 @@ void Emulator::record_engine_error(uc_err status) {
         }
         const bool write =
             invalid_->type == UC_MEM_WRITE_UNMAPPED || invalid_->type == UC_MEM_WRITE_PROT;
-        record(FaultKind::UnmappedAccess, (write ? "write of " : "read of ") + hex(address),
+        record(FaultKind::UnmappedAccess, (write ? "write of " : "read of ") + hex_word(address),
                current_pc_, address);
         return;
     }

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "sim/clock.hpp"
+#include "tools/lib/emulator/word_text.hpp"
 
 namespace emu {
 
@@ -43,15 +44,9 @@ namespace {
 // pointer: the vector table at 0 is no place a program stores to or loads registers from.
 constexpr std::uint32_t kNullPointerReach = 0x1000;
 
-std::string hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(value));
-    return text;
-}
-
 void line(std::ostream& out, const char* label, std::uint32_t value,
           const std::function<std::string(std::uint32_t)>& name_of) {
-    out << "  " << label << hex(value);
+    out << "  " << label << hex_word(value);
     const std::string name = name_of(value);
     if (!name.empty()) {
         out << "  " << name;

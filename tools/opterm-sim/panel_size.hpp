@@ -1,0 +1,13 @@
+// The panel's size in pixels, as the commands that draw on it use it.
+#pragma once
+
+#include <cstdint>
+
+#include "sim/display_controller.hpp"
+
+namespace cli {
+
+inline constexpr std::uint32_t kPanelWidth = sim::DisplayController::kWidth;
+inline constexpr std::uint32_t kPanelHeight = sim::DisplayController::kHeight;
+
+}  // namespace cli
