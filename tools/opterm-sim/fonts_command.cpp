@@ -11,6 +11,7 @@
 #include "sim/board.hpp"
 #include "sim/png_writer.hpp"
 #include "sim/runner.hpp"
+#include "tools/lib/cli/option_value.hpp"
 #include "tools/opterm-sim/panel_size.hpp"
 #include "tools/opterm-sim/text_command.hpp"
 
@@ -105,11 +106,11 @@ int run_fonts(const Args& args, std::ostream& out, std::ostream& err) {
             err << "opterm-sim fonts: unknown argument '" << args[i] << "'\n";
             return 2;
         }
-        if (i + 1 >= args.size() || args[i + 1].empty()) {
-            err << "opterm-sim fonts: option --png needs a file name\n";
+        std::string error;
+        if (!take_option_value(args, i, "a file name", png, error)) {
+            err << "opterm-sim fonts: " << error << "\n";
             return 2;
         }
-        png = args[++i];
     }
 
     auto board = std::make_unique<sim::Board>();

@@ -13,6 +13,7 @@
 #include "firmware/startup/startup.hpp"
 #include "sim/png_writer.hpp"
 #include "sim/runner.hpp"
+#include "tools/lib/cli/option_value.hpp"
 #include "tools/opterm-sim/panel_size.hpp"
 
 namespace cli {
@@ -136,11 +137,12 @@ std::optional<TextOptions> parse_text(const Args& args, std::string& error) {
             error = "unknown option '" + arg + "'";
             return std::nullopt;
         }
-        if (i + 1 >= args.size()) {
-            error = "option " + arg + " needs a value";
+        std::string value;
+        if (i + 1 < args.size() && args[i + 1].empty()) {
+            ++i;  // an empty value: each option below says what it wants instead
+        } else if (!take_option_value(args, i, "a value", value, error)) {
             return std::nullopt;
         }
-        const std::string& value = args[++i];
         if (arg == "--at") {
             if (!parse_position(value, options, error)) {
                 return std::nullopt;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "tools/lib/cli/call_session.hpp"
+#include "tools/lib/cli/option_value.hpp"
 #include "tools/lib/operation_table/operation_table.hpp"
 
 namespace cli {
@@ -108,11 +109,11 @@ std::optional<CallOptions> parse_call(const Args& args, std::string& error) {
             words.push_back(arg);
             continue;
         }
-        if (i + 1 >= args.size() || args[i + 1].empty()) {
-            error = "option " + arg + " needs a file name";
+        std::string file;
+        if (!take_option_value(args, i, "a file name", file, error)) {
             return std::nullopt;
         }
-        *option = args[++i];
+        *option = file;
     }
 
     std::vector<std::string> segment;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "tools/lib/cli/option_value.hpp"
+
 namespace cli {
 
 std::optional<double> parse_seconds(const std::string& text) {
@@ -22,12 +24,13 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
     RunOptions options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        std::string taken;
         auto value = [&]() -> const std::string* {
-            if (i + 1 >= args.size()) {
-                error = "option " + arg + " needs a value";
-                return nullptr;
+            // A value is never empty: the options below that name files say so themselves.
+            if (i + 1 < args.size() && args[i + 1].empty()) {
+                return &args[++i];
             }
-            return &args[++i];
+            return take_option_value(args, i, "a value", taken, error) ? &taken : nullptr;
         };
         if (arg == "--seconds") {
             const std::string* text = value();

@@ -8,6 +8,7 @@
 #include "sim/png_writer.hpp"
 #include "tools/lib/cli/contact_sheet.hpp"
 #include "tools/lib/cli/number_text.hpp"
+#include "tools/lib/cli/option_value.hpp"
 
 namespace cli {
 
@@ -43,17 +44,6 @@ bool write_picture(const std::string& path, int width, int height,
     return true;
 }
 
-// "--name VALUE" with a non-empty value; false with a message otherwise.
-bool take_value(const Args& args, std::size_t& i, std::string& value, std::string& error) {
-    const std::string& name = args[i];
-    if (i + 1 >= args.size() || args[i + 1].empty()) {
-        error = "option " + name + " needs a value";
-        return false;
-    }
-    value = args[++i];
-    return true;
-}
-
 std::optional<int> parse_screen_number(const std::string& text) {
     if (text.empty() || text.size() > 2) {
         return std::nullopt;
@@ -85,7 +75,7 @@ std::optional<std::string> parse_screens_arguments(const Args& args, std::string
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--out") {
             std::string error;
-            if (!take_value(args, i, dir, error)) {
+            if (!take_option_value(args, i, "a value", dir, error)) {
                 err << program << " screens: " << error << "\n";
                 return std::nullopt;
             }
@@ -104,7 +94,7 @@ std::optional<ScreenArguments> parse_screen_arguments(const Args& args, std::str
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--png") {
             std::string error;
-            if (!take_value(args, i, png, error)) {
+            if (!take_option_value(args, i, "a value", png, error)) {
                 err << program << " screen: " << error << "\n";
                 return std::nullopt;
             }

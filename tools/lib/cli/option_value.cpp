@@ -1,0 +1,23 @@
+#include "tools/lib/cli/option_value.hpp"
+
+namespace cli {
+
+bool take_option_value(const Args& args, std::size_t& i, std::string_view what, std::string& value,
+                       std::string& error) {
+    const std::string& name = args[i];
+    if (i + 1 >= args.size() || args[i + 1].empty()) {
+        error = "option " + name + " needs " + std::string(what);
+        return false;
+    }
+    const std::string& next = args[i + 1];
+    if (next.starts_with("--")) {
+        error =
+            "option " + name + " needs " + std::string(what) + ", not the option '" + next + "'";
+        return false;
+    }
+    value = next;
+    ++i;
+    return true;
+}
+
+}  // namespace cli

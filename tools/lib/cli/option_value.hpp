@@ -1,0 +1,19 @@
+// The value that follows an option on a command line ("--png FILE"). A value is never itself an
+// option: in "--vcd --png out.png" the trace has no file name, rather than a file named "--png".
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "tools/lib/cli/command_table.hpp"
+
+namespace cli {
+
+// The value after the option args[i], which must be there, not be empty and not start with "--";
+// on success `i` moves onto the value. Otherwise false, with `error` saying that the option needs
+// `what` ("a value", "a file name").
+bool take_option_value(const Args& args, std::size_t& i, std::string_view what, std::string& value,
+                       std::string& error);
+
+}  // namespace cli
