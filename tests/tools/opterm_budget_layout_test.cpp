@@ -47,6 +47,15 @@ void write_word(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t 
     }
 }
 
+// Gives every symbol of that name another address.
+void move_symbol(emu::ElfImage& image, const std::string& name, std::uint32_t address) {
+    for (emu::Symbol& symbol : image.symbols) {
+        if (symbol.name == name) {
+            symbol.address = address;
+        }
+    }
+}
+
 class ImageLayout : public emu_test::TargetImageTest {
   protected:
     void SetUp() override {
@@ -130,23 +139,10 @@ TEST_F(ImageLayout, ACopyWithOneThingWrongFailsWithALineNamingIt) {
          },
          "reserved vector 7"},
         {"the stack top elsewhere",
-         [](emu::ElfImage& image) {
-             for (emu::Symbol& symbol : image.symbols) {
-                 if (symbol.name == "__stack_top__") {
-                     symbol.address = 0x20002000;
-                 }
-             }
-         },
+         [](emu::ElfImage& image) { move_symbol(image, "__stack_top__", 0x20002000); },
          "__stack_top__"},
         {"the vector table elsewhere",
-         [](emu::ElfImage& image) {
-             for (emu::Symbol& symbol : image.symbols) {
-                 if (symbol.name == "g_pfnVectors") {
-                     symbol.address = 0x100;
-                 }
-             }
-         },
-         "g_pfnVectors"},
+         [](emu::ElfImage& image) { move_symbol(image, "g_pfnVectors", 0x100); }, "g_pfnVectors"},
         {"initialised variables",
          [](emu::ElfImage& image) {
              for (emu::Section& section : image.sections) {

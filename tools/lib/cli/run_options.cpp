@@ -54,7 +54,8 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             options.uart_in = *text;
-        } else if (arg == "--png" || arg == "--vcd") {
+        } else if (arg == "--png" || arg == "--vcd" || arg == "--fram-image" ||
+                   arg == "--flash-image") {
             const std::string* text = value();
             if (text == nullptr) {
                 return std::nullopt;
@@ -63,17 +64,13 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
                 error = "option " + arg + " needs a file name";
                 return std::nullopt;
             }
-            (arg == "--png" ? options.png : options.vcd.emplace()) = *text;
-        } else if (arg == "--fram-image" || arg == "--flash-image") {
-            const std::string* text = value();
-            if (text == nullptr) {
-                return std::nullopt;
+            if (arg == "--png") {
+                options.png = *text;
+            } else {
+                (arg == "--vcd"          ? options.vcd
+                 : arg == "--fram-image" ? options.fram_image
+                                         : options.flash_image) = *text;
             }
-            if (text->empty()) {
-                error = "option " + arg + " needs a file name";
-                return std::nullopt;
-            }
-            (arg == "--fram-image" ? options.fram_image : options.flash_image) = *text;
         } else {
             error = "unknown argument '" + arg + "'";
             return std::nullopt;
