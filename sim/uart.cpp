@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 namespace sim {
 
@@ -81,13 +82,42 @@ void Uart::send_from_host(std::span<const std::uint8_t> bytes, std::uint32_t bau
     }
 }
 
+void Uart::stream_from_host(HostStream stream, std::uint32_t baud) {
+    if (baud == 0 || !stream) {
+        return;
+    }
+    host_stream_ = std::move(stream);
+    host_stream_baud_ = baud;
+    if (!host_sending_) {
+        host_line_free_ = std::max(static_cast<double>(clock_.now()), host_line_free_);
+        schedule_next_host_byte();
+    }
+}
+
 // Bytes in a row follow each other without a gap: each start bit right after the last stop bit.
+// With none waiting, the stream (if any) is asked for the next; when it has none yet, the line
+// idles for one frame and it is asked again.
 void Uart::schedule_next_host_byte() {
+    if (host_queue_.empty() && host_stream_) {
+        const HostOffer offer = host_stream_();
+        if (offer.kind == HostOffer::Kind::Byte) {
+            host_queue_.push_back(HostByte{offer.byte, host_stream_baud_});
+        } else if (offer.kind == HostOffer::Kind::Nothing) {
+            host_sending_ = true;
+            host_line_free_ += kHostFrameBits * static_cast<double>(Clock::kHz) /
+                               static_cast<double>(host_stream_baud_);
+            clock_.schedule_at(cycle_at(host_line_free_), [this] { schedule_next_host_byte(); });
+            return;
+        } else {
+            host_stream_ = nullptr;
+        }
+    }
     if (host_queue_.empty()) {
         host_sending_ = false;
         return;
     }
     host_sending_ = true;
+    ++counts_.sent;
     host_line_free_ += kHostFrameBits * static_cast<double>(Clock::kHz) /
                        static_cast<double>(host_queue_.front().baud);
     clock_.schedule_at(cycle_at(host_line_free_), [this] {
@@ -267,6 +297,9 @@ void Uart::write(std::uint32_t offset, std::uint32_t value) {
         }
         case CTL:
             ctl_ = value & 0xFFFFu;
+            if ((ctl_ & (CTL_UARTEN | CTL_RXE)) == (CTL_UARTEN | CTL_RXE)) {
+                receiver_was_enabled_ = true;
+            }
             return;
         case IFLS:
             ifls_ = value & 0x3Fu;

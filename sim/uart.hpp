@@ -10,7 +10,9 @@
 //   Clearing FEN flushes what waits to be transmitted.
 // - Receiving: the host's terminal sends its bytes one after another, 8 data bits, no parity, one
 //   stop bit, at its own baud rate (9600 unless told otherwise), in simulated time; a byte arrives
-//   when its stop bit ends. It is received only while UARTEN and RXE are set. The receiver keeps
+//   when its stop bit ends. It sends bytes handed to it, or takes them from a stream as its line
+//   becomes free: a byte per frame when the stream has one, else the line idles for a frame and
+//   the stream is asked again. It is received only while UARTEN and RXE are set. The receiver keeps
 //   its data bits as sent but sets the framing-error bit when its line format is not 8 data bits
 //   without parity, or when its baud rate is so far off the sender's that it samples the stop bit
 //   outside the sender's stop bit (about 5 % off). A byte that finds the FIFO full is lost and sets
@@ -29,6 +31,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -102,6 +105,23 @@ class Uart final : public Peripheral {
     // Bytes the host's terminal has still to send (not yet arrived).
     std::size_t host_bytes_waiting() const { return host_queue_.size(); }
 
+    // What a stream has for the host's terminal when its line is free to start a byte.
+    struct HostOffer {
+        enum class Kind { Byte, Nothing, End };
+        Kind kind = Kind::End;
+        std::uint8_t byte = 0;
+    };
+    using HostStream = std::function<HostOffer()>;
+    // The host's terminal sends what `stream` gives at `baud`, after the bytes it still has. The
+    // stream is asked each time the line is free: a byte starts at once and arrives one frame
+    // later; with nothing yet the line idles for one frame (ten bit times) and the stream is asked
+    // again, so a byte that becomes ready while the line idles starts at most one character time
+    // late, as after a pause of the sender, and an idle line costs one question per frame; End
+    // ends the stream. A stream faster than the line is asked no faster than the line runs.
+    void stream_from_host(HostStream stream, std::uint32_t baud = kHostBaud);
+    // Whether the host's terminal still takes bytes from a stream.
+    bool host_streaming() const { return static_cast<bool>(host_stream_); }
+
     // The baud rate that the latched divisor and the UART clock give, or nullopt when the divisor
     // is not usable (0).
     std::optional<double> baud() const;
@@ -112,6 +132,7 @@ class Uart final : public Peripheral {
     const std::vector<std::uint8_t>& transmitted() const { return transmitted_; }
 
     struct ReceiveCounts {
+        std::uint64_t sent = 0;            // bytes the host's terminal started to send
         std::uint64_t arrived = 0;         // bytes that reached the receive line
         std::uint64_t stored = 0;          // of them, put into the FIFO
         std::uint64_t framing_errors = 0;  // of those, with the framing-error bit
@@ -120,6 +141,8 @@ class Uart final : public Peripheral {
         std::uint64_t taken = 0;           // read from DR by the firmware
     };
     const ReceiveCounts& receive_counts() const { return counts_; }
+    // Whether the UART and its receiver were ever both enabled (CTL.UARTEN and RXE).
+    bool receiver_was_enabled() const { return receiver_was_enabled_; }
 
   private:
     std::uint32_t depth() const { return (lcrh_ & uart_reg::LCRH_FEN) != 0 ? kFifoDepth : 1; }
@@ -155,6 +178,7 @@ class Uart final : public Peripheral {
     std::deque<std::uint16_t> rx_fifo_;
     std::uint64_t timeout_generation_ = 0;
     ReceiveCounts counts_;
+    bool receiver_was_enabled_ = false;
 
     struct HostByte {
         std::uint8_t byte;
@@ -162,6 +186,8 @@ class Uart final : public Peripheral {
     };
     std::deque<HostByte> host_queue_;
     bool host_sending_ = false;
+    HostStream host_stream_;
+    std::uint32_t host_stream_baud_ = kHostBaud;
     double host_line_free_ = 0;  // cycle at which the host's line is free for the next byte
 
     std::deque<std::uint64_t> tx_done_;  // cycle at which each byte still on its way has gone

@@ -111,6 +111,52 @@ TEST_F(UartModel, HostBytesArriveOneFrameApartAt9600Baud) {
     EXPECT_EQ(uart.read(uart_reg::kFr) & kRxfe, kRxfe);
 }
 
+// A stream is asked each time the line is free: with a byte always ready, one byte per frame, so
+// 960 arrive in a simulated second and the stream is never asked ahead of the line.
+TEST_F(UartModel, AStreamIsAskedOncePerFrameWhenItAlwaysHasAByte) {
+    set_up_9600();
+    std::uint64_t asked = 0;
+    uart.stream_from_host([&asked] {
+        ++asked;
+        return sim::Uart::HostOffer{sim::Uart::HostOffer::Kind::Byte, 0x55};
+    });
+    board.clock.advance(16'000'000);  // one second
+    EXPECT_EQ(uart.receive_counts().arrived, 960u);
+    EXPECT_EQ(uart.receive_counts().sent, 961u) << "the 961st is on the line";
+    EXPECT_EQ(asked, 961u);
+}
+
+// With nothing ready the line idles one frame before asking again; End stops the asking.
+TEST_F(UartModel, AnIdleStreamIsAskedAgainAfterEachFrame) {
+    set_up_9600();
+    using Kind = sim::Uart::HostOffer::Kind;
+    const std::vector<sim::Uart::HostOffer> answers = {
+        {Kind::Nothing}, {Kind::Nothing}, {Kind::Nothing}, {Kind::Byte, 0x41}, {Kind::End}};
+    std::size_t asked = 0;
+    uart.stream_from_host([&] { return answers[std::min(asked++, answers.size() - 1)]; });
+
+    advance_to(4 * kFrameCycles - 2);
+    EXPECT_EQ(fifo_bytes().size(), 0u) << "three idle frames, then the byte's own frame";
+    EXPECT_EQ(asked, 4u);
+    advance_to(4 * kFrameCycles + 2);
+    EXPECT_EQ(fifo_bytes(), std::vector<std::uint8_t>{0x41});
+    EXPECT_EQ(asked, 5u);
+    EXPECT_FALSE(uart.host_streaming());
+    advance_to(100 * kFrameCycles);
+    EXPECT_EQ(asked, 5u) << "an ended stream is not asked again";
+}
+
+// The receiver counts as enabled once UARTEN and RXE were set together, and stays so.
+TEST_F(UartModel, ReceptionEnabledOnlyWithTheUartAndItsReceiverOn) {
+    EXPECT_FALSE(uart.receiver_was_enabled()) << "after reset RXE is set, UARTEN is not";
+    uart.write(uart_reg::kCtl, 0x101);  // UARTEN and TXE
+    uart.write(uart_reg::kCtl, 0x300);  // TXE and RXE
+    EXPECT_FALSE(uart.receiver_was_enabled());
+    uart.write(uart_reg::kCtl, kRunning);
+    uart.write(uart_reg::kCtl, 0);
+    EXPECT_TRUE(uart.receiver_was_enabled());
+}
+
 TEST_F(UartModel, ReceiveTimeOutComesAfter32QuietBitPeriods) {
     set_up_9600();
     uart.write(uart_reg::kIm, kRtInt);

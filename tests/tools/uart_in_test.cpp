@@ -1,23 +1,71 @@
-// `opterm-sim run --uart-in FILE|-`: the option, the bytes read unchanged from a file or standard
-// input, the refusal of a file that cannot be read, and the bytes reaching UART0 during the run.
+// `run --uart-in FILE|-`: the option; the source read as the line takes its bytes (a file, standard
+// input, a FIFO whose writer comes and goes, a terminal, an endless device) at the pace of a 9600
+// baud line, in both runners; the refusal of a source that cannot be read; and the summary's UART
+// lines.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "sim/board.hpp"
+#include "tests/support/command_outcome.hpp"
+#include "tests/support/register_offsets.hpp"
 #include "tests/support/scratch_folder.hpp"
+#include "tests/support/target_image.hpp"
 #include "tools/lib/cli/run_options.hpp"
+#include "tools/lib/cli/run_summary.hpp"
 #include "tools/lib/cli/uart_input.hpp"
+#include "tools/opterm-emu/commands.hpp"
 #include "tools/opterm-sim/commands.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using Kind = sim::Uart::HostOffer::Kind;
+
+// 8N1 at 9600 baud: ten bit times per byte, 960 bytes a second, 16e6 / 960 cycles each.
+constexpr double kBytesPerSecond = 9600.0 / 10;
+constexpr double kFrameCycles = 16e6 / kBytesPerSecond;
 
 class UartIn : public ::testing::Test {
   protected:
+    // Everything `input` gives until it ends or has nothing ready; the last answer in `last`.
+    static std::string drain(cli::UartInput& input, Kind& last) {
+        std::string bytes;
+        for (;;) {
+            const auto offer = input.next();
+            last = offer.kind;
+            if (offer.kind != Kind::Byte) {
+                return bytes;
+            }
+            bytes += static_cast<char>(offer.byte);
+        }
+    }
+    // UART0 receiving at 9600 baud, 8N1, FIFO on, as the firmware sets it up.
+    static void receive_at_9600(sim::Uart& uart) {
+        namespace reg = test_support::uart_reg;
+        uart.write(reg::kIbrd, 104);
+        uart.write(reg::kFbrd, 11);
+        uart.write(reg::kLcrh, 0x70);
+        uart.write(reg::kCtl, 0x301);
+    }
+    static std::string received(const sim::Uart& uart) {
+        std::string bytes;
+        for (const std::uint16_t entry : uart.receive_fifo()) {
+            bytes += static_cast<char>(entry & 0xFF);
+        }
+        return bytes;
+    }
+
     test_support::ScratchFolder dir{"uart_in"};
 };
 
@@ -54,30 +102,60 @@ TEST_F(UartIn, BytesAreReadUnchangedFromAFileOrStandardInput) {
         "B",
         7);
     const fs::path file = dir.write("bytes.bin", bytes);
-    const std::vector<std::uint8_t> expected = {0x41, 0x0D, 0x0A, 0x00, 0xFF, 0x1A, 0x42};
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    ASSERT_EQ(::write(pipe_ends[1], bytes.data(), bytes.size()), 7);
+    ::close(pipe_ends[1]);
 
-    std::istringstream unused;
-    std::string error;
-    const auto from_file = cli::read_uart_input(file.string(), unused, error);
-    ASSERT_TRUE(from_file) << error;
-    EXPECT_EQ(*from_file, expected);
-
-    std::istringstream standard_input(bytes);
-    const auto from_stdin = cli::read_uart_input("-", standard_input, error);
-    ASSERT_TRUE(from_stdin) << error;
-    EXPECT_EQ(*from_stdin, expected);
+    for (const auto& [source, stdin_fd] :
+         {std::pair<std::string, int>{file.string(), -1}, {"-", pipe_ends[0]}}) {
+        SCOPED_TRACE(source);
+        std::string error;
+        const auto input = cli::UartInput::open(source, stdin_fd, error);
+        ASSERT_TRUE(input) << error;
+        Kind last = Kind::Byte;
+        EXPECT_EQ(drain(*input, last), bytes);
+        EXPECT_EQ(last, Kind::End);
+        EXPECT_EQ(input->next().kind, Kind::End) << "an ended source stays ended";
+        EXPECT_EQ(input->read_error(), "");
+    }
+    EXPECT_EQ(::fcntl(pipe_ends[0], F_GETFD), 0) << "standard input is not closed";
+    ::close(pipe_ends[0]);
 }
 
-TEST_F(UartIn, AFileThatCannotBeReadIsRefusedBeforeAnythingRuns) {
-    const fs::path missing = dir / "missing.bin";
+// A source that cannot be read is one line and exit status 1, in both runners, before anything
+// runs or is written.
+TEST_F(UartIn, ASourceThatCannotBeReadIsRefusedBeforeAnythingRuns) {
+    ASSERT_TRUE(emu_test::target_image_present(emu_test::target_image()));
     const fs::path png = dir / "panel.png";
-    std::ostringstream out, err;
-    const int status = cli::run_main(
-        {"run", "--seconds", "0.01", "--png", png.string(), "--uart-in", missing.string()}, out,
-        err);
-    EXPECT_EQ(status, 2);
-    EXPECT_NE(err.str().find(missing.string()), std::string::npos) << err.str();
-    EXPECT_FALSE(fs::exists(png)) << "nothing may run";
+    struct Case {
+        const char* name;
+        fs::path source;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"missing", dir / "missing.bin", "No such file or directory"},
+        {"directory", dir.path(), "it is a directory"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> options = {"--seconds",  "0.01",      "--png",
+                                                  png.string(), "--uart-in", c.source.string()};
+        std::vector<std::string> sim_args = {"run"};
+        sim_args.insert(sim_args.end(), options.begin(), options.end());
+        std::vector<std::string> emu_args = {"run", emu_test::target_image()};
+        emu_args.insert(emu_args.end(), options.begin(), options.end());
+        for (const auto& [runner, outcome] :
+             {std::pair{"opterm-sim", test_support::run_command(cli::run_main, sim_args)},
+              std::pair{"opterm-emu", test_support::run_command(emu::run_main, emu_args)}}) {
+            SCOPED_TRACE(std::string(c.name) + " in " + runner);
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.err, std::string(runner) + " run: --uart-in: cannot " +
+                                       (std::string(c.name) == "missing" ? "open " : "read ") +
+                                       c.source.string() + ": " + c.why + "\n");
+            EXPECT_EQ(outcome.out, "");
+            EXPECT_FALSE(fs::exists(png)) << "nothing may run";
+        }
+    }
 }
 
 // The start-up switches UART0 on within microseconds; the bytes then arrive one per 1.04 ms and,
@@ -92,6 +170,138 @@ TEST_F(UartIn, TheBytesReachUart0DuringTheRun) {
     EXPECT_NE(out.str().find("UART0: 5 bytes sent at 9600 baud, 5 arrived, 5 received, 0 taken"),
               std::string::npos)
         << out.str();
+    EXPECT_EQ(out.str().find("never enabled reception"), std::string::npos) << out.str();
+}
+
+// A FIFO is opened without waiting for a writer; bytes written while the board runs arrive a frame
+// after the line takes them, and the stream ends only when the writer closes its end.
+TEST_F(UartIn, AFifoIsReadLiveWhileTheBoardRuns) {
+    const fs::path fifo = dir / "keys.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    sim::Board board;
+    receive_at_9600(board.uart0);
+    std::string error;
+    const auto input = cli::UartInput::open(fifo.string(), -1, error);
+    ASSERT_TRUE(input) << error;
+    cli::stream_to_uart(board.uart0, input);
+
+    const auto run_for = [&](double frames) {
+        board.clock.advance(static_cast<std::uint64_t>(frames * kFrameCycles));
+    };
+    run_for(5);
+    EXPECT_EQ(board.uart0.receive_counts().sent, 0u) << "no writer yet: the line idles";
+    EXPECT_TRUE(board.uart0.host_streaming()) << "no writer is no end";
+
+    const int writer = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "ab", 2), 2);
+    run_for(3.5);  // the next poll within a frame, then a frame per byte
+    EXPECT_EQ(received(board.uart0), "ab");
+    EXPECT_TRUE(board.uart0.host_streaming());
+
+    ASSERT_EQ(::write(writer, "c", 1), 1);
+    ::close(writer);
+    run_for(3.5);
+    EXPECT_EQ(received(board.uart0), "abc");
+    EXPECT_FALSE(board.uart0.host_streaming()) << "the writer's close ends the stream";
+    EXPECT_EQ(input->read_error(), "");
+}
+
+// A run does not wait for the end of its input: a FIFO whose writer stays open feeds what it has
+// and the run ends at its time.
+TEST_F(UartIn, ARunDoesNotWaitForTheEndOfItsInput) {
+    const fs::path fifo = dir / "keys.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR);  // a writer that never closes during the run
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "hello", 5), 5);
+    const auto outcome = test_support::run_command(
+        cli::run_main, {"run", "--seconds", "0.02", "--png", (dir / "panel.png").string(),
+                        "--uart-in", fifo.string()});
+    ::close(writer);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("UART0: 5 bytes sent at 9600 baud, 5 arrived"), std::string::npos)
+        << outcome.out;
+}
+
+// A terminal gives what is typed as it comes, and its hang-up ends the stream without an error.
+TEST_F(UartIn, ATerminalIsReadLiveUntilItHangsUp) {
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios raw{};
+    ASSERT_EQ(::tcgetattr(slave, &raw), 0);
+    ::cfmakeraw(&raw);
+    ASSERT_EQ(::tcsetattr(slave, TCSANOW, &raw), 0);
+    const std::string name = ::ttyname(slave);
+
+    std::string error;
+    const auto input = cli::UartInput::open(name, -1, error);
+    ASSERT_TRUE(input) << error;
+    ::close(slave);
+    Kind last = Kind::End;
+    EXPECT_EQ(drain(*input, last), "");
+    EXPECT_EQ(last, Kind::Nothing);
+
+    ASSERT_EQ(::write(master, "ok", 2), 2);
+    ::tcdrain(master);
+    EXPECT_EQ(drain(*input, last), "ok");
+    EXPECT_EQ(last, Kind::Nothing);
+
+    ::close(master);
+    EXPECT_EQ(drain(*input, last), "");
+    EXPECT_EQ(last, Kind::End);
+    EXPECT_EQ(input->read_error(), "") << "a hang-up is the end, not a fault";
+}
+
+// /dev/zero never ends and is faster than any line: both runners send it at 960 bytes per
+// simulated second, reading only what the line takes.
+TEST_F(UartIn, AnEndlessSourceIsPacedAt960BytesPerSecondInBothRunners) {
+    ASSERT_TRUE(emu_test::target_image_present(emu_test::target_image()));
+    const fs::path png = dir / "panel.png";
+    const std::vector<std::string> options = {"--seconds",  "0.1",       "--png",
+                                              png.string(), "--uart-in", "/dev/zero"};
+    std::vector<std::string> sim_args = {"run"};
+    sim_args.insert(sim_args.end(), options.begin(), options.end());
+    std::vector<std::string> emu_args = {"run", emu_test::target_image()};
+    emu_args.insert(emu_args.end(), options.begin(), options.end());
+    for (const auto& [runner, outcome] :
+         {std::pair{"opterm-sim", test_support::run_command(cli::run_main, sim_args)},
+          std::pair{"opterm-emu", test_support::run_command(emu::run_main, emu_args)}}) {
+        SCOPED_TRACE(runner);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        double simulated = 0;
+        ASSERT_EQ(std::sscanf(outcome.out.c_str(), "simulated %lf s", &simulated), 1)
+            << outcome.out;
+        const auto uart_line = outcome.out.find("UART0: ");
+        ASSERT_NE(uart_line, std::string::npos) << outcome.out;
+        unsigned long sent = 0;
+        unsigned long arrived = 0;
+        ASSERT_EQ(std::sscanf(outcome.out.c_str() + uart_line,
+                              "UART0: %lu bytes sent at 9600 baud, %lu arrived", &sent, &arrived),
+                  2)
+            << outcome.out;
+        // The summary gives the time to the millisecond, a byte lasts 1.04 ms.
+        EXPECT_NEAR(static_cast<double>(arrived), simulated * kBytesPerSecond, 1.0);
+        EXPECT_LE(sent - arrived, 1u) << "at most the byte on the line has not arrived";
+    }
+}
+
+TEST_F(UartIn, TheSummarySaysWhenTheFirmwareNeverEnabledReception) {
+    cli::RunOptions options;
+    options.uart_in = "keys.txt";
+    sim::Board board;
+    std::ostringstream never;
+    cli::write_run_summary(never, board, 0.0, options, 3);
+    EXPECT_NE(never.str().find("UART0: 3 bytes sent at 9600 baud, 0 arrived"), std::string::npos)
+        << never.str();
+    EXPECT_NE(never.str().find("UART0: the firmware never enabled reception\n"), std::string::npos)
+        << never.str();
+
+    receive_at_9600(board.uart0);
+    std::ostringstream enabled;
+    cli::write_run_summary(enabled, board, 0.0, options, 3);
+    EXPECT_EQ(enabled.str().find("never enabled"), std::string::npos) << enabled.str();
 }
 
 }  // namespace

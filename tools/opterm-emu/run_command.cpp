@@ -1,7 +1,8 @@
 #include "tools/opterm-emu/run_command.hpp"
 
+#include <unistd.h>
+
 #include <chrono>
-#include <iostream>
 #include <memory>
 #include <ostream>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "sim/board.hpp"
 #include "sim/png_writer.hpp"
 #include "sim/vcd_writer.hpp"
+#include "tools/lib/cli/progress.hpp"
 #include "tools/lib/cli/run_options.hpp"
 #include "tools/lib/cli/run_summary.hpp"
 #include "tools/lib/cli/uart_input.hpp"
@@ -90,18 +92,19 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
         err << "opterm-emu run: cannot load the image: " << error << "\n";
         return 2;
     }
-    std::vector<std::uint8_t> uart_bytes;
+    std::shared_ptr<cli::UartInput> uart_input;
     if (options->uart_in) {
-        auto bytes = cli::read_uart_input(*options->uart_in, std::cin, error);
-        if (!bytes) {
+        uart_input = cli::UartInput::open(*options->uart_in, STDIN_FILENO, error);
+        if (!uart_input) {
             err << "opterm-emu run: --uart-in: " << error << "\n";
-            return 2;
+            return 1;
         }
-        uart_bytes = std::move(*bytes);
     }
 
     auto board = std::make_unique<sim::Board>();
-    board->uart0.send_from_host(uart_bytes);
+    if (uart_input) {
+        cli::stream_to_uart(board->uart0, uart_input);
+    }
     std::unique_ptr<sim::VcdWriter> vcd;
     if (!attach_files(*board, *options, vcd, err)) {
         return 1;
@@ -112,12 +115,14 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
         return 2;
     }
 
+    auto progress = cli::start_progress(board->clock, options->seconds, options->progress, err);
     const auto wall_start = std::chrono::steady_clock::now();
     emulator->reset();
     const RunEnd end =
         emulator->run_until(sim::Clock::cycles_from_seconds(options->seconds),
                             {emulator->symbols().address_of(kRepaintStart), kLatestFinish});
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
+    progress.reset();
     if (end == RunEnd::Fault) {
         board->processor_parked = true;  // the chip would sit in its fault handler from here on
     }
@@ -125,7 +130,10 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     if (!write_outputs(*board, *options, vcd.get(), err)) {
         return 1;
     }
-    cli::write_run_summary(out, *board, wall.count(), *options, uart_bytes.size());
+    cli::write_run_summary(out, *board, wall.count(), *options, board->uart0.receive_counts().sent);
+    if (uart_input && !uart_input->read_error().empty()) {
+        err << "opterm-emu run: --uart-in: " << uart_input->read_error() << "\n";
+    }
     write_image_figures(out, image_figures(*emulator));
     if (end == RunEnd::Fault) {
         emulator->write_fault_report(err);

@@ -1,38 +1,39 @@
 #include "tools/opterm-sim/run_command.hpp"
 
+#include <unistd.h>
+
 #include <chrono>
-#include <iostream>
 #include <memory>
 #include <ostream>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "firmware/startup/startup.hpp"
 #include "sim/board.hpp"
 #include "sim/png_writer.hpp"
 #include "sim/runner.hpp"
 #include "sim/vcd_writer.hpp"
+#include "tools/lib/cli/progress.hpp"
 #include "tools/lib/cli/run_summary.hpp"
 #include "tools/lib/cli/uart_input.hpp"
 
 namespace cli {
 
 int run_command(const RunOptions& options, std::ostream& out, std::ostream& err) {
-    std::vector<std::uint8_t> uart_bytes;
+    std::shared_ptr<UartInput> uart_input;
     if (options.uart_in) {
         std::string error;
-        auto bytes = read_uart_input(*options.uart_in, std::cin, error);
-        if (!bytes) {
+        uart_input = UartInput::open(*options.uart_in, STDIN_FILENO, error);
+        if (!uart_input) {
             err << "opterm-sim run: --uart-in: " << error << "\n";
-            return 2;
+            return 1;
         }
-        uart_bytes = std::move(*bytes);
     }
 
     sim::set_vector_table(g_pfnVectors.handlers.data(), g_pfnVectors.handlers.size());
     auto board = std::make_unique<sim::Board>();
-    board->uart0.send_from_host(uart_bytes);
+    if (uart_input) {
+        stream_to_uart(board->uart0, uart_input);
+    }
     for (const auto& [path, attach] :
          {std::pair{options.fram_image, &sim::Board::attach_fram_image},
           std::pair{options.flash_image, &sim::Board::attach_flash_image}}) {
@@ -53,6 +54,7 @@ int run_command(const RunOptions& options, std::ostream& out, std::ostream& err)
         }
     }
 
+    auto progress = start_progress(board->clock, options.seconds, options.progress, err);
     const auto wall_start = std::chrono::steady_clock::now();
     // Stop at the first rest of the display bus after the deadline (the main loop rests while it
     // reads the clock chip), so that the picture is a finished frame and not one caught
@@ -61,6 +63,7 @@ int run_command(const RunOptions& options, std::ostream& out, std::ostream& err)
     sim::run_until(*board, sim::Clock::cycles_from_seconds(options.seconds), ResetISR,
                    kFinishedFrame);
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
+    progress.reset();
     if (const std::string unsaved = board->save_images(); !unsaved.empty()) {
         err << "opterm-sim: " << unsaved << "\n";
         return 1;
@@ -77,7 +80,10 @@ int run_command(const RunOptions& options, std::ostream& out, std::ostream& err)
         return 1;
     }
 
-    write_run_summary(out, *board, wall.count(), options, uart_bytes.size());
+    write_run_summary(out, *board, wall.count(), options, board->uart0.receive_counts().sent);
+    if (uart_input && !uart_input->read_error().empty()) {
+        err << "opterm-sim run: --uart-in: " << uart_input->read_error() << "\n";
+    }
     return board->processor_parked ? 3 : 0;
 }
 

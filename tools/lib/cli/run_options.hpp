@@ -17,6 +17,8 @@ struct RunOptions {
     std::optional<std::string> flash_image;
     // Bytes for UART0's receive line: a file, or "-" for standard input.
     std::optional<std::string> uart_in;
+    // Show the progress line on standard error even when it is not a terminal.
+    bool progress = false;
 };
 
 // Parses the arguments after "run"; on error returns nullopt and sets `error`.

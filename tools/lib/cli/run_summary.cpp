@@ -32,6 +32,9 @@ void write_run_summary(std::ostream& out, const sim::Board& board, double wall_s
             << " arrived, " << uart.stored << " received, " << uart.taken
             << " taken by the firmware, " << uart.overruns << " lost to a full FIFO, "
             << uart.lost_while_off << " lost with the receiver off\n";
+        if (!board.uart0.receiver_was_enabled()) {
+            out << "UART0: the firmware never enabled reception\n";
+        }
     }
     out << "panel picture: " << options.png << "\n";
     if (options.vcd) {
