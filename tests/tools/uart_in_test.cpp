@@ -4,9 +4,7 @@
 // lines.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -18,6 +16,7 @@
 
 #include "sim/board.hpp"
 #include "tests/support/command_outcome.hpp"
+#include "tests/support/pseudo_terminal.hpp"
 #include "tests/support/register_offsets.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/target_image.hpp"
@@ -224,31 +223,23 @@ TEST_F(UartIn, ARunDoesNotWaitForTheEndOfItsInput) {
         << outcome.out;
 }
 
-// A terminal gives what is typed as it comes, and its hang-up ends the stream without an error.
+// A terminal gives each typed line as it comes, and its hang-up ends the stream without an error.
 TEST_F(UartIn, ATerminalIsReadLiveUntilItHangsUp) {
-    int master = -1;
-    int slave = -1;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    termios raw{};
-    ASSERT_EQ(::tcgetattr(slave, &raw), 0);
-    ::cfmakeraw(&raw);
-    ASSERT_EQ(::tcsetattr(slave, TCSANOW, &raw), 0);
-    const std::string name = ::ttyname(slave);
-
+    test_support::PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
     std::string error;
-    const auto input = cli::UartInput::open(name, -1, error);
+    const auto input = cli::UartInput::open(terminal.name(), -1, error);
     ASSERT_TRUE(input) << error;
-    ::close(slave);
+    terminal.close_slave();
     Kind last = Kind::End;
     EXPECT_EQ(drain(*input, last), "");
     EXPECT_EQ(last, Kind::Nothing);
 
-    ASSERT_EQ(::write(master, "ok", 2), 2);
-    ::tcdrain(master);
-    EXPECT_EQ(drain(*input, last), "ok");
+    ASSERT_TRUE(terminal.type("ok\n"));
+    EXPECT_EQ(drain(*input, last), "ok\n");
     EXPECT_EQ(last, Kind::Nothing);
 
-    ::close(master);
+    terminal.close_master();
     EXPECT_EQ(drain(*input, last), "");
     EXPECT_EQ(last, Kind::End);
     EXPECT_EQ(input->read_error(), "") << "a hang-up is the end, not a fault";

@@ -12,12 +12,13 @@ namespace {
 constexpr cli::Command kCommands[] = {
     {"run",
      "run ELF [--seconds S] [--png FILE] [--vcd FILE] [--uart-in FILE|-] [--fram-image F]\n"
-     "      [--flash-image F]",
+     "      [--flash-image F] [--progress]",
      "boot the image ELF from its reset vector on a fresh simulated board and run it for S\n"
      "seconds of simulated time (default 20; one processor cycle per instruction); once the\n"
      "main loop repaints, stop at the start of the next repaint (a finished frame, at most\n"
-     "1 s later); write the panel as a PNG (default out/panel.png) and the other outputs as\n"
-     "opterm-sim run does. A fault (unmapped or unaligned access, undefined instruction, a\n"
+     "1 s later); write the panel as a PNG (default out/panel.png) and the other outputs, read\n"
+     "--uart-in and show the progress as opterm-sim run does. A fault (unmapped or unaligned "
+     "access, undefined instruction, a\n"
      "jump outside flash, the stack below its 512 bytes, a fault handler reached) stops the\n"
      "run with a report and exit status 3",
      run_command},

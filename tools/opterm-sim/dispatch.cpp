@@ -26,16 +26,19 @@ int run_run(const Args& args, std::ostream& out, std::ostream& err) {
 constexpr Command kCommands[] = {
     {"run",
      "run [--seconds S] [--png FILE] [--vcd FILE] [--uart-in FILE|-] [--fram-image F]\n"
-     "      [--flash-image F]",
+     "      [--flash-image F] [--progress]",
      "reset the simulated board and run the firmware for S seconds of simulated time (default "
      "20),\n"
      "stopping at the first rest of the display bus after that (a finished frame, at most 1 s "
      "later);\n"
      "write the panel as a PNG (default out/panel.png) and, with --vcd, every level change of the\n"
      "display bus pins as a Value Change Dump; with --uart-in, send the bytes of FILE (- for\n"
-     "standard input) to UART0's receive line at 9600 baud from the start of the run; with\n"
-     "--fram-image / --flash-image, keep the FRAM's / flash's contents in that file (created when\n"
-     "absent; a file of the wrong size is refused and left as it is)",
+     "standard input; a FIFO or a terminal too) to UART0's receive line at 9600 baud, read as\n"
+     "simulated time passes, one byte per frame when one is ready (the line idles otherwise, and\n"
+     "the run never waits for the source); with --fram-image / --flash-image, keep the FRAM's /\n"
+     "flash's contents in that file (created when absent; a file of the wrong size is refused and\n"
+     "left as it is). On a terminal, standard error shows the progress (simulated time, speed,\n"
+     "time left) on one line; --progress shows it on a pipe or file too",
      run_run},
     {"fonts", "fonts [--png FILE]",
      "after the start-up, draw the 95 characters of each font with the firmware's string writer;\n"
