@@ -15,7 +15,8 @@ struct RunOptions {
     // Image files that keep the FRAM's and the flash's contents across runs.
     std::optional<std::string> fram_image;
     std::optional<std::string> flash_image;
-    // Bytes for UART0's receive line: a file, or "-" for standard input.
+    // The source of UART0's receive line, read as the run goes: a file (a FIFO, a terminal, a
+    // device), or "-" for standard input.
     std::optional<std::string> uart_in;
     // Show the progress line on standard error even when it is not a terminal.
     bool progress = false;
