@@ -35,7 +35,9 @@ constexpr Command kCommands[] = {
      "display bus pins as a Value Change Dump; with --uart-in, send the bytes of FILE (- for\n"
      "standard input) to UART0's receive line at 9600 baud from the start of the run; with\n"
      "--fram-image / --flash-image, keep the FRAM's / flash's contents in that file (created when\n"
-     "absent; a file of the wrong size is refused and left as it is)",
+     "absent; a file of the wrong size is refused and left as it is). In every command, a register\n"
+     "access to a module whose clock is off, or where the board has no register, stops the\n"
+     "firmware with a fault report and exit status 3, as on the chip",
      run_run},
     {"fonts", "fonts [--png FILE]",
      "after the start-up, draw the 95 characters of each font with the firmware's string writer;\n"
@@ -56,10 +58,13 @@ constexpr Command kCommands[] = {
      "after the start-up, draw screen N (1..17) alone, screen 1 on the background fill that the\n"
      "presentation gives it; write the panel as a PNG (default out/screen-NN.png)",
      screen_command},
-    {"call", "call [--fram-image F] [--flash-image F] [--png FILE] OP [ARG...] [, OP [ARG...]]...",
+    {"call",
+     "call [--fram-image F] [--flash-image F] [--png FILE] OP [ARG...] [, OP [ARG...]]...\n"
+     "      | call --list",
      "reset the simulated board, run mcu_clock_init, then call each firmware operation OP with\n"
      "its numeric arguments (decimal or 0x hex); print per call its result in hex and the\n"
-     "simulated time it took; with --png, write the panel as a PNG at the end",
+     "simulated time it took; with --png, write the panel as a PNG at the end. --list prints\n"
+     "every operation with its argument ranges and what must be called first",
      call_command},
 };
 
