@@ -35,9 +35,9 @@ constexpr Command kCommands[] = {
      "display bus pins as a Value Change Dump; with --uart-in, send the bytes of FILE (- for\n"
      "standard input) to UART0's receive line at 9600 baud from the start of the run; with\n"
      "--fram-image / --flash-image, keep the FRAM's / flash's contents in that file (created when\n"
-     "absent; a file of the wrong size is refused and left as it is). In every command, a register\n"
-     "access to a module whose clock is off, or where the board has no register, stops the\n"
-     "firmware with a fault report and exit status 3, as on the chip",
+     "absent; a file of the wrong size is refused and left as it is). In every command, a\n"
+     "register access to a module whose clock is off, or where the board has no register,\n"
+     "stops the firmware with a fault report and exit status 3, as on the chip",
      run_run},
     {"fonts", "fonts [--png FILE]",
      "after the start-up, draw the 95 characters of each font with the firmware's string writer;\n"
