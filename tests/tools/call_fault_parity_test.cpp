@@ -5,6 +5,7 @@
 // that `call --list` names, the same operation returns.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ struct FaultCase {
     const char* module;              // the region the first refused access falls in
     std::vector<std::string> first;  // what must be called before it
 };
+
+// Cases print by name in test reports.
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const FaultCase kCases[] = {
     {"FramBeforeInitSsi1", {"read_memory_fram", "0x10"}, "GPIOH registers", {"Init_SSI1"}},
