@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "sim/adc.hpp"
 #include "sim/bus.hpp"
@@ -103,6 +104,8 @@ class Board {
 
     // Set when the firmware parked the processor (a fault or an interrupt without a handler).
     bool processor_parked = false;
+    // The first register access the chip would have refused (see sim/runner.hpp), if any.
+    std::optional<BusFault> bus_fault;
 
     // The firmware's side: a register access costs kAccessCycles of virtual time.
     std::uint32_t cpu_read(std::uint32_t address) {

@@ -6,6 +6,11 @@
 
 namespace sim {
 
+const char* bus_fault_title(BusFaultKind kind) {
+    return kind == BusFaultKind::Unclocked ? "register access to a module with its clock off"
+                                           : "register access where the board has no register";
+}
+
 void Bus::map(std::uint32_t base, std::uint32_t size, Peripheral& peripheral, std::string name,
               std::function<bool()> clocked) {
     assert(base % kPageSize == 0 && size % kPageSize == 0 && size > 0);

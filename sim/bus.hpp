@@ -12,12 +12,24 @@
 
 namespace sim {
 
+// A register access the chip refuses with a bus fault, and the words a fault report gives it.
+enum class BusFaultKind { Unclocked, Unmapped };
+const char* bus_fault_title(BusFaultKind kind);
+
+struct BusFault {
+    BusFaultKind kind;
+    std::uint32_t address;
+    bool write;
+    std::uint64_t cycle;  // virtual time of the access
+};
+
 class Bus {
   public:
     static constexpr std::uint32_t kPageSize = 0x1000;
 
-    // A mapped region answers only while `clocked` says so (nullptr = always); accesses to an
-    // unclocked module are counted and ignored, as they would fault on the chip.
+    // A mapped region answers only while `clocked` says so (nullptr = always). The bus counts an
+    // access to an unclocked module or where nothing is mapped and leaves the models alone; the
+    // processor's side (sim/runner.hpp) turns it into a fault, as the chip does.
     void map(std::uint32_t base, std::uint32_t size, Peripheral& peripheral, std::string name,
              std::function<bool()> clocked = nullptr);
 

@@ -34,10 +34,37 @@ std::uint64_t stop_point(const Board& b) {
     return std::min(latest, b.display.last_bus_activity() + g_settle.display_rest_cycles);
 }
 
+// Ends the run by abandoning the firmware's frames; `end` tells run_until why (never Returned).
+[[noreturn]] void end_run(RunEnd end) {
+    std::longjmp(*g_stop, static_cast<int>(end));
+}
+
 void stop_if_due(Board& b) {
     if (g_stop != nullptr && b.clock.now() >= g_deadline && b.clock.now() >= stop_point(b)) {
-        std::longjmp(*g_stop, 1);
+        end_run(RunEnd::Deadline);
     }
+}
+
+// An access that found no register model or an unclocked module is a bus fault on the chip: the
+// board keeps the first one and the run ends at that access. Outside a run (tests that drive the
+// firmware directly) the fault is kept and the access has no effect, so that the test can look.
+void fault_if_refused(Board& b, std::uint32_t address, bool write, std::uint64_t refused_before) {
+    const auto& counters = b.bus.counters();
+    if (counters.unclocked + counters.unmapped == refused_before) {
+        return;
+    }
+    if (!b.bus_fault) {
+        const bool unclocked = !b.bus.region_name(address).empty();
+        b.bus_fault = BusFault{unclocked ? BusFaultKind::Unclocked : BusFaultKind::Unmapped,
+                               address, write, b.clock.now()};
+    }
+    if (g_stop != nullptr) {
+        end_run(RunEnd::Fault);
+    }
+}
+
+std::uint64_t refused_so_far(const Board& b) {
+    return b.bus.counters().unclocked + b.bus.counters().unmapped;
 }
 
 const VectorEntry* g_vectors = nullptr;
@@ -96,16 +123,16 @@ Board* attached_board() {
 
 namespace {
 // Kept apart from run_until so that no local of the caller lives across setjmp/longjmp.
-bool call_until_deadline(void (*entry)()) {
+RunEnd call_until_stopped(void (*entry)()) {
     std::jmp_buf stop;
     // run_until puts the outer stop point back as soon as this returns or is left by longjmp.
     // cppcheck-suppress danglingLifetime
     g_stop = &stop;
-    if (setjmp(stop) != 0) {
-        return false;
+    if (const int end = setjmp(stop); end != 0) {
+        return static_cast<RunEnd>(end);
     }
     entry();
-    return true;
+    return RunEnd::Returned;
 }
 }  // namespace
 
@@ -120,7 +147,7 @@ RunEnd run_until(Board& b, std::uint64_t deadline_cycle, void (*entry)(), const 
     g_deadline = deadline_cycle;
     g_settle = settle;
     const bool handler_was_running = b.nvic.handler_running();
-    const bool returned = call_until_deadline(entry);
+    const RunEnd end = call_until_stopped(entry);
     g_stop = outer;
     g_deadline = outer_deadline;
     g_settle = outer_settle;
@@ -128,22 +155,23 @@ RunEnd run_until(Board& b, std::uint64_t deadline_cycle, void (*entry)(), const 
     if (!handler_was_running && b.nvic.handler_running()) {
         b.nvic.leave();
     }
-    if (returned) {
-        return RunEnd::Returned;
-    }
-    return b.processor_parked ? RunEnd::Parked : RunEnd::Deadline;
+    return end;
 }
 
 std::uint32_t processor_read(std::uint32_t address) {
     Board& b = board();
+    const std::uint64_t refused = refused_so_far(b);
     const std::uint32_t value = b.cpu_read(address);
+    fault_if_refused(b, address, false, refused);
     after_step(b);
     return value;
 }
 
 void processor_write(std::uint32_t address, std::uint32_t value) {
     Board& b = board();
+    const std::uint64_t refused = refused_so_far(b);
     b.cpu_write(address, value);
+    fault_if_refused(b, address, true, refused);
     after_step(b);
 }
 
@@ -184,7 +212,7 @@ void processor_park() {
     Board& b = board();
     b.processor_parked = true;
     if (g_stop != nullptr) {
-        std::longjmp(*g_stop, 1);
+        end_run(RunEnd::Parked);
     }
     std::fputs("opterm: the firmware parked the processor outside a run\n", stderr);
     std::abort();

@@ -5,6 +5,7 @@
 #include "hal/gpio.hpp"
 #include "hal/sysctl.hpp"
 #include "tests/hal/hal_fixture.hpp"
+#include "tests/support/bounded_run.hpp"
 #include "tests/support/register_offsets.hpp"
 
 namespace {
@@ -171,18 +172,22 @@ TEST_F(GpioTest, PinConfigureIgnoresCodesOutsideThePart) {
     }
 }
 
-// The display bus set-up order: a port is used only after its clock gate is open.
+// The display bus set-up order: a port is used only after its clock gate is open. Before, the
+// first access to the port faults and the run ends there, as on the chip.
 TEST_F(HalTest, PinSetUpAfterEnableReachesAClockedPort) {
-    GPIOPinTypeGPIOOutput(GPIO_PORTK_BASE, GPIO_PIN_0);
-    EXPECT_GT(board.bus.counters().unclocked, 0u) << "port K was used before its gate opened";
+    const auto set_up_pk0 = [] { GPIOPinTypeGPIOOutput(GPIO_PORTK_BASE, GPIO_PIN_0); };
+    EXPECT_EQ(test_support::run_for_at_most(board, 1.0, set_up_pk0), sim::RunEnd::Fault);
+    ASSERT_TRUE(board.bus_fault);
+    EXPECT_EQ(board.bus_fault->kind, sim::BusFaultKind::Unclocked);
+    EXPECT_EQ(board.bus_fault->address & ~0xFFFu, 0x40061000u) << "port K's AHB page";
+    EXPECT_EQ(board.bus.counters().unclocked, 1u) << "the set-up went on past the fault";
     EXPECT_EQ(board.port_k.dir(), 0);
 
-    const std::uint64_t unclocked = board.bus.counters().unclocked;
     SysCtlPeripheralEnable(SYSCTL_PERIPH_GPIOK);
     while (!SysCtlPeripheralReady(SYSCTL_PERIPH_GPIOK)) {
     }
-    GPIOPinTypeGPIOOutput(GPIO_PORTK_BASE, GPIO_PIN_0);
-    EXPECT_EQ(board.bus.counters().unclocked, unclocked);
+    EXPECT_EQ(test_support::run_for_at_most(board, 1.0, set_up_pk0), sim::RunEnd::Returned);
+    EXPECT_EQ(board.bus.counters().unclocked, 1u);
     EXPECT_EQ(board.port_k.driven(), GPIO_PIN_0);
 }
 

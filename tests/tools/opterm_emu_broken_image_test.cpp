@@ -128,6 +128,11 @@ TEST_P(BrokenTargetImage, StopsWithAReportNamingTheFaultTheFunctionAndTheAddress
     // The panel and the summary are still written after a fault.
     EXPECT_EQ(out.str().rfind("simulated ", 0), 0u) << out.str();
     EXPECT_TRUE(std::filesystem::exists(png));
+    // The summary says what stopped the run: the fault, not a parked processor.
+    EXPECT_NE(out.str().find(std::string("\nthe run stopped at a fault: ") + c.title + "\n"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(out.str().find("parked"), std::string::npos) << out.str();
     c.also(report, out.str());
 }
 

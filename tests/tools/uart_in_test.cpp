@@ -283,7 +283,7 @@ TEST_F(UartIn, TheSummarySaysWhenTheFirmwareNeverEnabledReception) {
     options.uart_in = "keys.txt";
     sim::Board board;
     std::ostringstream never;
-    cli::write_run_summary(never, board, 0.0, options, 3);
+    cli::write_run_summary(never, board, 0.0, options, 3, {});
     EXPECT_NE(never.str().find("UART0: 3 bytes sent at 9600 baud, 0 arrived"), std::string::npos)
         << never.str();
     EXPECT_NE(never.str().find("UART0: the firmware never enabled reception\n"), std::string::npos)
@@ -291,7 +291,7 @@ TEST_F(UartIn, TheSummarySaysWhenTheFirmwareNeverEnabledReception) {
 
     receive_at_9600(board.uart0);
     std::ostringstream enabled;
-    cli::write_run_summary(enabled, board, 0.0, options, 3);
+    cli::write_run_summary(enabled, board, 0.0, options, 3, {});
     EXPECT_EQ(enabled.str().find("never enabled"), std::string::npos) << enabled.str();
 }
 

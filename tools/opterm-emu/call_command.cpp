@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/board.hpp"
+#include "tools/lib/cli/call_list.hpp"
 #include "tools/lib/cli/call_parsing.hpp"
 #include "tools/lib/cli/call_session.hpp"
 #include "tools/lib/elf/elf_image.hpp"
@@ -92,6 +93,10 @@ std::string missing_function(const Emulator& emulator, const cli::CallOptions& o
 }  // namespace
 
 int call_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() == 1 && args.front() == "--list") {  // the list needs no image
+        cli::write_operation_list(out);
+        return 0;
+    }
     if (args.empty() || args.front().starts_with("--")) {
         err << "opterm-emu call: name the image first (opterm-emu call ELF OP ...)\n";
         return 2;
@@ -101,6 +106,10 @@ int call_command(const std::vector<std::string>& args, std::ostream& out, std::o
     if (!options) {
         err << "opterm-emu call: " << error << "\n";
         return 2;
+    }
+    if (options->list) {
+        cli::write_operation_list(out);
+        return 0;
     }
     const auto image = load_elf(args.front(), error);
     if (!image) {

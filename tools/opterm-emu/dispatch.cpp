@@ -36,11 +36,12 @@ constexpr cli::Command kCommands[] = {
      screen_command},
     {"call",
      "call ELF OP [ARG...] [, OP [ARG...]]... [--fram-image F] [--flash-image F]\n"
-     "      [--png FILE]",
+     "      [--png FILE] | call [ELF] --list",
      "boot the image ELF to main, enter mcu_clock_init, then enter each firmware operation OP\n"
      "by its symbol with its numeric arguments (decimal or 0x hex); print what opterm-sim call\n"
      "prints (times at one cycle per instruction). A call that does not return within 120 s of\n"
-     "simulated time, or a fault (with its report), stops the run with exit status 3",
+     "simulated time, or a fault (with its report), stops the run with exit status 3. --list\n"
+     "prints every operation with its argument ranges and what must be called first",
      call_command},
 };
 

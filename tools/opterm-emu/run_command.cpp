@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <utility>
 
@@ -74,6 +75,18 @@ bool write_outputs(sim::Board& board, const cli::RunOptions& options, sim::VcdWr
     return true;
 }
 
+// The summary's words for what stopped the run: entering a fault handler is the image parking the
+// processor there, any other fault is the emulator stopping at the instruction that made it.
+cli::RunStop run_stop(RunEnd end, const std::optional<Fault>& fault) {
+    if (end != RunEnd::Fault || !fault) {
+        return {};
+    }
+    if (fault->kind == FaultKind::FaultHandlerReached) {
+        return {cli::RunStop::Kind::Parked, ""};
+    }
+    return {cli::RunStop::Kind::Fault, fault_title(fault->kind)};
+}
+
 }  // namespace
 
 int run_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -123,14 +136,11 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
                             {emulator->symbols().address_of(kRepaintStart), kLatestFinish});
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
     progress.reset();
-    if (end == RunEnd::Fault) {
-        board->processor_parked = true;  // the chip would sit in its fault handler from here on
-    }
-
     if (!write_outputs(*board, *options, vcd.get(), err)) {
         return 1;
     }
-    cli::write_run_summary(out, *board, wall.count(), *options, board->uart0.receive_counts().sent);
+    cli::write_run_summary(out, *board, wall.count(), *options, board->uart0.receive_counts().sent,
+                           run_stop(end, emulator->fault()));
     if (uart_input && !uart_input->read_error().empty()) {
         err << "opterm-emu run: --uart-in: " << uart_input->read_error() << "\n";
     }

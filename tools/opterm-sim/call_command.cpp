@@ -2,11 +2,14 @@
 
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "firmware/board/system_clock.hpp"
 #include "firmware/startup/startup.hpp"
 #include "sim/board.hpp"
 #include "sim/runner.hpp"
+#include "tools/lib/cli/bus_fault_report.hpp"
+#include "tools/lib/cli/call_list.hpp"
 #include "tools/lib/cli/call_parsing.hpp"
 #include "tools/lib/cli/call_session.hpp"
 #include "tools/opterm-sim/operation_thunks.hpp"
@@ -39,6 +42,8 @@ std::string run_for_a_call(sim::Board& board, void (*entry)()) {
             return "";
         case sim::RunEnd::Parked:
             return "the firmware parked the processor in a fault handler";
+        case sim::RunEnd::Fault:
+            return "stopped by a fault";
         case sim::RunEnd::Deadline:
             break;
     }
@@ -51,11 +56,13 @@ class HostRunner final : public OperationRunner {
     explicit HostRunner(sim::Board& board) : board_(board) {}
 
     std::string reset() override {
+        running_ = "mcu_clock_init() at reset";
         const std::string failed = run_for_a_call(board_, reset_entry);
-        return failed.empty() ? "" : "mcu_clock_init() at reset: " + failed;
+        return failed.empty() ? "" : running_ + ": " + failed;
     }
 
     std::string call(const OperationCall& call, std::uint32_t& result) override {
+        running_ = call_text(call);
         g_call = &call;
         const std::string failed = run_for_a_call(board_, call_entry);
         g_call = nullptr;
@@ -63,8 +70,15 @@ class HostRunner final : public OperationRunner {
         return failed;
     }
 
+    void write_failure_details(std::ostream& err) const override {
+        if (board_.bus_fault) {
+            write_bus_fault_report(err, "opterm-sim", board_, *board_.bus_fault, running_);
+        }
+    }
+
   private:
     sim::Board& board_;
+    std::string running_;  // the step that runs or ran last, for the fault report
 };
 
 }  // namespace
@@ -75,6 +89,10 @@ int call_command(const Args& args, std::ostream& out, std::ostream& err) {
     if (!options) {
         err << "opterm-sim call: " << error << "\n";
         return 2;
+    }
+    if (options->list) {
+        write_operation_list(out);
+        return 0;
     }
 
     sim::set_vector_table(g_pfnVectors.handlers.data(), g_pfnVectors.handlers.size());

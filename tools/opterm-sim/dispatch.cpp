@@ -38,7 +38,9 @@ constexpr Command kCommands[] = {
      "the run never waits for the source); with --fram-image / --flash-image, keep the FRAM's /\n"
      "flash's contents in that file (created when absent; a file of the wrong size is refused and\n"
      "left as it is). On a terminal, standard error shows the progress (simulated time, speed,\n"
-     "time left) on one line; --progress shows it on a pipe or file too",
+     "time left) on one line; --progress shows it on a pipe or file too. In every command, a\n"
+     "register access to a module whose clock is off, or where the board has no register,\n"
+     "stops the firmware with a fault report and exit status 3, as on the chip",
      run_run},
     {"fonts", "fonts [--png FILE]",
      "after the start-up, draw the 95 characters of each font with the firmware's string writer;\n"
@@ -59,10 +61,13 @@ constexpr Command kCommands[] = {
      "after the start-up, draw screen N (1..17) alone, screen 1 on the background fill that the\n"
      "presentation gives it; write the panel as a PNG (default out/screen-NN.png)",
      screen_command},
-    {"call", "call [--fram-image F] [--flash-image F] [--png FILE] OP [ARG...] [, OP [ARG...]]...",
+    {"call",
+     "call [--fram-image F] [--flash-image F] [--png FILE] OP [ARG...] [, OP [ARG...]]...\n"
+     "      | call --list",
      "reset the simulated board, run mcu_clock_init, then call each firmware operation OP with\n"
      "its numeric arguments (decimal or 0x hex); print per call its result in hex and the\n"
-     "simulated time it took; with --png, write the panel as a PNG at the end",
+     "simulated time it took; with --png, write the panel as a PNG at the end. --list prints\n"
+     "every operation with its argument ranges and what must be called first",
      call_command},
 };
 

@@ -7,10 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "firmware/display/fills.hpp"
 #include "sim/board.hpp"
 #include "sim/png_writer.hpp"
-#include "sim/runner.hpp"
 #include "tools/lib/cli/option_value.hpp"
 #include "tools/opterm-sim/panel_size.hpp"
 #include "tools/opterm-sim/text_command.hpp"
@@ -119,12 +117,14 @@ int run_fonts(const Args& args, std::ostream& out, std::ostream& err) {
     }
     std::vector<std::vector<std::uint8_t>> pictures;
     for (const Panel& panel : lay_out()) {
-        {
-            const sim::Attach attach(*board);
-            background_colour();
+        if (!fill_background(*board, err)) {
+            return 3;
         }
         for (const Line& line : panel) {
-            write_string(*board, line.text, kMargin, line.y, line.face.colour, line.face.font);
+            if (!write_string(*board, line.text, kMargin, line.y, line.face.colour, line.face.font,
+                              err)) {
+                return 3;
+            }
         }
         pictures.push_back(board->display.panel_rgb());
     }

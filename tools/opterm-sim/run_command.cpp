@@ -12,6 +12,7 @@
 #include "sim/png_writer.hpp"
 #include "sim/runner.hpp"
 #include "sim/vcd_writer.hpp"
+#include "tools/lib/cli/bus_fault_report.hpp"
 #include "tools/lib/cli/progress.hpp"
 #include "tools/lib/cli/run_summary.hpp"
 #include "tools/lib/cli/uart_input.hpp"
@@ -60,8 +61,8 @@ int run_command(const RunOptions& options, std::ostream& out, std::ostream& err)
     // reads the clock chip), so that the picture is a finished frame and not one caught
     // mid-repaint.
     constexpr sim::Settle kFinishedFrame{sim::Clock::kHz / 10000, sim::Clock::kHz};  // 100 us, 1 s
-    sim::run_until(*board, sim::Clock::cycles_from_seconds(options.seconds), ResetISR,
-                   kFinishedFrame);
+    const sim::RunEnd end = sim::run_until(*board, sim::Clock::cycles_from_seconds(options.seconds),
+                                           ResetISR, kFinishedFrame);
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
     progress.reset();
     if (const std::string unsaved = board->save_images(); !unsaved.empty()) {
@@ -80,11 +81,20 @@ int run_command(const RunOptions& options, std::ostream& out, std::ostream& err)
         return 1;
     }
 
-    write_run_summary(out, *board, wall.count(), options, board->uart0.receive_counts().sent);
+    RunStop stop;
+    if (end == sim::RunEnd::Parked) {
+        stop.kind = RunStop::Kind::Parked;
+    } else if (end == sim::RunEnd::Fault) {
+        stop = {RunStop::Kind::Fault, sim::bus_fault_title(board->bus_fault->kind)};
+    }
+    write_run_summary(out, *board, wall.count(), options, board->uart0.receive_counts().sent, stop);
     if (uart_input && !uart_input->read_error().empty()) {
         err << "opterm-sim run: --uart-in: " << uart_input->read_error() << "\n";
     }
-    return board->processor_parked ? 3 : 0;
+    if (end == sim::RunEnd::Fault) {
+        write_bus_fault_report(err, "opterm-sim", *board, *board->bus_fault);
+    }
+    return end == sim::RunEnd::Parked || end == sim::RunEnd::Fault ? 3 : 0;
 }
 
 }  // namespace cli

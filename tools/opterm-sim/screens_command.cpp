@@ -16,6 +16,7 @@
 #include "firmware/startup/startup.hpp"
 #include "sim/board.hpp"
 #include "sim/runner.hpp"
+#include "tools/lib/cli/bus_fault_report.hpp"
 #include "tools/lib/cli/drawing_meter.hpp"
 
 namespace cli {
@@ -81,6 +82,12 @@ int run_job(Job& job, std::ostream& err) {
     job.meter.reset();
     g_job = nullptr;
     job.board = nullptr;
+    if (end == sim::RunEnd::Fault) {
+        const std::string during = job.only == 0 ? "the presentation of the screens"
+                                                 : "screen " + std::to_string(job.only);
+        write_bus_fault_report(err, "opterm-sim", *board, *board->bus_fault, during);
+        return 3;
+    }
     if (end == sim::RunEnd::Parked) {
         err << "opterm-sim: the firmware parked the processor in a fault handler\n";
         return 3;

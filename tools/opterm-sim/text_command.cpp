@@ -12,8 +12,8 @@
 #include "firmware/display/text.hpp"
 #include "firmware/startup/startup.hpp"
 #include "sim/png_writer.hpp"
-#include "sim/runner.hpp"
 #include "tools/lib/cli/option_value.hpp"
+#include "tools/opterm-sim/firmware_step.hpp"
 #include "tools/opterm-sim/panel_size.hpp"
 
 namespace cli {
@@ -220,25 +220,25 @@ std::uint32_t cell_height(int font) {
 }
 
 bool start_up_firmware(sim::Board& board, std::ostream& err) {
-    const sim::RunEnd end = sim::run_until(
-        board, sim::Clock::cycles_from_seconds(kStartUpDeadlineSeconds), reset_and_start_up);
-    if (end == sim::RunEnd::Parked) {
-        err << "opterm-sim: the firmware parked the processor during its start-up\n";
-        return false;
-    }
-    if (end == sim::RunEnd::Deadline) {
-        err << "opterm-sim: the firmware's start-up did not finish within "
-            << kStartUpDeadlineSeconds << " s of simulated time\n";
-        return false;
-    }
-    return true;
+    return run_firmware_step(board, "the start-up", kStartUpDeadlineSeconds, reset_and_start_up,
+                             err);
 }
 
-void write_string(sim::Board& board, const std::string& text, std::uint32_t x, std::uint32_t y,
-                  int colour, int font) {
-    const sim::Attach attach(board);
-    string = reinterpret_cast<const unsigned char*>(text.c_str());
-    TFT_STRING_WRITE(x, y, static_cast<unsigned char>(colour), static_cast<unsigned char>(font));
+bool fill_background(sim::Board& board, std::ostream& err) {
+    return run_firmware_step(board, "background_colour()", kStartUpDeadlineSeconds,
+                             background_colour, err);
+}
+
+bool write_string(sim::Board& board, const std::string& text, std::uint32_t x, std::uint32_t y,
+                  int colour, int font, std::ostream& err) {
+    return run_firmware_step(
+        board, "TFT_STRING_WRITE()", kStartUpDeadlineSeconds,
+        [&text, x, y, colour, font] {
+            string = reinterpret_cast<const unsigned char*>(text.c_str());
+            TFT_STRING_WRITE(x, y, static_cast<unsigned char>(colour),
+                             static_cast<unsigned char>(font));
+        },
+        err);
 }
 
 int run_text(const Args& args, std::ostream& out, std::ostream& err) {
@@ -250,14 +250,11 @@ int run_text(const Args& args, std::ostream& out, std::ostream& err) {
     }
 
     auto board = std::make_unique<sim::Board>();
-    if (!start_up_firmware(*board, err)) {
+    if (!start_up_firmware(*board, err) || !fill_background(*board, err) ||
+        !write_string(*board, options->text, options->x, options->y, options->colour, options->font,
+                      err)) {
         return 3;
     }
-    {
-        const sim::Attach attach(*board);
-        background_colour();
-    }
-    write_string(*board, options->text, options->x, options->y, options->colour, options->font);
 
     if (!sim::write_png(options->png, sim::DisplayController::kWidth,
                         sim::DisplayController::kHeight, board->display.panel_rgb(), &error)) {

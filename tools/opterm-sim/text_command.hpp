@@ -24,12 +24,13 @@ std::uint32_t cell_height(int font);
 // Position of the first character outside 0x20 .. 0x7E in `text`, or npos.
 std::size_t first_unprintable(std::string_view text);
 
-// Runs the firmware's start-up, up to its second screen clear, on `board` from zeroed firmware RAM.
-// Returns false with a message on `err` if the firmware parked the processor or did not finish.
+// Each runs firmware code on `board`: the start-up up to its second screen clear from zeroed
+// firmware RAM; the grey background fill; `text` drawn by TFT_STRING_WRITE (`string` pointed at
+// it). False with a message on `err` if a fault stopped it, the firmware parked the processor or it
+// did not finish.
 bool start_up_firmware(sim::Board& board, std::ostream& err);
-
-// Draws `text` with `board` attached: points `string` at it and calls TFT_STRING_WRITE.
-void write_string(sim::Board& board, const std::string& text, std::uint32_t x, std::uint32_t y,
-                  int colour, int font);
+bool fill_background(sim::Board& board, std::ostream& err);
+bool write_string(sim::Board& board, const std::string& text, std::uint32_t x, std::uint32_t y,
+                  int colour, int font, std::ostream& err);
 
 }  // namespace cli

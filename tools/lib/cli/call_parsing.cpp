@@ -1,8 +1,10 @@
 #include "tools/lib/cli/call_parsing.hpp"
 
+#include <string_view>
 #include <utility>
 
 #include "tools/lib/cli/call_session.hpp"
+#include "tools/lib/cli/nearest_name.hpp"
 #include "tools/lib/cli/option_value.hpp"
 #include "tools/lib/operation_table/operation_table.hpp"
 
@@ -31,12 +33,25 @@ std::vector<std::string> split_at_commas(const std::vector<std::string>& words) 
     return tokens;
 }
 
+// "unknown operation 'NAME'", with the nearest operation's name when one is near enough.
+std::string unknown_operation_text(const std::string& name) {
+    std::vector<std::string_view> names;
+    for (const FirmwareOperation& op : firmware_operations()) {
+        names.push_back(op.name);
+    }
+    std::string text = "unknown operation '" + name + "'";
+    if (const auto nearest = nearest_name(name, names)) {
+        text += "; did you mean '" + std::string{*nearest} + "'?";
+    }
+    return text + " (call --list shows all)";
+}
+
 // One operation and its arguments; false with a message otherwise.
 bool parse_segment(const std::vector<std::string>& segment, OperationCall& call,
                    std::string& error) {
     call.operation = find_firmware_operation(segment.front());
     if (call.operation == nullptr) {
-        error = "unknown operation '" + segment.front() + "'";
+        error = unknown_operation_text(segment.front());
         return false;
     }
     const std::string_view name = call.operation->name;
@@ -101,6 +116,10 @@ std::optional<CallOptions> parse_call(const Args& args, std::string& error) {
     std::vector<std::string> words;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (arg == "--list") {
+            options.list = true;
+            continue;
+        }
         std::optional<std::string>* option = arg == "--fram-image"    ? &options.fram_image
                                              : arg == "--flash-image" ? &options.flash_image
                                              : arg == "--png"         ? &options.png
@@ -116,6 +135,13 @@ std::optional<CallOptions> parse_call(const Args& args, std::string& error) {
         *option = file;
     }
 
+    if (options.list) {
+        if (!words.empty() || options.png || options.fram_image || options.flash_image) {
+            error = "--list shows the operations and runs nothing; give it alone";
+            return std::nullopt;
+        }
+        return options;
+    }
     std::vector<std::string> segment;
     const std::vector<std::string> tokens = split_at_commas(words);
     for (std::size_t i = 0; i <= tokens.size(); ++i) {

@@ -24,13 +24,14 @@ struct CallOptions {
     std::optional<std::string> flash_image;
     std::optional<std::string> png;
     std::vector<OperationCall> calls;
+    bool list = false;  // --list: show the operations instead of calling any
 };
 
 // A decimal or 0x-prefixed hexadecimal number of at most 32 bits, or nullopt.
 std::optional<std::uint32_t> parse_call_number(const std::string& text);
 
 // Parses the arguments after "call" (after the image for opterm-emu); on error returns nullopt and
-// sets `error`.
+// sets `error`. An unknown operation's error suggests the nearest known name.
 std::optional<CallOptions> parse_call(const Args& args, std::string& error);
 
 }  // namespace cli

@@ -15,15 +15,6 @@ std::string milliseconds(std::uint64_t cycles) {
     return text;
 }
 
-std::string echo(const OperationCall& call) {
-    std::string text{call.operation->name};
-    text += '(';
-    for (std::size_t i = 0; i < call.argument_texts.size(); ++i) {
-        text += (i == 0 ? "" : ", ") + call.argument_texts[i];
-    }
-    return text + ')';
-}
-
 int finish(sim::Board& board, const CallOptions& options, std::string_view tool,
            std::ostream& err) {
     if (const std::string unsaved = board.save_images(); !unsaved.empty()) {
@@ -41,6 +32,15 @@ int finish(sim::Board& board, const CallOptions& options, std::string_view tool,
 }
 
 }  // namespace
+
+std::string call_text(const OperationCall& call) {
+    std::string text{call.operation->name};
+    text += '(';
+    for (std::size_t i = 0; i < call.argument_texts.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + call.argument_texts[i];
+    }
+    return text + ')';
+}
 
 std::string hex_text(std::uint32_t value) {
     char text[16];
@@ -83,12 +83,12 @@ int run_calls(sim::Board& board, const CallOptions& options, OperationRunner& ru
         const std::uint64_t start = board.clock.now();
         std::uint32_t result = 0;
         if (const std::string failed = runner.call(call, result); !failed.empty()) {
-            err << tool << " call: " << echo(call) << ": " << failed << "\n";
+            err << tool << " call: " << call_text(call) << ": " << failed << "\n";
             runner.write_failure_details(err);
             const int saved = finish(board, options, tool, err);
             return saved != 0 ? saved : 3;
         }
-        out << echo(call);
+        out << call_text(call);
         if (call.operation->result == ResultKind::Number) {
             out << " = " << hex_text(result);
         }

@@ -21,6 +21,9 @@ inline constexpr double kCallDeadlineSeconds = 120.0;
 // "did not return within 120 s of simulated time"
 std::string not_returned_text();
 
+// A call as its line shows it: "OP(ARG, ...)" with the arguments as the user wrote them.
+std::string call_text(const OperationCall& call);
+
 // A number as the call lines show it: "0x" and at least two upper-case hex digits.
 std::string hex_text(std::uint32_t value);
 

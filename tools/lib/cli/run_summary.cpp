@@ -8,19 +8,32 @@
 
 namespace cli {
 
-namespace {}  // namespace
+namespace {
+
+std::string stop_text(const RunStop& stop) {
+    switch (stop.kind) {
+        case RunStop::Kind::Parked:
+            return "the firmware parked the processor in its fault handler";
+        case RunStop::Kind::Fault:
+            return "the run stopped at a fault: " + stop.fault_title;
+        case RunStop::Kind::Deadline:
+            break;
+    }
+    return "the run stopped at its deadline";
+}
+
+}  // namespace
 
 void write_run_summary(std::ostream& out, const sim::Board& board, double wall_seconds,
-                       const RunOptions& options, std::size_t uart_bytes_sent) {
+                       const RunOptions& options, std::size_t uart_bytes_sent,
+                       const RunStop& stop) {
     const auto& stats = board.display.stats();
     out << "simulated " << fixed(sim::Clock::seconds(board.clock.now()), 3) << " s in "
         << fixed(wall_seconds, 2) << " s wall: " << stats.register_writes
         << " controller register writes, " << stats.pixels_written << " pixels written, "
         << stats.violations.total() << " protocol violations; clock chip "
         << board.clock_chip.date_time_text() << "\n";
-    if (board.processor_parked) {
-        out << "the firmware parked the processor in a fault handler\n";
-    }
+    out << stop_text(stop) << "\n";
     const auto& bus = board.bus.counters();
     if (bus.unmapped + bus.unclocked != 0) {
         out << "warning: " << bus.unmapped << " accesses to unmapped registers and "

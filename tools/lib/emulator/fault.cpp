@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "sim/bus.hpp"
 #include "sim/clock.hpp"
 #include "tools/lib/emulator/word_text.hpp"
 
@@ -25,9 +26,9 @@ const char* fault_title(FaultKind kind) {
         case FaultKind::FaultHandlerReached:
             return "fault handler reached";
         case FaultKind::ClockGatedModule:
-            return "register access to a module with its clock off";
+            return sim::bus_fault_title(sim::BusFaultKind::Unclocked);
         case FaultKind::NoRegisterModel:
-            return "register access where the board has no register";
+            return sim::bus_fault_title(sim::BusFaultKind::Unmapped);
         case FaultKind::NarrowRegisterAccess:
             return "byte or halfword register access";
         case FaultKind::ProcessorException:

@@ -1,0 +1,45 @@
+// The run summary's line about what stopped the run: its deadline, the firmware parking the
+// processor in its fault handler, or a fault the runner stopped at, by the fault's title.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "sim/board.hpp"
+#include "tools/lib/cli/run_options.hpp"
+#include "tools/lib/cli/run_summary.hpp"
+
+namespace {
+
+TEST(RunSummary, SaysWhatStoppedTheRun) {
+    struct Case {
+        const char* name;
+        cli::RunStop stop;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"deadline", {}, "the run stopped at its deadline"},
+        {"parked",
+         {cli::RunStop::Kind::Parked, ""},
+         "the firmware parked the processor in its fault handler"},
+        {"fault",
+         {cli::RunStop::Kind::Fault, "write to flash"},
+         "the run stopped at a fault: write to flash"},
+    };
+    const auto board = std::make_unique<sim::Board>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream out;
+        cli::write_run_summary(out, *board, 0.0, cli::RunOptions{}, 0, c.stop);
+        const std::string summary = out.str();
+        EXPECT_NE(summary.find(std::string("\n") + c.line + "\n"), std::string::npos) << summary;
+        for (const char* other : {"deadline", "parked", "a fault"}) {
+            if (std::string(c.line).find(other) == std::string::npos) {
+                EXPECT_EQ(summary.find(other), std::string::npos) << summary;
+            }
+        }
+    }
+}
+
+}  // namespace

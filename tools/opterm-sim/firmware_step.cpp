@@ -1,0 +1,45 @@
+#include "tools/opterm-sim/firmware_step.hpp"
+
+#include <ostream>
+#include <utility>
+
+#include "sim/runner.hpp"
+#include "tools/lib/cli/bus_fault_report.hpp"
+
+namespace cli {
+
+namespace {
+
+// The runner takes a plain function as entry; the step waits here until the run starts it.
+std::function<void()> g_step;
+
+void step_entry() {
+    g_step();
+}
+
+}  // namespace
+
+bool run_firmware_step(sim::Board& board, std::string_view what, double seconds,
+                       std::function<void()> step, std::ostream& err) {
+    g_step = std::move(step);
+    const sim::RunEnd end = sim::run_until(
+        board, board.clock.now() + sim::Clock::cycles_from_seconds(seconds), step_entry);
+    g_step = nullptr;
+    switch (end) {
+        case sim::RunEnd::Returned:
+            return true;
+        case sim::RunEnd::Fault:
+            write_bus_fault_report(err, "opterm-sim", board, *board.bus_fault, what);
+            return false;
+        case sim::RunEnd::Parked:
+            err << "opterm-sim: the firmware parked the processor during " << what << "\n";
+            return false;
+        case sim::RunEnd::Deadline:
+            break;
+    }
+    err << "opterm-sim: " << what << " did not finish within " << seconds
+        << " s of simulated time\n";
+    return false;
+}
+
+}  // namespace cli
