@@ -14,6 +14,11 @@
 // drawing figures leave them out (draw_instr_per_byte, instr_per_access). The presentation has
 // both: its seventeen standing waits and the mix screen's own waits are all Delay_ms calls.
 //
+// The main loop's passes (rtc_run, background_colour, show_seconds, entered one after the other as
+// main calls them) give the share of each pass during which the seconds stand whole on the panel,
+// in the image and in the host build: from the last byte the seconds' drawing sends to the first
+// byte of the next pass's fill that lands on one of their pixels.
+//
 // The image is the one the host build makes (build/target/target/opterm.elf), unless the
 // environment variable OPTERM_TARGET_ELF names another.
 #include <benchmark/benchmark.h>
@@ -28,9 +33,12 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "firmware/app/seconds_display.hpp"
 #include "firmware/app/start_up.hpp"
 #include "firmware/display/fills.hpp"
+#include "firmware/rtc/clock_chip.hpp"
 #include "firmware/screens/screens.hpp"
 #include "firmware/startup/startup.hpp"
 #include "sim/board.hpp"
@@ -194,6 +202,8 @@ class StartedImage {
         return true;
     }
 
+    sim::Board& board() { return *board_; }
+
   private:
     StartedImage() = default;
 
@@ -264,6 +274,8 @@ class HostBoard {
         work();
         return register_accesses(*board_) - before;
     }
+
+    sim::Board& board() { return *board_; }
 
   private:
     HostBoard() {
@@ -401,6 +413,143 @@ void BM_Presentation(benchmark::State& state) {
     state.counters["wall_per_simulated"] = simulated > 0 ? total.wall_seconds / simulated : 0.0;
 }
 BENCHMARK(BM_Presentation)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// When each step of a main loop pass began (board cycles); the pass ends where the next begins.
+struct Pass {
+    std::uint64_t start;          // rtc_run entered
+    std::uint64_t fill_start;     // background_colour entered
+    std::uint64_t seconds_start;  // show_seconds entered
+    std::uint64_t end;            // show_seconds returned
+};
+
+// How long the seconds stand whole on the panel after each pass but the last, read from the
+// controller's recorded byte cycles: from the last byte the seconds' drawing sends to the first
+// byte of the next pass's fill that lands on one of the display addresses they wrote.
+struct SecondsShown {
+    std::uint64_t shown_cycles = 0;
+    std::uint64_t pass_cycles = 0;
+};
+
+SecondsShown seconds_shown(const std::vector<sim::DisplayController::Cycle>& cycles,
+                           const std::vector<Pass>& passes) {
+    using Kind = sim::DisplayController::CycleKind;
+    struct Write {
+        std::uint32_t address;
+        std::uint64_t cycle;
+    };
+    // The data bytes with their display addresses: three address bytes, least significant first,
+    // then data bytes at consecutive addresses.
+    std::vector<Write> writes;
+    std::array<std::uint32_t, 3> address_bytes{};
+    unsigned address_count = 0;
+    bool in_data_phase = false;
+    std::uint32_t address = 0;
+    for (const auto& cycle : cycles) {
+        if (cycle.kind == Kind::AddressByte) {
+            if (in_data_phase) {
+                address_count = 0;
+                in_data_phase = false;
+            }
+            if (address_count < address_bytes.size()) {
+                address_bytes[address_count++] = cycle.byte;
+            }
+            address = address_bytes[0] | (address_bytes[1] << 8) | (address_bytes[2] << 16);
+            continue;
+        }
+        in_data_phase = true;
+        if (cycle.kind == Kind::DataWrite) {
+            writes.push_back({address++, cycle.cycle});
+        }
+    }
+    SecondsShown total;
+    for (std::size_t k = 0; k + 1 < passes.size(); ++k) {
+        std::vector<bool> seconds(sim::DisplayController::kMemorySize, false);
+        std::uint64_t last_seconds_byte = 0;
+        std::uint64_t hidden_at = 0;
+        for (const Write& write : writes) {
+            if (write.cycle >= passes[k].seconds_start && write.cycle < passes[k].end &&
+                write.address < seconds.size()) {
+                seconds[write.address] = true;
+                last_seconds_byte = write.cycle;
+            }
+            if (hidden_at == 0 && write.cycle >= passes[k + 1].fill_start &&
+                write.cycle < passes[k + 1].seconds_start && write.address < seconds.size() &&
+                seconds[write.address]) {
+                hidden_at = write.cycle;
+            }
+        }
+        total.shown_cycles += hidden_at > last_seconds_byte ? hidden_at - last_seconds_byte : 0;
+        total.pass_cycles += passes[k + 1].start - passes[k].start;
+    }
+    return total;
+}
+
+constexpr int kMainLoopPasses = 4;
+
+void report_seconds_shown(benchmark::State& state, const std::string& prefix,
+                          const SecondsShown& shown) {
+    const auto passes = static_cast<double>(kMainLoopPasses - 1);
+    state.counters[prefix + "pass_ms"] = sim::Clock::seconds(shown.pass_cycles) * 1000 / passes;
+    state.counters[prefix + "shown_ms"] = sim::Clock::seconds(shown.shown_cycles) * 1000 / passes;
+    state.counters[prefix + "shown_share"] =
+        shown.pass_cycles == 0
+            ? 0.0
+            : static_cast<double>(shown.shown_cycles) / static_cast<double>(shown.pass_cycles);
+}
+
+// Passes of the main loop, in the image and in the host build.
+void BM_MainLoopSeconds(benchmark::State& state) {
+    StartedImage* image = started_or_skip(state);
+    if (image == nullptr) {
+        return;
+    }
+    sim::Board& board = image->board();
+    for ([[maybe_unused]] auto _ : state) {
+        board.display.clear_cycles();
+        board.display.record_cycles(true);
+        std::vector<Pass> passes;
+        for (int pass = 0; pass < kMainLoopPasses; ++pass) {
+            Pass times{};
+            std::string error;
+            times.start = board.clock.now();
+            bool ran = image->measure("rtc_run", error).has_value();
+            times.fill_start = board.clock.now();
+            ran = ran && image->measure("background_colour", error).has_value();
+            times.seconds_start = board.clock.now();
+            ran = ran && image->measure("show_seconds", error).has_value();
+            times.end = board.clock.now();
+            if (!ran) {
+                board.display.record_cycles(false);
+                state.SkipWithError(error.c_str());
+                return;
+            }
+            passes.push_back(times);
+        }
+        board.display.record_cycles(false);
+        report_seconds_shown(state, "", seconds_shown(board.display.cycles(), passes));
+        board.display.clear_cycles();
+    }
+
+    sim::Board& host = HostBoard::get().board();
+    host.display.clear_cycles();
+    host.display.record_cycles(true);
+    std::vector<Pass> passes;
+    for (int pass = 0; pass < kMainLoopPasses; ++pass) {
+        Pass times{};
+        times.start = host.clock.now();
+        rtc_run();
+        times.fill_start = host.clock.now();
+        background_colour();
+        times.seconds_start = host.clock.now();
+        show_seconds();
+        times.end = host.clock.now();
+        passes.push_back(times);
+    }
+    host.display.record_cycles(false);
+    report_seconds_shown(state, "host_", seconds_shown(host.display.cycles(), passes));
+    host.display.clear_cycles();
+}
+BENCHMARK(BM_MainLoopSeconds)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

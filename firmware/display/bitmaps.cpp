@@ -3,45 +3,61 @@
 #include "firmware/base/firmware_ram.hpp"
 #include "firmware/display/bus_cycles.hpp"
 #include "firmware/display/frame.hpp"
+#include "firmware/display/row_loop.hpp"
 
 FIRMWARE_RAM std::uint32_t temp_long;
 
 namespace {
 
-// Rows top to bottom, one address per row, pixels taken from the source strictly in order.
-template <typename TakePixel>
-void blit(std::uint32_t x, std::uint32_t y, unsigned int width, unsigned int height,
-          TakePixel take) {
-    start_add = pixel_address(x, y);
-    for (height_loop = 0; height_loop < height; ++height_loop) {
-        write_address(start_add);
-        for (width_loop = 0; width_loop < width; ++width_loop) {
-            take();
-            write_data();
-        }
-        start_add += kRowPitch;
-    }
+std::uint8_t byte_of(std::uint32_t word, unsigned index) {
+    return static_cast<std::uint8_t>((word >> (8u * index)) & 0xFFu);
 }
 
 }  // namespace
 
+// Pixels are taken from the source strictly in order; the current colour (and temp_long) is left
+// at the last pixel sent, as when every pixel passes through them.
 void TFT_IMAGE_DISPLAY(std::uint32_t image_x_start_pos, std::uint32_t image_y_start_pos,
                        unsigned int image_width, unsigned int image_height,
                        const std::uint32_t* address) {
-    blit(image_x_start_pos, image_y_start_pos, image_width, image_height, [&address] {
-        temp_long = *address++;
-        red_data = static_cast<std::uint8_t>((temp_long >> 16) & 0xFFu);
-        green_data = static_cast<std::uint8_t>((temp_long >> 8) & 0xFFu);
-        blue_data = static_cast<std::uint8_t>(temp_long & 0xFFu);
-    });
+    const std::uint32_t* source = address;
+    draw_rows(pixel_address(image_x_start_pos, image_y_start_pos), image_width, image_height,
+              [&source](std::uint32_t pixels) {
+                  if (pixels == 0) {
+                      return;
+                  }
+                  const std::uint32_t* const row_end = source + pixels;
+                  do {
+                      const std::uint32_t word = *source++;
+                      write_pixel(byte_of(word, 0), byte_of(word, 1), byte_of(word, 2));
+                  } while (source != row_end);
+              });
+    if (source != address) {
+        temp_long = source[-1];
+        red_data = byte_of(temp_long, 2);
+        green_data = byte_of(temp_long, 1);
+        blue_data = byte_of(temp_long, 0);
+    }
 }
 
 void TFT_IMAGE_DISPLAY_CHAR(std::uint32_t image_x_start_pos, std::uint32_t image_y_start_pos,
                             unsigned int image_width, unsigned int image_height,
                             const unsigned char* address) {
-    blit(image_x_start_pos, image_y_start_pos, image_width, image_height, [&address] {
-        red_data = *address++;
-        green_data = *address++;
-        blue_data = *address++;
-    });
+    const unsigned char* source = address;
+    draw_rows(pixel_address(image_x_start_pos, image_y_start_pos), image_width, image_height,
+              [&source](std::uint32_t pixels) {
+                  if (pixels == 0) {
+                      return;
+                  }
+                  const unsigned char* const row_end = source + 3 * pixels;
+                  do {
+                      write_pixel(source[2], source[1], source[0]);
+                      source += 3;
+                  } while (source != row_end);
+              });
+    if (source != address) {
+        red_data = source[-3];
+        green_data = source[-2];
+        blue_data = source[-1];
+    }
 }

@@ -69,17 +69,15 @@ std::uint8_t data_read11() {
     return TFT_line_data;
 }
 
-void write_address(std::uint32_t start_address) {
+void keep_address_bytes(std::uint32_t start_address) {
     add0 = byte_of(start_address, 0);
     add1 = byte_of(start_address, 1);
     add2 = byte_of(start_address, 2);
-    set(kControlPort, kRead, kHigh);
-    set(kControlPort, kAddressData, kLow);
-    set(kControlPort, kChipSelect, kLow);
-    write_strobe_byte(add0);
-    write_strobe_byte(add1);
-    write_strobe_byte(add2);
-    set(kControlPort, kAddressData, kHigh);
+}
+
+void write_address(std::uint32_t start_address) {
+    keep_address_bytes(start_address);
+    send_address(start_address);
 }
 
 void write_address_1(std::uint32_t start_address) {

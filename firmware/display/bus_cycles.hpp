@@ -35,10 +35,32 @@ void Delay_ms1(std::uint16_t count);
     set(kControlPort, kWrite, kHigh);
 }
 
-// Pixel write: the current colour as three data strobes, blue, green, red. Every pixel of every
-// drawing goes through here, so it is inline in the drawing loops.
-[[gnu::always_inline]] inline void write_data() {
-    write_strobe_byte(blue_data);
-    write_strobe_byte(green_data);
-    write_strobe_byte(red_data);
+// One pixel: three data strobes, blue, green, red.
+[[gnu::always_inline]] inline void write_pixel(std::uint8_t blue, std::uint8_t green,
+                                               std::uint8_t red) {
+    write_strobe_byte(blue);
+    write_strobe_byte(green);
+    write_strobe_byte(red);
 }
+
+// Pixel write: the current colour as three data strobes, blue, green, red.
+[[gnu::always_inline]] inline void write_data() {
+    write_pixel(blue_data, green_data, red_data);
+}
+
+// The bus cycles of write_address without keeping its bytes in add0..add2: the drawing loops send
+// one per row from registers and keep the last row's bytes once, when they finish
+// (keep_address_bytes).
+[[gnu::always_inline]] inline void send_address(std::uint32_t start_address) {
+    using namespace bus_lines;
+    set(kControlPort, kRead, kHigh);
+    set(kControlPort, kAddressData, kLow);
+    set(kControlPort, kChipSelect, kLow);
+    write_strobe_byte(static_cast<std::uint8_t>(start_address & 0xFFu));
+    write_strobe_byte(static_cast<std::uint8_t>((start_address >> 8) & 0xFFu));
+    write_strobe_byte(static_cast<std::uint8_t>((start_address >> 16) & 0xFFu));
+    set(kControlPort, kAddressData, kHigh);
+}
+
+// add0..add2 as write_address(start_address) leaves them.
+void keep_address_bytes(std::uint32_t start_address);

@@ -5,6 +5,7 @@
 #include "firmware/base/firmware_ram.hpp"
 #include "firmware/display/bus_cycles.hpp"
 #include "firmware/display/frame.hpp"
+#include "firmware/display/row_loop.hpp"
 
 FIRMWARE_RAM std::uint32_t start_add;
 FIRMWARE_RAM std::uint32_t height_loop;
@@ -33,31 +34,31 @@ void set_current_colour(const Colour& colour) {
     blue_data = colour.blue;
 }
 
+// Rows of pixels in the current colour, from the display address `first_row` on.
+void fill_rows(std::uint32_t first_row, std::uint32_t width, std::uint32_t height) {
+    const std::uint8_t blue = blue_data;
+    const std::uint8_t green = green_data;
+    const std::uint8_t red = red_data;
+    draw_rows(first_row, width, height, [blue, green, red](std::uint32_t pixels) {
+        if (pixels != 0) {
+            do {
+                write_pixel(blue, green, red);
+            } while (--pixels != 0);
+        }
+    });
+}
+
 }  // namespace
 
 void TFT_IMAGE_WRITE(std::uint32_t image_x_start_pos, std::uint32_t image_y_start_pos,
                      unsigned int image_width, unsigned int image_height, unsigned char colour) {
-    start_add = pixel_address(image_x_start_pos, image_y_start_pos);
     if (colour >= 1 && colour <= kFillPalette.size()) {
         set_current_colour(kFillPalette[colour - 1u]);
     }
-    for (height_loop = 0; height_loop < image_height; ++height_loop) {
-        write_address(start_add);
-        for (width_loop = 0; width_loop < image_width; ++width_loop) {
-            write_data();
-        }
-        start_add += kRowPitch;
-    }
+    fill_rows(pixel_address(image_x_start_pos, image_y_start_pos), image_width, image_height);
 }
 
 void background_colour() {
-    start_add = 0;
-    for (height_loop = 0; height_loop < kFrameHeight; ++height_loop) {
-        write_address(start_add);
-        for (width_loop = 0; width_loop < kFrameWidth; ++width_loop) {
-            set_current_colour(kScreenGrey);
-            write_data();
-        }
-        start_add += kRowPitch;
-    }
+    set_current_colour(kScreenGrey);
+    fill_rows(0, kFrameWidth, kFrameHeight);
 }

@@ -47,50 +47,79 @@ TextColour foreground_of(const GlyphFont& font, std::uint8_t index) {
     return kForegroundOfOtherIndexes;
 }
 
-// Appends up to `pixels` pixels of `colour`, never past the end of the cell.
-void emit_run(std::uint32_t pixels, const TextColour& colour, std::uint32_t cell_bytes) {
-    for (cnt = 0; cnt < pixels && no_of_data_bytes < cell_bytes; ++cnt) {
-        pixel_data[no_of_data_bytes] = colour.red;
-        pixel_data[no_of_data_bytes + 1] = colour.green;
-        pixel_data[no_of_data_bytes + 2] = colour.blue;
-        no_of_data_bytes += kBytesPerGlyphPixel;
+// The glyph buffer being filled: the next pixel's first byte and the end of the cell.
+struct CellWriter {
+    std::uint8_t* next;
+    std::uint8_t* const end;
+
+    // Pixels left to the end of the cell.
+    std::uint32_t room() const {
+        return static_cast<std::uint32_t>(end - next) / kBytesPerGlyphPixel;
     }
-}
+
+    // Appends up to `pixels` pixels of `colour`, never past the end of the cell.
+    [[gnu::always_inline]] void run(std::uint32_t pixels, const TextColour& colour) {
+        const auto left = static_cast<std::uint32_t>(end - next);
+        const std::uint32_t bytes = pixels * kBytesPerGlyphPixel;
+        std::uint8_t* const stop = next + (bytes < left ? bytes : left);
+        if (next == stop) {
+            return;
+        }
+        do {
+            next[0] = colour.red;
+            next[1] = colour.green;
+            next[2] = colour.blue;
+            next += kBytesPerGlyphPixel;
+        } while (next != stop);
+    }
+};
 
 }  // namespace
 
-void draw_glyph(const GlyphFont& font, unsigned char character) {
+// The decoding runs on locals, so that the buffer position and the colours stay in registers; the
+// decoder's state variables are left once at the end as decoding through them leaves them. Built
+// for speed where the image is built for size: a pixel of a run then costs 5 instructions, not 8.
+[[gnu::optimize("O2")]] void draw_glyph(const GlyphFont& font, unsigned char character) {
     if (character < kFirstCharacter || character > kLastCharacter) {
         return;
     }
-    no_of_data_bytes = 0;
-    cnt = 0;
-    data = 0;
-    character_height = static_cast<std::uint8_t>(font.table[kCellHeightWord] & 0xFF);
-    offset = static_cast<std::uint32_t>(font.table[character - kTableWordOfCharacterZero]);
-    no_of_bytes = font.records[offset++];
-    pixel_width = font.records[offset++];
-    bytes_cnt = 2;  // the length and width bytes
+    const std::uint32_t record =
+        static_cast<std::uint32_t>(font.table[character - kTableWordOfCharacterZero]);
+    const std::uint8_t length = font.records[record];
+    const std::uint8_t width = font.records[record + 1];
+    const auto height = static_cast<std::uint8_t>(font.table[kCellHeightWord] & 0xFF);
 
     const TextColour background{var1, var2, var3};
     const TextColour foreground = foreground_of(font, temp_var_1);
-    const std::uint32_t cell_bytes =
-        std::uint32_t{pixel_width} * character_height * kBytesPerGlyphPixel;
+    const std::uint32_t cell_bytes = std::uint32_t{width} * height * kBytesPerGlyphPixel;
 
-    while (bytes_cnt < no_of_bytes) {
-        data = font.records[offset++];
-        ++bytes_cnt;
-        if (data == 0) {
-            const std::uint32_t eights = font.records[offset++];
-            ++bytes_cnt;
-            emit_run(8 * eights, background, cell_bytes);
+    CellWriter cell{pixel_data, pixel_data + cell_bytes};
+    const std::uint8_t* token = font.records + record + 2;  // after the length and width bytes
+    const std::uint8_t* const tokens_end = font.records + record + length;
+    std::uint8_t last_token = 0;
+    while (token < tokens_end) {
+        last_token = *token++;
+        if (last_token == 0) {
+            const std::uint32_t eights = *token++;
+            cell.run(8 * eights, background);
         } else {
-            emit_run(data >> 4u, background, cell_bytes);
-            emit_run(data & 0x0Fu, foreground, cell_bytes);
+            cell.run(last_token >> 4u, background);
+            cell.run(last_token & 0x0Fu, foreground);
         }
     }
     // Whatever the runs left out is background, never what an earlier glyph left in the buffer.
-    emit_run((cell_bytes - no_of_data_bytes) / kBytesPerGlyphPixel, background, cell_bytes);
+    const std::uint32_t padding = cell.room();
+    cell.run(padding, background);
+
+    const auto consumed = static_cast<std::uint32_t>(token - font.records);
+    no_of_data_bytes = cell_bytes;
+    cnt = padding;
+    data = last_token;
+    character_height = height;
+    offset = consumed;
+    no_of_bytes = length;
+    bytes_cnt = static_cast<std::uint8_t>(consumed - record);
+    pixel_width = width;
 
     TFT_IMAGE_DISPLAY_CHAR(start_x, start_y, pixel_width, character_height, pixel_data);
     start_x += pixel_width;

@@ -3,6 +3,7 @@
 
 #include "firmware/display/bus_cycles.hpp"
 #include "firmware/display/fills.hpp"
+#include "firmware/display/frame.hpp"
 #include "tests/support/bus_runs.hpp"
 #include "tests/support/firmware_fixture.hpp"
 
@@ -71,6 +72,21 @@ TEST_F(Fills, ZeroSizes) {
     ASSERT_EQ(sent.size(), 2u) << "width 0 sends one address per row";
     EXPECT_TRUE(sent[0].data.empty());
     EXPECT_EQ(sent[1].address, sent[0].address + 720);
+}
+
+// What a rectangle leaves of the row loop's state: start_add one row below the area, the counters
+// at their ends, add0..add2 the bytes of the last row's address (2190 = 0x00088E); with no row,
+// start_add at the area's top.
+TEST_F(Fills, RectangleLeavesTheRowLoopStateBehind) {
+    TFT_IMAGE_WRITE(10, 2, 3, 2, 4);
+    EXPECT_EQ(start_add, 2190u + 720u);
+    EXPECT_EQ(height_loop, 2u);
+    EXPECT_EQ(width_loop, 3u);
+    EXPECT_EQ((Bytes{add0, add1, add2}), (Bytes{0x8E, 0x08, 0x00}));
+
+    TFT_IMAGE_WRITE(5, 5, 4, 0, 2);
+    EXPECT_EQ(start_add, (5u + 240u * 5u) * 3u);
+    EXPECT_EQ(height_loop, 0u);
 }
 
 TEST_F(Fills, BackgroundAndFullScreenFillCoverEveryPixel) {

@@ -18,7 +18,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace emu_test;
+using emu_test::TestImage;
+using enum emu_test::Reg;
 
 // The hand-made image's variables, in SRAM below its stack.
 constexpr std::uint32_t kVariables = 0x20000100;
