@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -181,7 +183,10 @@ class TestImage {
 
     // Writes the ELF file into the test's temporary folder and returns its path.
     std::string write(const std::string& file_name) const {
-        const auto path = std::filesystem::path(::testing::TempDir()) / file_name;
+        // The process's number in the name: ctest runs the cases of one suite as parallel
+        // processes.
+        const auto path = std::filesystem::path(::testing::TempDir()) /
+                          (std::to_string(::getpid()) + "-" + file_name);
         const auto file = elf();
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(file.data()),

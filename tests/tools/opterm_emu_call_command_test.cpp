@@ -12,6 +12,8 @@
 #include "sim/board.hpp"
 #include "tests/support/call_session.hpp"
 #include "tests/support/emu_test_image.hpp"
+#include "tools/lib/elf/elf_image.hpp"
+#include "tools/lib/emulator/emulator.hpp"
 #include "tools/opterm-emu/commands.hpp"
 
 namespace {
