@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "sim/stop_request.hpp"
+
 namespace sim {
 
 namespace {
@@ -13,6 +15,7 @@ Board* g_board = nullptr;
 std::uint64_t g_deadline = UINT64_MAX;
 Settle g_settle;
 std::jmp_buf* g_stop = nullptr;
+bool g_stopped_on_request = false;  // the last run ended on a stop request
 
 Board& board() {
     if (g_board == nullptr) {
@@ -35,7 +38,14 @@ std::uint64_t stop_point(const Board& b) {
 }
 
 void stop_if_due(Board& b) {
-    if (g_stop != nullptr && b.clock.now() >= g_deadline && b.clock.now() >= stop_point(b)) {
+    if (g_stop == nullptr) {
+        return;
+    }
+    if (stop_requested()) {
+        g_stopped_on_request = true;
+        std::longjmp(*g_stop, 1);
+    }
+    if (b.clock.now() >= g_deadline && b.clock.now() >= stop_point(b)) {
         std::longjmp(*g_stop, 1);
     }
 }
@@ -120,6 +130,7 @@ RunEnd run_until(Board& b, std::uint64_t deadline_cycle, void (*entry)(), const 
     g_deadline = deadline_cycle;
     g_settle = settle;
     const bool handler_was_running = b.nvic.handler_running();
+    g_stopped_on_request = false;
     const bool returned = call_until_deadline(entry);
     g_stop = outer;
     g_deadline = outer_deadline;
@@ -131,7 +142,10 @@ RunEnd run_until(Board& b, std::uint64_t deadline_cycle, void (*entry)(), const 
     if (returned) {
         return RunEnd::Returned;
     }
-    return b.processor_parked ? RunEnd::Parked : RunEnd::Deadline;
+    if (b.processor_parked) {
+        return RunEnd::Parked;
+    }
+    return g_stopped_on_request ? RunEnd::Interrupted : RunEnd::Deadline;
 }
 
 std::uint32_t processor_read(std::uint32_t address) {

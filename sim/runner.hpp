@@ -26,7 +26,8 @@ class Attach {
 // The board attached to the processor's side, or nullptr.
 Board* attached_board();
 
-enum class RunEnd { Returned, Deadline, Parked };
+// Interrupted: a stop was requested from outside (sim/stop_request.hpp), seen at a safe point.
+enum class RunEnd { Returned, Deadline, Parked, Interrupted };
 
 // How a run ends at its deadline: at once (the default), or, with display_rest_cycles set, at the
 // first moment after the deadline at which the display bus has rested that long, so that the panel
@@ -38,7 +39,9 @@ struct Settle {
 };
 
 // Calls `entry` with `board` attached until it returns, virtual time reaches `deadline_cycle` (see
-// Settle), or the firmware parks the processor (a fault handler).
+// Settle), the firmware parks the processor (a fault handler), or a stop is requested
+// (sim/stop_request.hpp; looked at where the deadline is, after each register access and each step
+// of time).
 // Firmware code holds no resources, so abandoning its frames at the deadline is clean.
 RunEnd run_until(Board& board, std::uint64_t deadline_cycle, void (*entry)(),
                  const Settle& settle = {});
@@ -60,8 +63,8 @@ void set_vector_table(const VectorEntry* handlers, std::size_t count);
 // a message when no board is attached.
 //
 // A register read or write: the board routes the address to the register model mapped there and
-// charges the access's time; then the run ends if its deadline has come, else the interrupts that
-// are due are taken.
+// charges the access's time; then the run ends if its deadline has come or a stop was requested,
+// else the interrupts that are due are taken.
 std::uint32_t processor_read(std::uint32_t address);
 void processor_write(std::uint32_t address, std::uint32_t value);
 // Time spent without a register access: the clock advances in steps that end where a scheduled

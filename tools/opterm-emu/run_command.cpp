@@ -9,8 +9,10 @@
 #include "sim/board.hpp"
 #include "sim/png_writer.hpp"
 #include "sim/vcd_writer.hpp"
+#include "tools/lib/cli/memory_images.hpp"
 #include "tools/lib/cli/run_options.hpp"
 #include "tools/lib/cli/run_summary.hpp"
+#include "tools/lib/cli/stop_on_signals.hpp"
 #include "tools/lib/cli/uart_input.hpp"
 #include "tools/lib/elf/elf_image.hpp"
 #include "tools/lib/emulator/emulator.hpp"
@@ -27,19 +29,10 @@ namespace {
 constexpr const char* kRepaintStart = "background_colour";
 constexpr std::uint64_t kLatestFinish = sim::Clock::kHz;
 
-// The board's inputs and outputs that the options ask for, before the run starts; false with a
-// message on `err` when one cannot be set up.
-bool attach_files(sim::Board& board, const cli::RunOptions& options,
+// The board's trace that the options ask for, before the run starts; false with a message on `err`
+// when it cannot be set up.
+bool attach_trace(sim::Board& board, const cli::RunOptions& options,
                   std::unique_ptr<sim::VcdWriter>& vcd, std::ostream& err) {
-    for (const auto& [path, attach] :
-         {std::pair{options.fram_image, &sim::Board::attach_fram_image},
-          std::pair{options.flash_image, &sim::Board::attach_flash_image}}) {
-        const std::string refused = path ? (board.*attach)(*path) : "";
-        if (!refused.empty()) {
-            err << "opterm-emu: " << refused << "\n";
-            return false;
-        }
-    }
     if (options.vcd) {
         std::string error;
         vcd = sim::VcdWriter::open(*options.vcd, board.clock, board.port_g, board.port_k,
@@ -100,16 +93,23 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
         uart_bytes = std::move(*bytes);
     }
 
+    const cli::StopOnSignals stop_on_signals;
     auto board = std::make_unique<sim::Board>();
     board->uart0.send_from_host(uart_bytes);
-    std::unique_ptr<sim::VcdWriter> vcd;
-    if (!attach_files(*board, *options, vcd, err)) {
-        return 1;
-    }
     const auto emulator = Emulator::create(*board, *image, error);
     if (!emulator) {
         err << "opterm-emu run: cannot load the image: " << error << "\n";
         return 2;
+    }
+    if (const int refused = cli::attach_memory_images(
+            *board, {options->fram_image, options->flash_image, options->image_snapshot},
+            "opterm-emu", err);
+        refused != 0) {
+        return refused;
+    }
+    std::unique_ptr<sim::VcdWriter> vcd;
+    if (!attach_trace(*board, *options, vcd, err)) {
+        return 1;
     }
 
     const auto wall_start = std::chrono::steady_clock::now();
@@ -126,7 +126,12 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
         return 1;
     }
     cli::write_run_summary(out, *board, wall.count(), *options, uart_bytes.size());
+    cli::write_snapshot_note(out, *board);
     write_image_figures(out, image_figures(*emulator));
+    if (end == RunEnd::Interrupted) {
+        out << cli::interrupted_text(board->clock.now()) << "\n";
+        return cli::kInterruptedStatus;
+    }
     if (end == RunEnd::Fault) {
         emulator->write_fault_report(err);
         return 3;

@@ -26,7 +26,7 @@ int run_run(const Args& args, std::ostream& out, std::ostream& err) {
 constexpr Command kCommands[] = {
     {"run",
      "run [--seconds S] [--png FILE] [--vcd FILE] [--uart-in FILE|-] [--fram-image F]\n"
-     "      [--flash-image F]",
+     "      [--flash-image F] [--image-snapshot]",
      "reset the simulated board and run the firmware for S seconds of simulated time (default "
      "20),\n"
      "stopping at the first rest of the display bus after that (a finished frame, at most 1 s "
@@ -35,7 +35,12 @@ constexpr Command kCommands[] = {
      "display bus pins as a Value Change Dump; with --uart-in, send the bytes of FILE (- for\n"
      "standard input) to UART0's receive line at 9600 baud from the start of the run; with\n"
      "--fram-image / --flash-image, keep the FRAM's / flash's contents in that file (created when\n"
-     "absent; a file of the wrong size is refused and left as it is)",
+     "absent, with a line saying so; a symbolic link is followed; written only when the contents\n"
+     "changed, each time as a whole new file renamed over the old one). A file of the wrong size,\n"
+     "a folder, one file for both chips or a read-only image is refused before the run and left\n"
+     "as it is; with --image-snapshot the run uses copies and the files are only read (changes\n"
+     "discarded). Ctrl-C or SIGTERM stops the run at the next register access: the summary\n"
+     "(marked interrupted), the picture, the trace and the images are written, exit status 130",
      run_run},
     {"fonts", "fonts [--png FILE]",
      "after the start-up, draw the 95 characters of each font with the firmware's string writer;\n"
@@ -50,16 +55,21 @@ constexpr Command kCommands[] = {
      "after the start-up, run the presentation of the seventeen screens; write the panel as it is\n"
      "when each screen function returns (DIR/screen-01.png .. screen-17.png, default out/screens)\n"
      "and all of them on DIR/contact-sheet.png; print per screen the rectangles drawn, the pixels\n"
-     "written and the simulated time",
+     "written and the simulated time. Ctrl-C or SIGTERM stops it, no pictures written (exit\n"
+     "status 130)",
      screens_command},
     {"screen", "screen N [--png FILE]",
      "after the start-up, draw screen N (1..17) alone, screen 1 on the background fill that the\n"
      "presentation gives it; write the panel as a PNG (default out/screen-NN.png)",
      screen_command},
-    {"call", "call [--fram-image F] [--flash-image F] [--png FILE] OP [ARG...] [, OP [ARG...]]...",
+    {"call",
+     "call [--fram-image F] [--flash-image F] [--image-snapshot] [--png FILE] OP [ARG...]\n"
+     "      [, OP [ARG...]]...",
      "reset the simulated board, run mcu_clock_init, then call each firmware operation OP with\n"
      "its numeric arguments (decimal or 0x hex); print per call its result in hex and the\n"
-     "simulated time it took; with --png, write the panel as a PNG at the end",
+     "simulated time it took; with --png, write the panel as a PNG at the end. The image files\n"
+     "are used as by run. Ctrl-C or SIGTERM stops the call under way (exit status 130), the\n"
+     "images and the picture are written",
      call_command},
 };
 

@@ -13,7 +13,9 @@
 #include "sim/png_writer.hpp"
 #include "sim/runner.hpp"
 #include "sim/vcd_writer.hpp"
+#include "tools/lib/cli/memory_images.hpp"
 #include "tools/lib/cli/run_summary.hpp"
+#include "tools/lib/cli/stop_on_signals.hpp"
 #include "tools/lib/cli/uart_input.hpp"
 
 namespace cli {
@@ -30,17 +32,15 @@ int run_command(const RunOptions& options, std::ostream& out, std::ostream& err)
         uart_bytes = std::move(*bytes);
     }
 
+    const StopOnSignals stop_on_signals;
     sim::set_vector_table(g_pfnVectors.handlers.data(), g_pfnVectors.handlers.size());
     auto board = std::make_unique<sim::Board>();
     board->uart0.send_from_host(uart_bytes);
-    for (const auto& [path, attach] :
-         {std::pair{options.fram_image, &sim::Board::attach_fram_image},
-          std::pair{options.flash_image, &sim::Board::attach_flash_image}}) {
-        const std::string refused = path ? ((*board).*attach)(*path) : "";
-        if (!refused.empty()) {
-            err << "opterm-sim: " << refused << "\n";
-            return 1;
-        }
+    if (const int refused = attach_memory_images(
+            *board, {options.fram_image, options.flash_image, options.image_snapshot}, "opterm-sim",
+            err);
+        refused != 0) {
+        return refused;
     }
     std::unique_ptr<sim::VcdWriter> vcd;
     if (options.vcd) {
@@ -58,8 +58,8 @@ int run_command(const RunOptions& options, std::ostream& out, std::ostream& err)
     // reads the clock chip), so that the picture is a finished frame and not one caught
     // mid-repaint.
     constexpr sim::Settle kFinishedFrame{sim::Clock::kHz / 10000, sim::Clock::kHz};  // 100 us, 1 s
-    sim::run_until(*board, sim::Clock::cycles_from_seconds(options.seconds), ResetISR,
-                   kFinishedFrame);
+    const sim::RunEnd end = sim::run_until(*board, sim::Clock::cycles_from_seconds(options.seconds),
+                                           ResetISR, kFinishedFrame);
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
     if (const std::string unsaved = board->save_images(); !unsaved.empty()) {
         err << "opterm-sim: " << unsaved << "\n";
@@ -78,6 +78,11 @@ int run_command(const RunOptions& options, std::ostream& out, std::ostream& err)
     }
 
     write_run_summary(out, *board, wall.count(), options, uart_bytes.size());
+    write_snapshot_note(out, *board);
+    if (end == sim::RunEnd::Interrupted) {
+        out << interrupted_text(board->clock.now()) << "\n";
+        return kInterruptedStatus;
+    }
     return board->processor_parked ? 3 : 0;
 }
 

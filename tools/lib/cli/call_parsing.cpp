@@ -101,6 +101,10 @@ std::optional<CallOptions> parse_call(const Args& args, std::string& error) {
     std::vector<std::string> words;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (arg == "--image-snapshot") {
+            options.image_snapshot = true;
+            continue;
+        }
         std::optional<std::string>* option = arg == "--fram-image"    ? &options.fram_image
                                              : arg == "--flash-image" ? &options.flash_image
                                              : arg == "--png"         ? &options.png
