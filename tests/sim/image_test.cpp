@@ -157,6 +157,11 @@ TEST_F(ImageFiles, ReadOnlyImageIsRefusedUntouchedUnlessRunOnACopy) {
     EXPECT_EQ(fram.byte(0x0010), 0x99);
     EXPECT_EQ(file_bytes(path), original);
     EXPECT_EQ(names_in(directory.path()), std::vector<std::string>{"fram.bin"});
+
+    // A copy of an image that does not exist is a mistake, not a blank chip.
+    sim::ImageBinding nothing(flash, "flash");
+    EXPECT_NE(nothing.attach(directory / "absent.bin", sim::ImageUse::Snapshot), "");
+    EXPECT_EQ(names_in(directory.path()), std::vector<std::string>{"fram.bin"});
 }
 
 TEST_F(ImageFiles, ImageInAReadOnlyFolderIsRefused) {

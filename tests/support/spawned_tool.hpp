@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -87,6 +88,19 @@ class SpawnedTool {
     }
 
     void signal(int number) const { ::kill(pid_, number); }
+
+    // Whether the process has a handler of its own for `number` now (Linux: the SigCgt mask of
+    // /proc/PID/status), so that a signal sent then reaches that handler.
+    bool catches(int number) const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("SigCgt:")) {
+                const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+                return ((mask >> (number - 1)) & 1u) != 0;
+            }
+        }
+        return false;
+    }
 
     // Waits for the end; the wait status as waitpid gives it (-1 if it was never started).
     int wait() {

@@ -101,6 +101,34 @@ INSTANTIATE_TEST_SUITE_P(BothRunners, RunInterrupted,
                                     (test.param.signal == SIGINT ? "Sigint" : "Sigterm");
                          });
 
+// The presentation of the screens, stopped once the command has its handler in place: no picture
+// is written (a partial presentation would pass for a whole one).
+TEST(ScreensInterrupted, WriteNoPicturesAndExitWith130) {
+    ASSERT_TRUE(emu_test::target_image_present(emu_test::target_image()));
+    const std::vector<std::string> runners[] = {
+        {"opterm-sim", "screens"}, {"opterm-emu", "screens", emu_test::target_image()}};
+    for (const auto& runner : runners) {
+        SCOPED_TRACE(runner.front());
+        test_support::ScratchFolder directory{"opterm-screens-interrupted"};
+        const fs::path pictures = directory / "pictures";
+        std::vector<std::string> args(runner.begin() + 1, runner.end());
+        args.insert(args.end(), {"--out", pictures.string()});
+        const fs::path err = directory / "err.txt";
+        test_support::SpawnedTool tool(fs::path(OPTERM_BIN_DIR) / runner.front(), args,
+                                       directory / "out.txt", err);
+        ASSERT_TRUE(tool.started());
+        ASSERT_TRUE(
+            tool.wait_until([&] { return tool.catches(SIGINT); }, std::chrono::seconds(60)));
+        tool.signal(SIGINT);
+        const int status = tool.wait();
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 130);
+        const std::string text = test_support::file_text(err);
+        EXPECT_NE(text.find("(SIGINT); no pictures written"), std::string::npos) << text;
+        EXPECT_TRUE(!fs::exists(pictures) || fs::is_empty(pictures));
+    }
+}
+
 // A runner whose second call is stopped as a Ctrl-C would stop it.
 class StoppedOnSecondCall final : public cli::OperationRunner {
   public:
