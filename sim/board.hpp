@@ -91,9 +91,14 @@ class Board {
 
     // Keeps the FRAM's or the flash's contents in an image file, saved after each completed write
     // or erase (see sim/memory_image.hpp). Returns "" or a message for the user.
-    std::string attach_fram_image(const std::string& path) { return fram_image.attach(path); }
-    std::string attach_flash_image(const std::string& path) { return flash_image.attach(path); }
-    // Saves the attached images now, at the end of a run; "" or the first failure.
+    std::string attach_fram_image(const std::string& path, ImageUse use = ImageUse::Keep) {
+        return fram_image.attach(path, use);
+    }
+    std::string attach_flash_image(const std::string& path, ImageUse use = ImageUse::Keep) {
+        return flash_image.attach(path, use);
+    }
+    // Saves the attached images now (those whose contents changed), at the end of a run; "" or
+    // the first failure.
     std::string save_images() {
         const std::string fram_error = fram_image.save();
         const std::string flash_error = flash_image.save();

@@ -2,9 +2,10 @@
 // offset A being the byte at chip address A, the file exactly as large as the chip.
 //
 // An image is created when absent (from the chip's fresh contents), loaded when present, refused
-// when its size differs from the chip's (the file is then left untouched), and every save writes a
-// new file next to it and renames it over the old one, so that the path always holds a whole
-// image: the one before the save or the one after it, never part of either.
+// when its size differs from the chip's or the run could not update it (the file is then left
+// untouched), written only when the chip's contents changed, and every save writes a new file next
+// to it and renames it over the old one, so that the path always holds a whole image: the one
+// before the save or the one after it, never part of either.
 #pragma once
 
 #include <cstdint>
@@ -39,17 +40,25 @@ class NonVolatileChip {
     std::function<void()> committed_hook_;
 };
 
-// Reads the image at `path` into `bytes`, which must end up exactly `size` bytes long. Returns ""
-// or what went wrong; `absent` tells whether the file simply does not exist.
+// Reads the image at `path`, a regular file, into `bytes`, which must end up exactly `size` bytes
+// long. Returns "" or what went wrong; `absent` tells whether the file simply does not exist.
 std::string read_image(const std::string& path, std::size_t size, std::vector<std::uint8_t>& bytes,
                        bool& absent);
 
-// Writes `bytes` to `path` atomically: a new file beside it, flushed to the disk, renamed over the
-// old one. Returns "" or what went wrong (the old file is then untouched).
+// Writes `bytes` to `path` atomically: a new file of a name of its own beside it, flushed to the
+// disk, given the old file's permissions and renamed over it. Returns "" or what went wrong (the
+// old file is then untouched). `path` must name the file itself, not a symbolic link to it.
 std::string write_image_atomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
-// Keeps one chip's contents in an image file, saving after each completed write or erase, so that
-// a run stopped or killed at any point leaves the image as of the last completed operation.
+// How a run uses an image file: Keep saves the chip's changes to it; Snapshot runs on a copy, the
+// file only read and the changes discarded at the end.
+enum class ImageUse { Keep, Snapshot };
+
+// Keeps one chip's contents in an image file, saving after each completed write or erase that
+// changed them, so that a run stopped or killed at any point leaves the image as of the last
+// completed operation. A symbolic link is followed: the file it leads to is the one updated, the
+// link stays. In Keep use a file the run could not update (no write permission on it, or on the
+// folder where the new file is renamed over it) is refused before anything happens.
 class ImageBinding {
   public:
     // `what` names the chip in messages ("FRAM", "flash").
@@ -58,15 +67,30 @@ class ImageBinding {
     ImageBinding(const ImageBinding&) = delete;
     ImageBinding& operator=(const ImageBinding&) = delete;
 
-    // Loads the chip from `path`, or creates `path` from the chip's contents when it does not
-    // exist. Returns "" or a message for the user; on failure chip and file stay as they were and
-    // the chip stays unbound.
-    std::string attach(const std::string& path);
+    // Checks the image at `path` for `use` and reads it, changing nothing: the file or the link it
+    // leads to, its size, whether the run may update it, or, when absent, the folder it would be
+    // created in (Snapshot needs a present file). Returns "" or a message for the user.
+    std::string open(const std::string& path, ImageUse use = ImageUse::Keep);
+    // After a successful open(): loads the chip from the file, or creates the file from the chip's
+    // contents when it was absent. Returns "" or a message; on failure chip and file stay as they
+    // were and the chip stays unbound.
+    std::string attach();
+    // open() and attach() in one.
+    std::string attach(const std::string& path, ImageUse use = ImageUse::Keep);
 
-    bool attached() const { return !path_.empty(); }
+    bool attached() const { return attached_; }
+    // The path as the user named it, and the file it leads to (symbolic links followed, the folder
+    // made absolute); both set by open().
     const std::string& path() const { return path_; }
+    const std::string& target() const { return target_; }
+    ImageUse use() const { return use_; }
+    // Whether attach() created the file, and a line saying so ("created the FRAM image 'f.bin'
+    // (32768 bytes, every byte 0x00)").
+    bool created() const { return created_; }
+    std::string created_text() const;
 
-    // Saves the chip now; "" when saved or unbound.
+    // Saves the chip now if its contents differ from the file's; "" when saved, unchanged,
+    // unbound or a snapshot.
     std::string save();
     // The message of the last save that failed ("" when none did). The chip keeps its data either
     // way; only the file is behind.
@@ -76,7 +100,22 @@ class ImageBinding {
     NonVolatileChip& chip_;
     std::string what_;
     std::string path_;
+    std::string target_;
+    ImageUse use_ = ImageUse::Keep;
+    bool opened_ = false;
+    bool absent_ = false;
+    bool attached_ = false;
+    bool created_ = false;
+    std::vector<std::uint8_t> on_disk_;  // what the file holds (read by open(), kept by save())
     std::string save_error_;
 };
+
+// The file that `path` leads to: symbolic links followed, its folder made absolute and free of
+// links; the file need not exist. Returns "" or what went wrong (a link that leads nowhere, say).
+std::string image_target(const std::string& path, std::string& target);
+
+// Whether two targets (as image_target gives them) are one file: the same path, or two names of
+// one file (same device and inode).
+bool same_image_file(const std::string& target_a, const std::string& target_b);
 
 }  // namespace sim

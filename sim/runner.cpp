@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "sim/stop_request.hpp"
+
 namespace sim {
 
 namespace {
@@ -40,7 +42,13 @@ std::uint64_t stop_point(const Board& b) {
 }
 
 void stop_if_due(Board& b) {
-    if (g_stop != nullptr && b.clock.now() >= g_deadline && b.clock.now() >= stop_point(b)) {
+    if (g_stop == nullptr) {
+        return;
+    }
+    if (stop_requested()) {
+        end_run(RunEnd::Interrupted);
+    }
+    if (b.clock.now() >= g_deadline && b.clock.now() >= stop_point(b)) {
         end_run(RunEnd::Deadline);
     }
 }

@@ -27,8 +27,9 @@ class Attach {
 Board* attached_board();
 
 // How a run ended: the entry returned, virtual time reached the deadline, the firmware parked the
-// processor, or a register access faulted (Board::bus_fault says which).
-enum class RunEnd { Returned, Deadline, Parked, Fault };
+// processor, a register access faulted (Board::bus_fault says which), or a stop was requested from
+// outside (sim/stop_request.hpp), seen at a safe point.
+enum class RunEnd { Returned, Deadline, Parked, Fault, Interrupted };
 
 // How a run ends at its deadline: at once (the default), or, with display_rest_cycles set, at the
 // first moment after the deadline at which the display bus has rested that long, so that the panel
@@ -40,10 +41,11 @@ struct Settle {
 };
 
 // Calls `entry` with `board` attached until it returns, virtual time reaches `deadline_cycle` (see
-// Settle), the firmware parks the processor (a fault handler), or it accesses a register the chip
-// would refuse with a bus fault: a module whose clock gate is closed, or a peripheral address where
-// the board has no register. Firmware code holds no resources, so abandoning its frames at any of
-// these is clean.
+// Settle), the firmware parks the processor (a fault handler), it accesses a register the chip
+// would refuse with a bus fault (a module whose clock gate is closed, or a peripheral address where
+// the board has no register), or a stop is requested (sim/stop_request.hpp; looked at where the
+// deadline is, after each register access and each step of time). Firmware code holds no
+// resources, so abandoning its frames at any of these is clean.
 RunEnd run_until(Board& board, std::uint64_t deadline_cycle, void (*entry)(),
                  const Settle& settle = {});
 
@@ -66,7 +68,8 @@ void set_vector_table(const VectorEntry* handlers, std::size_t count);
 // A register read or write: the board routes the address to the register model mapped there and
 // charges the access's time; then the run ends with a fault if the access found no model or an
 // unclocked module (Board::bus_fault keeps the first; outside a run the access is only kept
-// there), ends if its deadline has come, else the interrupts that are due are taken.
+// there), ends if its deadline has come or a stop was requested, else the interrupts that are due
+// are taken.
 std::uint32_t processor_read(std::uint32_t address);
 void processor_write(std::uint32_t address, std::uint32_t value);
 // Time spent without a register access: the clock advances in steps that end where a scheduled

@@ -1,8 +1,13 @@
 // Image files of the memory chips: created when absent, loaded when present, refused (and left
-// alone) when their size is wrong, and saved after each completed write by a new file renamed over
-// the old one.
+// alone) when their size is wrong or the run could not update them, saved after each completed
+// write that changed them by a new file renamed over the old one, through a symbolic link to the
+// file it leads to.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -56,6 +61,9 @@ TEST_F(ImageFiles, AbsentImageIsCreatedFromTheFreshChip) {
         const Bytes bytes = file_bytes(path);
         EXPECT_EQ(bytes.size(), c.size);
         EXPECT_EQ(std::count(bytes.begin(), bytes.end(), c.fill), static_cast<long>(c.size));
+        EXPECT_TRUE(binding.created());
+        EXPECT_NE(binding.created_text().find(std::to_string(c.size) + " bytes"), std::string::npos)
+            << binding.created_text();
     }
 }
 
@@ -116,6 +124,130 @@ TEST_F(ImageFiles, EachCompletedWriteIsSavedByRenamingANewFile) {
     EXPECT_EQ(saved[0x0123], 0xA5);
     EXPECT_EQ(file_bytes(before)[0x0123], 0x00) << "the old file was written in place";
     EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
+}
+
+// The names in `folder`, sorted: a save leaves no file of its own behind.
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(ImageFiles, ReadOnlyImageIsRefusedUntouchedUnlessRunOnACopy) {
+    const Bytes original(32768, 0x3C);
+    const fs::path path = directory / "fram.bin";
+    write_file_bytes(path, original);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    sim::ImageBinding refused(fram, "FRAM");
+    const std::string message = refused.attach(path);
+    EXPECT_NE(message.find("read-only"), std::string::npos) << message;
+    EXPECT_NE(message.find("--image-snapshot"), std::string::npos) << message;
+    EXPECT_FALSE(refused.attached());
+    EXPECT_EQ(fram.byte(0x0010), 0x00) << "the chip was loaded all the same";
+
+    sim::ImageBinding copy(fram, "FRAM");
+    ASSERT_EQ(copy.attach(path, sim::ImageUse::Snapshot), "");
+    EXPECT_EQ(fram.byte(0x0010), 0x3C);
+    fram_write(0x0010, 0x99);
+    EXPECT_EQ(copy.save(), "");
+    EXPECT_EQ(fram.byte(0x0010), 0x99);
+    EXPECT_EQ(file_bytes(path), original);
+    EXPECT_EQ(names_in(directory.path()), std::vector<std::string>{"fram.bin"});
+
+    // A copy of an image that does not exist is a mistake, not a blank chip.
+    sim::ImageBinding nothing(flash, "flash");
+    EXPECT_NE(nothing.attach(directory / "absent.bin", sim::ImageUse::Snapshot), "");
+    EXPECT_EQ(names_in(directory.path()), std::vector<std::string>{"fram.bin"});
+}
+
+TEST_F(ImageFiles, ImageInAReadOnlyFolderIsRefused) {
+    const fs::path folder = directory / "kept";
+    fs::create_directories(folder);
+    write_file_bytes(folder / "fram.bin", Bytes(32768, 0x11));
+    fs::permissions(folder,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    sim::ImageBinding present(fram, "FRAM");
+    EXPECT_NE(present.attach(folder / "fram.bin").find("read-only"), std::string::npos);
+    sim::ImageBinding absent(fram, "FRAM");
+    EXPECT_NE(absent.attach(folder / "new.bin").find("read-only"), std::string::npos);
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{"fram.bin"});
+    EXPECT_EQ(file_bytes(folder / "fram.bin"), Bytes(32768, 0x11));
+}
+
+TEST_F(ImageFiles, SymbolicLinkIsFollowedAndStaysALink) {
+    fs::create_directories(directory / "store");
+    const fs::path target = directory / "store" / "fram.bin";
+    write_file_bytes(target, Bytes(32768, 0x00));
+    const fs::path link = directory / "fram-link.bin";
+    fs::create_symlink(fs::path("store") / "fram.bin", link);
+
+    sim::ImageBinding binding(fram, "FRAM");
+    ASSERT_EQ(binding.attach(link), "");
+    fram_write(0x0040, 0x5E);
+
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), fs::path("store") / "fram.bin");
+    EXPECT_EQ(file_bytes(target)[0x0040], 0x5E);
+    EXPECT_EQ(names_in(directory / "store"), std::vector<std::string>{"fram.bin"});
+
+    // A link that leads nowhere is refused, not replaced by a new file.
+    const fs::path dangling = directory / "dangling.bin";
+    fs::create_symlink("store/missing.bin", dangling);
+    sim::ImageBinding nowhere(flash, "flash");
+    EXPECT_NE(nowhere.attach(dangling).find("does not exist"), std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_FALSE(fs::exists(directory / "store" / "missing.bin"));
+}
+
+TEST_F(ImageFiles, FileIsWrittenOnlyWhenTheContentsChanged) {
+    const fs::path path = directory / "fram.bin";
+    write_file_bytes(path, Bytes(32768, 0x00));
+    ::chmod(path.c_str(), 0640);
+    const auto long_ago = fs::last_write_time(path) - std::chrono::hours(24);
+    fs::last_write_time(path, long_ago);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    sim::ImageBinding binding(fram, "FRAM");
+    ASSERT_EQ(binding.attach(path), "");
+    fram_write(0x0100, 0x00);  // a completed write of what the chip already holds
+    EXPECT_EQ(binding.save(), "");
+    struct stat unchanged {};
+    ASSERT_EQ(::stat(path.c_str(), &unchanged), 0);
+    EXPECT_EQ(unchanged.st_ino, before.st_ino);
+    EXPECT_EQ(fs::last_write_time(path), long_ago);
+
+    fram_write(0x0100, 0x01);
+    struct stat changed {};
+    ASSERT_EQ(::stat(path.c_str(), &changed), 0);
+    EXPECT_NE(changed.st_ino, before.st_ino) << "a changed image is a new file";
+    EXPECT_EQ(changed.st_mode & 07777, 0640u) << "the new file keeps the old one's permissions";
+    EXPECT_EQ(file_bytes(path)[0x0100], 0x01);
+}
+
+TEST_F(ImageFiles, OneFileUnderTwoNamesIsRecognised) {
+    const fs::path path = directory / "one.bin";
+    auto target = [](const fs::path& name) {
+        std::string resolved;
+        EXPECT_EQ(sim::image_target(name, resolved), "") << name;
+        return resolved;
+    };
+    // Absent: the same name, written two ways.
+    EXPECT_TRUE(sim::same_image_file(target(path), target(directory / "." / "one.bin")));
+
+    // Present: a hard link and a symbolic link name the same file.
+    write_file_bytes(path, Bytes(32768, 0x00));
+    fs::create_hard_link(path, directory / "hard.bin");
+    fs::create_symlink("one.bin", directory / "soft.bin");
+    EXPECT_TRUE(
+        sim::same_image_file(target(directory / "hard.bin"), target(directory / "soft.bin")));
+    EXPECT_FALSE(sim::same_image_file(target(path), target(directory / "other.bin")));
 }
 
 TEST_F(ImageFiles, FailedSaveIsReportedAndTheChipKeepsItsData) {

@@ -11,6 +11,7 @@
 
 #include "sim/board.hpp"
 #include "sim/runner.hpp"
+#include "sim/stop_request.hpp"
 #include "tests/support/register_offsets.hpp"
 
 namespace {
@@ -218,6 +219,34 @@ TEST_F(InterruptDelivery, AReservedVectorParksTheProcessor) {
     EXPECT_EQ(end, sim::RunEnd::Parked);
     EXPECT_TRUE(board.processor_parked);
     EXPECT_LT(board.clock.now(), cycles(0.001));
+}
+
+// A stop requested from outside (a tool's signal handler) ends the run at the next register access
+// or step of waiting, long before its deadline, and tells it apart from the deadline.
+TEST_F(InterruptDelivery, AStopRequestEndsTheRunAtTheNextSafePoint) {
+    static std::uint64_t requested_at = 0;
+    const sim::RunEnd end = sim::run_until(board, cycles(10.0), [] {
+        for (int access = 0;; ++access) {
+            if (access == 100) {
+                requested_at = sim::attached_board()->clock.now();
+                sim::request_stop();
+            }
+            sim::processor_spend(1000);
+        }
+    });
+    sim::clear_stop_request();
+    EXPECT_EQ(end, sim::RunEnd::Interrupted);
+    EXPECT_FALSE(board.processor_parked);
+    EXPECT_LE(board.clock.now(), requested_at + 1000);
+
+    // Once cleared, a run goes to its deadline again.
+    EXPECT_EQ(sim::run_until(board, board.clock.now() + 5000,
+                             [] {
+                                 for (;;) {
+                                     sim::processor_spend(1000);
+                                 }
+                             }),
+              sim::RunEnd::Deadline);
 }
 
 }  // namespace

@@ -224,8 +224,11 @@ TEST_F(EmuCallCommand, AFaultEndsTheRunWithItsReportAndKeepsTheOutputs) {
               3);
     EXPECT_EQ(results(), std::vector<std::string>{"bcd2bin(1) = 0xABCDEF5A"});
     const std::string report = err;
-    EXPECT_EQ(report.rfind("opterm-emu call: write_memory_fram(0x10, 0xA5): stopped by a fault\n"
-                           "opterm-emu: fault: write to flash\n",
+    EXPECT_EQ(report.rfind("opterm-emu: created the FRAM image '" + fram.string() +
+                               "' (32768 bytes, every byte 0x00)\n"
+                               "opterm-emu call: write_memory_fram(0x10, 0xA5): stopped by a "
+                               "fault\n"
+                               "opterm-emu: fault: write to flash\n",
                            0),
               0u)
         << report;

@@ -14,6 +14,7 @@
 #include "tools/lib/cli/call_list.hpp"
 #include "tools/lib/cli/call_parsing.hpp"
 #include "tools/lib/cli/call_session.hpp"
+#include "tools/lib/cli/stop_on_signals.hpp"
 #include "tools/lib/elf/elf_image.hpp"
 #include "tools/lib/emulator/emulator.hpp"
 
@@ -70,7 +71,10 @@ class ImageRunner final : public cli::OperationRunner {
     std::uint64_t deadline() const {
         return board_.clock.now() + sim::Clock::cycles_from_seconds(cli::kCallDeadlineSeconds);
     }
-    static std::string failure(RunEnd end) {
+    std::string failure(RunEnd end) const {
+        if (end == RunEnd::Interrupted) {
+            return cli::interrupted_text(board_.clock.now());
+        }
         return end == RunEnd::Fault ? "stopped by a fault" : cli::not_returned_text();
     }
 
@@ -111,6 +115,7 @@ int call_command(const std::vector<std::string>& args, std::ostream& out, std::o
         cli::write_operation_list(out);
         return 0;
     }
+    const cli::StopOnSignals stop_on_signals;
     const auto image = load_elf(args.front(), error);
     if (!image) {
         err << "opterm-emu call: cannot load the image: " << error << "\n";
@@ -126,8 +131,10 @@ int call_command(const std::vector<std::string>& args, std::ostream& out, std::o
         err << "opterm-emu call: the image has no function " << missing << "\n";
         return 2;
     }
-    if (!cli::attach_memory_images(*board, *options, "opterm-emu", err)) {
-        return 1;
+    if (const int refused =
+            cli::attach_memory_images(*board, cli::memory_image_files(*options), "opterm-emu", err);
+        refused != 0) {
+        return refused;
     }
     ImageRunner runner(*board, *emulator);
     return cli::run_calls(*board, *options, runner, "opterm-emu", out, err);

@@ -12,7 +12,7 @@ namespace {
 constexpr cli::Command kCommands[] = {
     {"run",
      "run ELF [--seconds S] [--png FILE] [--vcd FILE] [--uart-in FILE|-] [--fram-image F]\n"
-     "      [--flash-image F] [--progress]",
+     "      [--flash-image F] [--image-snapshot] [--progress]",
      "boot the image ELF from its reset vector on a fresh simulated board and run it for S\n"
      "seconds of simulated time (default 20; one processor cycle per instruction); once the\n"
      "main loop repaints, stop at the start of the next repaint (a finished frame, at most\n"
@@ -20,14 +20,16 @@ constexpr cli::Command kCommands[] = {
      "--uart-in and show the progress as opterm-sim run does. A fault (unmapped or unaligned "
      "access, undefined instruction, a\n"
      "jump outside flash, the stack below its 512 bytes, a fault handler reached) stops the\n"
-     "run with a report and exit status 3",
+     "run with a report and exit status 3. Image files, --image-snapshot, Ctrl-C and SIGTERM\n"
+     "(stop before the next instruction, exit status 130) as for opterm-sim run",
      run_command},
     {"screens", "screens ELF [--out DIR]",
      "boot the image ELF to main, run start_up, then enter the presentation's steps by their\n"
      "symbols; write the panel as it is when each screen function returns (DIR/screen-01.png ..\n"
      "screen-17.png, default out/screens) and all of them on DIR/contact-sheet.png; print the\n"
      "figures of opterm-sim screens (times at one cycle per instruction). A fault stops the\n"
-     "run with a report and exit status 3",
+     "run with a report and exit status 3; Ctrl-C or SIGTERM stops it, no pictures written\n"
+     "(exit status 130)",
      screens_command},
     {"screen", "screen ELF N [--png FILE]",
      "boot the image ELF to main, run start_up and draw screen N (1..17) alone, screen 1 on the\n"
@@ -36,12 +38,13 @@ constexpr cli::Command kCommands[] = {
      screen_command},
     {"call",
      "call ELF OP [ARG...] [, OP [ARG...]]... [--fram-image F] [--flash-image F]\n"
-     "      [--png FILE] | call [ELF] --list",
+     "      [--image-snapshot] [--png FILE] | call [ELF] --list",
      "boot the image ELF to main, enter mcu_clock_init, then enter each firmware operation OP\n"
      "by its symbol with its numeric arguments (decimal or 0x hex); print what opterm-sim call\n"
      "prints (times at one cycle per instruction). A call that does not return within 120 s of\n"
-     "simulated time, or a fault (with its report), stops the run with exit status 3. --list\n"
-     "prints every operation with its argument ranges and what must be called first",
+     "simulated time, or a fault (with its report), stops the run with exit status 3; Ctrl-C or\n"
+     "SIGTERM with exit status 130 (image files as for opterm-sim run). --list prints every\n"
+     "operation with its argument ranges and what must be called first",
      call_command},
 };
 

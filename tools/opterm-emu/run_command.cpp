@@ -11,9 +11,11 @@
 #include "sim/board.hpp"
 #include "sim/png_writer.hpp"
 #include "sim/vcd_writer.hpp"
+#include "tools/lib/cli/memory_images.hpp"
 #include "tools/lib/cli/progress.hpp"
 #include "tools/lib/cli/run_options.hpp"
 #include "tools/lib/cli/run_summary.hpp"
+#include "tools/lib/cli/stop_on_signals.hpp"
 #include "tools/lib/cli/uart_input.hpp"
 #include "tools/lib/elf/elf_image.hpp"
 #include "tools/lib/emulator/emulator.hpp"
@@ -30,19 +32,10 @@ namespace {
 constexpr const char* kRepaintStart = "background_colour";
 constexpr std::uint64_t kLatestFinish = sim::Clock::kHz;
 
-// The board's inputs and outputs that the options ask for, before the run starts; false with a
-// message on `err` when one cannot be set up.
-bool attach_files(sim::Board& board, const cli::RunOptions& options,
+// The board's trace that the options ask for, before the run starts; false with a message on `err`
+// when it cannot be set up.
+bool attach_trace(sim::Board& board, const cli::RunOptions& options,
                   std::unique_ptr<sim::VcdWriter>& vcd, std::ostream& err) {
-    for (const auto& [path, attach] :
-         {std::pair{options.fram_image, &sim::Board::attach_fram_image},
-          std::pair{options.flash_image, &sim::Board::attach_flash_image}}) {
-        const std::string refused = path ? (board.*attach)(*path) : "";
-        if (!refused.empty()) {
-            err << "opterm-emu: " << refused << "\n";
-            return false;
-        }
-    }
     if (options.vcd) {
         std::string error;
         vcd = sim::VcdWriter::open(*options.vcd, board.clock, board.port_g, board.port_k,
@@ -78,6 +71,9 @@ bool write_outputs(sim::Board& board, const cli::RunOptions& options, sim::VcdWr
 // The summary's words for what stopped the run: entering a fault handler is the image parking the
 // processor there, any other fault is the emulator stopping at the instruction that made it.
 cli::RunStop run_stop(RunEnd end, const std::optional<Fault>& fault) {
+    if (end == RunEnd::Interrupted) {
+        return {cli::RunStop::Kind::Interrupted, ""};
+    }
     if (end != RunEnd::Fault || !fault) {
         return {};
     }
@@ -114,18 +110,25 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
         }
     }
 
+    const cli::StopOnSignals stop_on_signals;
     auto board = std::make_unique<sim::Board>();
     if (uart_input) {
         cli::stream_to_uart(board->uart0, uart_input);
-    }
-    std::unique_ptr<sim::VcdWriter> vcd;
-    if (!attach_files(*board, *options, vcd, err)) {
-        return 1;
     }
     const auto emulator = Emulator::create(*board, *image, error);
     if (!emulator) {
         err << "opterm-emu run: cannot load the image: " << error << "\n";
         return 2;
+    }
+    if (const int refused = cli::attach_memory_images(
+            *board, {options->fram_image, options->flash_image, options->image_snapshot},
+            "opterm-emu", err);
+        refused != 0) {
+        return refused;
+    }
+    std::unique_ptr<sim::VcdWriter> vcd;
+    if (!attach_trace(*board, *options, vcd, err)) {
+        return 1;
     }
 
     auto progress = cli::start_progress(board->clock, options->seconds, options->progress, err);
@@ -144,7 +147,11 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     if (uart_input && !uart_input->read_error().empty()) {
         err << "opterm-emu run: --uart-in: " << uart_input->read_error() << "\n";
     }
+    cli::write_snapshot_note(out, *board);
     write_image_figures(out, image_figures(*emulator));
+    if (end == RunEnd::Interrupted) {
+        return cli::kInterruptedStatus;
+    }
     if (end == RunEnd::Fault) {
         emulator->write_fault_report(err);
         return 3;

@@ -13,6 +13,7 @@
 
 #include "sim/board.hpp"
 #include "tools/lib/cli/drawing_meter.hpp"
+#include "tools/lib/cli/stop_on_signals.hpp"
 #include "tools/lib/emulator/emulator.hpp"
 #include "tools/lib/emulator/memory_map.hpp"
 
@@ -116,7 +117,11 @@ class ImageRun {
         if (end == expected) {
             return true;
         }
-        if (end == RunEnd::Deadline) {
+        if (end == RunEnd::Interrupted) {
+            err_ << "opterm-emu: " << cli::interrupted_text(board_.clock.now())
+                 << "; no pictures written\n";
+            status_ = cli::kInterruptedStatus;
+        } else if (end == RunEnd::Deadline) {
             cli::report_screens_unfinished(err_, "opterm-emu");
             status_ = 1;
         } else {
@@ -182,6 +187,7 @@ std::optional<ElfImage> load_image(const std::string& path, std::string_view com
 
 ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::string_view command,
                                          std::ostream& err) {
+    const cli::StopOnSignals stop_on_signals;
     ImageScreenShots result;
     auto board = std::make_unique<sim::Board>();
     std::string error;

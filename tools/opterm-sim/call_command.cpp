@@ -12,6 +12,7 @@
 #include "tools/lib/cli/call_list.hpp"
 #include "tools/lib/cli/call_parsing.hpp"
 #include "tools/lib/cli/call_session.hpp"
+#include "tools/lib/cli/stop_on_signals.hpp"
 #include "tools/opterm-sim/operation_thunks.hpp"
 
 namespace cli {
@@ -44,6 +45,8 @@ std::string run_for_a_call(sim::Board& board, void (*entry)()) {
             return "the firmware parked the processor in a fault handler";
         case sim::RunEnd::Fault:
             return "stopped by a fault";
+        case sim::RunEnd::Interrupted:
+            return interrupted_text(board.clock.now());
         case sim::RunEnd::Deadline:
             break;
     }
@@ -95,10 +98,13 @@ int call_command(const Args& args, std::ostream& out, std::ostream& err) {
         return 0;
     }
 
+    const StopOnSignals stop_on_signals;
     sim::set_vector_table(g_pfnVectors.handlers.data(), g_pfnVectors.handlers.size());
     auto board = std::make_unique<sim::Board>();
-    if (!attach_memory_images(*board, *options, "opterm-sim", err)) {
-        return 1;
+    if (const int refused =
+            attach_memory_images(*board, memory_image_files(*options), "opterm-sim", err);
+        refused != 0) {
+        return refused;
     }
     HostRunner runner(*board);
     return run_calls(*board, *options, runner, "opterm-sim", out, err);

@@ -26,7 +26,7 @@ int run_run(const Args& args, std::ostream& out, std::ostream& err) {
 constexpr Command kCommands[] = {
     {"run",
      "run [--seconds S] [--png FILE] [--vcd FILE] [--uart-in FILE|-] [--fram-image F]\n"
-     "      [--flash-image F] [--progress]",
+     "      [--flash-image F] [--image-snapshot] [--progress]",
      "reset the simulated board and run the firmware for S seconds of simulated time (default "
      "20),\n"
      "stopping at the first rest of the display bus after that (a finished frame, at most 1 s "
@@ -36,11 +36,16 @@ constexpr Command kCommands[] = {
      "standard input; a FIFO or a terminal too) to UART0's receive line at 9600 baud, read as\n"
      "simulated time passes, one byte per frame when one is ready (the line idles otherwise, and\n"
      "the run never waits for the source); with --fram-image / --flash-image, keep the FRAM's /\n"
-     "flash's contents in that file (created when absent; a file of the wrong size is refused and\n"
-     "left as it is). On a terminal, standard error shows the progress (simulated time, speed,\n"
-     "time left) on one line; --progress shows it on a pipe or file too. In every command, a\n"
-     "register access to a module whose clock is off, or where the board has no register,\n"
-     "stops the firmware with a fault report and exit status 3, as on the chip",
+     "flash's contents in that file (created when absent, with a line saying so; a symbolic link\n"
+     "is followed; written only when the contents changed, each time as a whole new file renamed\n"
+     "over the old one). A file of the wrong size, a folder, one file for both chips or a\n"
+     "read-only image is refused before the run and left as it is; with --image-snapshot the run\n"
+     "uses copies and the files are only read (changes discarded). On a terminal, standard error\n"
+     "shows the progress (simulated time, speed, time left) on one line; --progress shows it on a\n"
+     "pipe or file too. Ctrl-C or SIGTERM stops the run at the next register access: the summary\n"
+     "(marked interrupted), the picture, the trace and the images are written, exit status 130.\n"
+     "In every command, a register access to a module whose clock is off, or where the board\n"
+     "has no register, stops the firmware with a fault report and exit status 3, as on the chip",
      run_run},
     {"fonts", "fonts [--png FILE]",
      "after the start-up, draw the 95 characters of each font with the firmware's string writer;\n"
@@ -55,19 +60,22 @@ constexpr Command kCommands[] = {
      "after the start-up, run the presentation of the seventeen screens; write the panel as it is\n"
      "when each screen function returns (DIR/screen-01.png .. screen-17.png, default out/screens)\n"
      "and all of them on DIR/contact-sheet.png; print per screen the rectangles drawn, the pixels\n"
-     "written and the simulated time",
+     "written and the simulated time. Ctrl-C or SIGTERM stops it, no pictures written (exit\n"
+     "status 130)",
      screens_command},
     {"screen", "screen N [--png FILE]",
      "after the start-up, draw screen N (1..17) alone, screen 1 on the background fill that the\n"
      "presentation gives it; write the panel as a PNG (default out/screen-NN.png)",
      screen_command},
     {"call",
-     "call [--fram-image F] [--flash-image F] [--png FILE] OP [ARG...] [, OP [ARG...]]...\n"
-     "      | call --list",
+     "call [--fram-image F] [--flash-image F] [--image-snapshot] [--png FILE] OP [ARG...]\n"
+     "      [, OP [ARG...]]... | call --list",
      "reset the simulated board, run mcu_clock_init, then call each firmware operation OP with\n"
      "its numeric arguments (decimal or 0x hex); print per call its result in hex and the\n"
-     "simulated time it took; with --png, write the panel as a PNG at the end. --list prints\n"
-     "every operation with its argument ranges and what must be called first",
+     "simulated time it took; with --png, write the panel as a PNG at the end. The image files\n"
+     "are used as by run. Ctrl-C or SIGTERM stops the call under way (exit status 130), the\n"
+     "images and the picture are written. --list prints every operation with its argument\n"
+     "ranges and what must be called first",
      call_command},
 };
 

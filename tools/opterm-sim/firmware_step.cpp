@@ -34,6 +34,9 @@ bool run_firmware_step(sim::Board& board, std::string_view what, double seconds,
         case sim::RunEnd::Parked:
             err << "opterm-sim: the firmware parked the processor during " << what << "\n";
             return false;
+        case sim::RunEnd::Interrupted:  // only with a signal handler installed; these are short
+            err << "opterm-sim: interrupted during " << what << "\n";
+            return false;
         case sim::RunEnd::Deadline:
             break;
     }

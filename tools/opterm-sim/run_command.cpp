@@ -13,8 +13,10 @@
 #include "sim/runner.hpp"
 #include "sim/vcd_writer.hpp"
 #include "tools/lib/cli/bus_fault_report.hpp"
+#include "tools/lib/cli/memory_images.hpp"
 #include "tools/lib/cli/progress.hpp"
 #include "tools/lib/cli/run_summary.hpp"
+#include "tools/lib/cli/stop_on_signals.hpp"
 #include "tools/lib/cli/uart_input.hpp"
 
 namespace cli {
@@ -30,19 +32,17 @@ int run_command(const RunOptions& options, std::ostream& out, std::ostream& err)
         }
     }
 
+    const StopOnSignals stop_on_signals;
     sim::set_vector_table(g_pfnVectors.handlers.data(), g_pfnVectors.handlers.size());
     auto board = std::make_unique<sim::Board>();
     if (uart_input) {
         stream_to_uart(board->uart0, uart_input);
     }
-    for (const auto& [path, attach] :
-         {std::pair{options.fram_image, &sim::Board::attach_fram_image},
-          std::pair{options.flash_image, &sim::Board::attach_flash_image}}) {
-        const std::string refused = path ? ((*board).*attach)(*path) : "";
-        if (!refused.empty()) {
-            err << "opterm-sim: " << refused << "\n";
-            return 1;
-        }
+    if (const int refused = attach_memory_images(
+            *board, {options.fram_image, options.flash_image, options.image_snapshot}, "opterm-sim",
+            err);
+        refused != 0) {
+        return refused;
     }
     std::unique_ptr<sim::VcdWriter> vcd;
     if (options.vcd) {
@@ -86,13 +86,19 @@ int run_command(const RunOptions& options, std::ostream& out, std::ostream& err)
         stop.kind = RunStop::Kind::Parked;
     } else if (end == sim::RunEnd::Fault) {
         stop = {RunStop::Kind::Fault, sim::bus_fault_title(board->bus_fault->kind)};
+    } else if (end == sim::RunEnd::Interrupted) {
+        stop.kind = RunStop::Kind::Interrupted;
     }
     write_run_summary(out, *board, wall.count(), options, board->uart0.receive_counts().sent, stop);
     if (uart_input && !uart_input->read_error().empty()) {
         err << "opterm-sim run: --uart-in: " << uart_input->read_error() << "\n";
     }
+    write_snapshot_note(out, *board);
     if (end == sim::RunEnd::Fault) {
         write_bus_fault_report(err, "opterm-sim", *board, *board->bus_fault);
+    }
+    if (end == sim::RunEnd::Interrupted) {
+        return kInterruptedStatus;
     }
     return end == sim::RunEnd::Parked || end == sim::RunEnd::Fault ? 3 : 0;
 }

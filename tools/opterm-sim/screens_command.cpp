@@ -18,6 +18,7 @@
 #include "sim/runner.hpp"
 #include "tools/lib/cli/bus_fault_report.hpp"
 #include "tools/lib/cli/drawing_meter.hpp"
+#include "tools/lib/cli/stop_on_signals.hpp"
 
 namespace cli {
 
@@ -88,6 +89,10 @@ int run_job(Job& job, std::ostream& err) {
         write_bus_fault_report(err, "opterm-sim", *board, *board->bus_fault, during);
         return 3;
     }
+    if (end == sim::RunEnd::Interrupted) {
+        err << "opterm-sim: " << interrupted_text(board->clock.now()) << "; no pictures written\n";
+        return kInterruptedStatus;
+    }
     if (end == sim::RunEnd::Parked) {
         err << "opterm-sim: the firmware parked the processor in a fault handler\n";
         return 3;
@@ -128,6 +133,7 @@ void draw_screen(int number) {
 }
 
 int take_screen_shots(int only, std::vector<ScreenShot>& shots, std::ostream& err) {
+    const StopOnSignals stop_on_signals;
     Job job;
     job.only = only;
     const int status = run_job(job, err);

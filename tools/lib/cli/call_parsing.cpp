@@ -120,6 +120,10 @@ std::optional<CallOptions> parse_call(const Args& args, std::string& error) {
             options.list = true;
             continue;
         }
+        if (arg == "--image-snapshot") {
+            options.image_snapshot = true;
+            continue;
+        }
         std::optional<std::string>* option = arg == "--fram-image"    ? &options.fram_image
                                              : arg == "--flash-image" ? &options.flash_image
                                              : arg == "--png"         ? &options.png

@@ -22,6 +22,7 @@ struct OperationCall {
 struct CallOptions {
     std::optional<std::string> fram_image;
     std::optional<std::string> flash_image;
+    bool image_snapshot = false;  // run on copies of the images (the files only read)
     std::optional<std::string> png;
     std::vector<OperationCall> calls;
     bool list = false;  // --list: show the operations instead of calling any

@@ -4,6 +4,8 @@
 #include <ostream>
 
 #include "sim/png_writer.hpp"
+#include "sim/stop_request.hpp"
+#include "tools/lib/cli/stop_on_signals.hpp"
 
 namespace cli {
 
@@ -15,7 +17,8 @@ std::string milliseconds(std::uint64_t cycles) {
     return text;
 }
 
-int finish(sim::Board& board, const CallOptions& options, std::string_view tool,
+// Saves the memory images and writes the panel when asked; 0 or 1 when an output failed.
+int finish(sim::Board& board, const CallOptions& options, std::string_view tool, std::ostream& out,
            std::ostream& err) {
     if (const std::string unsaved = board.save_images(); !unsaved.empty()) {
         err << tool << ": " << unsaved << "\n";
@@ -28,6 +31,7 @@ int finish(sim::Board& board, const CallOptions& options, std::string_view tool,
         err << tool << ": cannot write the panel picture: " << error << "\n";
         return 1;
     }
+    write_snapshot_note(out, board);
     return 0;
 }
 
@@ -55,38 +59,33 @@ std::string not_returned_text() {
     return text;
 }
 
-bool attach_memory_images(sim::Board& board, const CallOptions& options, std::string_view tool,
-                          std::ostream& err) {
-    std::string refused;
-    if (options.fram_image) {
-        refused = board.attach_fram_image(*options.fram_image);
-    }
-    if (refused.empty() && options.flash_image) {
-        refused = board.attach_flash_image(*options.flash_image);
-    }
-    if (!refused.empty()) {
-        err << tool << ": " << refused << "\n";
-        return false;
-    }
-    return true;
+MemoryImageFiles memory_image_files(const CallOptions& options) {
+    return {options.fram_image, options.flash_image, options.image_snapshot};
 }
 
 int run_calls(sim::Board& board, const CallOptions& options, OperationRunner& runner,
               std::string_view tool, std::ostream& out, std::ostream& err) {
+    // A stop requested while the firmware ran ends the call there; the outputs follow as usual.
+    const auto failure_status = [] { return sim::stop_requested() ? kInterruptedStatus : 3; };
+    int status = 0;
     if (const std::string failed = runner.reset(); !failed.empty()) {
         err << tool << " call: " << failed << "\n";
         runner.write_failure_details(err);
-        const int saved = finish(board, options, tool, err);
-        return saved != 0 ? saved : 3;
+        status = failure_status();
     }
-    for (const OperationCall& call : options.calls) {
+    for (std::size_t i = 0; status == 0 && i < options.calls.size(); ++i) {
+        const OperationCall& call = options.calls[i];
         const std::uint64_t start = board.clock.now();
         std::uint32_t result = 0;
-        if (const std::string failed = runner.call(call, result); !failed.empty()) {
+        // An operation that touches no register offers no safe point of its own.
+        const std::string failed = sim::stop_requested()
+                                       ? interrupted_text(start) + " before the call"
+                                       : runner.call(call, result);
+        if (!failed.empty()) {
             err << tool << " call: " << call_text(call) << ": " << failed << "\n";
             runner.write_failure_details(err);
-            const int saved = finish(board, options, tool, err);
-            return saved != 0 ? saved : 3;
+            status = failure_status();
+            break;
         }
         out << call_text(call);
         if (call.operation->result == ResultKind::Number) {
@@ -94,11 +93,11 @@ int run_calls(sim::Board& board, const CallOptions& options, OperationRunner& ru
         }
         out << "  (" << milliseconds(board.clock.now() - start) << ")\n";
     }
-    const int saved = finish(board, options, tool, err);
-    if (saved == 0 && options.png) {
+    const int saved = finish(board, options, tool, out, err);
+    if (saved == 0 && status == 0 && options.png) {
         out << "panel picture: " << *options.png << "\n";
     }
-    return saved;
+    return saved != 0 ? saved : status;
 }
 
 }  // namespace cli

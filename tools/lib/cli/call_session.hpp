@@ -11,6 +11,7 @@
 
 #include "sim/board.hpp"
 #include "tools/lib/cli/call_parsing.hpp"
+#include "tools/lib/cli/memory_images.hpp"
 
 namespace cli {
 
@@ -41,14 +42,13 @@ class OperationRunner {
     virtual void write_failure_details(std::ostream& /*err*/) const {}
 };
 
-// Attaches the FRAM and flash image files that `options` names; false with a message on `err`
-// ("<tool>: ...") when one is refused.
-bool attach_memory_images(sim::Board& board, const CallOptions& options, std::string_view tool,
-                          std::ostream& err);
+// The memory image files that `options` names.
+MemoryImageFiles memory_image_files(const CallOptions& options);
 
 // Resets the firmware, makes each call in turn and prints its line on `out`, then saves the memory
 // images and writes the panel when asked. Exit status: 0 done, 1 an output could not be written,
-// 3 the reset or a call did not return (the outputs are written all the same).
+// 3 the reset or a call did not return, 130 a stop was requested (Ctrl-C; see stop_on_signals.hpp)
+// (the outputs are written all the same).
 int run_calls(sim::Board& board, const CallOptions& options, OperationRunner& runner,
               std::string_view tool, std::ostream& out, std::ostream& err);
 

@@ -46,6 +46,8 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
             options.seconds = *seconds;
         } else if (arg == "--progress") {
             options.progress = true;
+        } else if (arg == "--image-snapshot") {
+            options.image_snapshot = true;
         } else if (arg == "--uart-in") {
             const std::string* text = value();
             if (text == nullptr) {

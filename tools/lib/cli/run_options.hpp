@@ -15,6 +15,8 @@ struct RunOptions {
     // Image files that keep the FRAM's and the flash's contents across runs.
     std::optional<std::string> fram_image;
     std::optional<std::string> flash_image;
+    // --image-snapshot: the run uses copies of the images; the files are only read.
+    bool image_snapshot = false;
     // The source of UART0's receive line, read as the run goes: a file (a FIFO, a terminal, a
     // device), or "-" for standard input.
     std::optional<std::string> uart_in;

@@ -5,17 +5,20 @@
 #include <string>
 
 #include "tools/lib/cli/number_text.hpp"
+#include "tools/lib/cli/stop_on_signals.hpp"
 
 namespace cli {
 
 namespace {
 
-std::string stop_text(const RunStop& stop) {
+std::string stop_text(const RunStop& stop, const sim::Board& board) {
     switch (stop.kind) {
         case RunStop::Kind::Parked:
             return "the firmware parked the processor in its fault handler";
         case RunStop::Kind::Fault:
             return "the run stopped at a fault: " + stop.fault_title;
+        case RunStop::Kind::Interrupted:
+            return interrupted_text(board.clock.now());
         case RunStop::Kind::Deadline:
             break;
     }
@@ -33,7 +36,7 @@ void write_run_summary(std::ostream& out, const sim::Board& board, double wall_s
         << " controller register writes, " << stats.pixels_written << " pixels written, "
         << stats.violations.total() << " protocol violations; clock chip "
         << board.clock_chip.date_time_text() << "\n";
-    out << stop_text(stop) << "\n";
+    out << stop_text(stop, board) << "\n";
     const auto& bus = board.bus.counters();
     if (bus.unmapped + bus.unclocked != 0) {
         out << "warning: " << bus.unmapped << " accesses to unmapped registers and "

@@ -13,10 +13,11 @@
 
 namespace cli {
 
-// What stopped a run: its deadline, the firmware parking the processor in its fault handler, or a
-// fault the runner stopped at (an access the chip refuses, ...), named by its report's title.
+// What stopped a run: its deadline, the firmware parking the processor in its fault handler, a
+// fault the runner stopped at (an access the chip refuses, ...), named by its report's title, or
+// Ctrl-C / SIGTERM.
 struct RunStop {
-    enum class Kind { Deadline, Parked, Fault };
+    enum class Kind { Deadline, Parked, Fault, Interrupted };
     Kind kind = Kind::Deadline;
     std::string fault_title;  // with Fault
 };

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <utility>
 
+#include "sim/stop_request.hpp"
 #include "tools/lib/emulator/exception_frame.hpp"
 #include "tools/lib/emulator/memory_map.hpp"
 #include "tools/lib/emulator/word_text.hpp"
@@ -196,7 +197,7 @@ RunEnd Emulator::call(std::uint32_t address, std::span<const std::uint32_t> argu
     pc_ = address & ~1u;
     call_active_ = true;
     const RunEnd end = run_until(deadline_cycle);
-    if (end != RunEnd::Deadline) {
+    if (end != RunEnd::Deadline && end != RunEnd::Interrupted) {
         call_active_ = false;
     }
     if (end == RunEnd::Returned) {
@@ -247,6 +248,9 @@ RunEnd Emulator::run_until(std::uint64_t deadline_cycle, const RunFinish& finish
         if (fault_) {
             return RunEnd::Fault;
         }
+        if (sim::stop_requested()) {
+            return RunEnd::Interrupted;
+        }
         if (past_stop_point()) {
             return RunEnd::Deadline;
         }
@@ -264,6 +268,9 @@ RunEnd Emulator::run_until(std::uint64_t deadline_cycle, const RunFinish& finish
             case Stop::Deadline:
                 pc_ = stop_pc_;
                 return RunEnd::Deadline;
+            case Stop::StopRequested:
+                pc_ = stop_pc_;
+                return RunEnd::Interrupted;
             case Stop::Interrupt:
                 pc_ = stop_pc_;
                 enter_interrupt();
@@ -303,6 +310,10 @@ bool Emulator::past_stop_point() const {
 }
 
 void Emulator::instruction(std::uint32_t address) {
+    if (sim::stop_requested()) {
+        halt(Stop::StopRequested, address);
+        return;
+    }
     if (past_stop_point()) {
         halt(Stop::Deadline, address);
         return;

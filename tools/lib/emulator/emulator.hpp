@@ -33,7 +33,9 @@
 
 namespace emu {
 
-enum class RunEnd { Deadline, Fault, Returned, Reached };
+// Interrupted: a stop was requested from outside (sim/stop_request.hpp), seen before an
+// instruction.
+enum class RunEnd { Deadline, Fault, Returned, Reached, Interrupted };
 
 // How a run ends at its deadline: at once, or, once the image has entered the function at
 // `finish_at` (the start of a repaint, say), at its next entry after the deadline, at most
@@ -60,8 +62,9 @@ class Emulator {
     // The processor's reset: SRAM painted, SP from word 0 of flash, PC from word 1.
     void reset();
 
-    // Runs until the board clock reaches `deadline_cycle` (see RunFinish) or a fault stops the
-    // image.
+    // Runs until the board clock reaches `deadline_cycle` (see RunFinish), a fault stops the image
+    // or a stop is requested (sim/stop_request.hpp; the run then ends before the next instruction,
+    // and a later run resumes there).
     RunEnd run_until(std::uint64_t deadline_cycle, const RunFinish& finish = {});
 
     // Calls the function at `address` as code of the image would (the first four arguments in
@@ -94,7 +97,15 @@ class Emulator {
     UnicornCpu& cpu() { return *cpu_; }
 
   private:
-    enum class Stop { None, Deadline, Interrupt, ExceptionReturn, CallReturned, Reached };
+    enum class Stop {
+        None,
+        Deadline,
+        Interrupt,
+        ExceptionReturn,
+        CallReturned,
+        Reached,
+        StopRequested
+    };
     struct ActiveException {
         unsigned input;  // interrupt controller input
     };
