@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "sim/board.hpp"
-#include "sim/png_writer.hpp"
 #include "sim/vcd_writer.hpp"
+#include "tools/lib/cli/picture_scale.hpp"
 #include "tools/lib/cli/run_options.hpp"
 #include "tools/lib/cli/run_summary.hpp"
 #include "tools/lib/cli/uart_input.hpp"
@@ -64,8 +64,9 @@ bool write_outputs(sim::Board& board, const cli::RunOptions& options, sim::VcdWr
         err << "opterm-emu: cannot write the bus trace: " << error << "\n";
         return false;
     }
-    if (!sim::write_png(options.png, sim::DisplayController::kWidth,
-                        sim::DisplayController::kHeight, board.display.panel_rgb(), &error)) {
+    if (!cli::write_scaled_png(options.png, sim::DisplayController::kWidth,
+                               sim::DisplayController::kHeight, board.display.panel_rgb(),
+                               options.scale, &error)) {
         err << "opterm-emu: cannot write the panel picture: " << error << "\n";
         return false;
     }
@@ -80,7 +81,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
         return 2;
     }
     std::string error;
-    const auto options = cli::parse_run({args.begin() + 1, args.end()}, error);
+    auto options = cli::parse_run({args.begin() + 1, args.end()}, error);
     if (!options) {
         err << "opterm-emu run: " << error << "\n";
         return 2;
@@ -88,7 +89,12 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     const auto image = load_elf(args.front(), error);
     if (!image) {
         err << "opterm-emu run: cannot load the image: " << error << "\n";
-        return 2;
+        return 1;
+    }
+    if (const std::string refused = cli::prepare_run_outputs(*options, "opterm-emu");
+        !refused.empty()) {
+        err << "opterm-emu run: " << refused << "\n";
+        return 1;
     }
     std::vector<std::uint8_t> uart_bytes;
     if (options->uart_in) {
@@ -109,7 +115,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     const auto emulator = Emulator::create(*board, *image, error);
     if (!emulator) {
         err << "opterm-emu run: cannot load the image: " << error << "\n";
-        return 2;
+        return 1;
     }
 
     const auto wall_start = std::chrono::steady_clock::now();

@@ -77,6 +77,9 @@ int call_command(const Args& args, std::ostream& out, std::ostream& err) {
         return 2;
     }
 
+    if (!call_outputs_writable(*options, "opterm-sim", err)) {
+        return 1;
+    }
     sim::set_vector_table(g_pfnVectors.handlers.data(), g_pfnVectors.handlers.size());
     auto board = std::make_unique<sim::Board>();
     if (!attach_memory_images(*board, *options, "opterm-sim", err)) {

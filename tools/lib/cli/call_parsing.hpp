@@ -23,6 +23,7 @@ struct CallOptions {
     std::optional<std::string> fram_image;
     std::optional<std::string> flash_image;
     std::optional<std::string> png;
+    int scale = 1;  // the picture enlarged this many times
     std::vector<OperationCall> calls;
 };
 

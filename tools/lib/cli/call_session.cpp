@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <ostream>
 
-#include "sim/png_writer.hpp"
+#include "tools/lib/cli/output_paths.hpp"
+#include "tools/lib/cli/picture_scale.hpp"
 
 namespace cli {
 
@@ -31,9 +32,9 @@ int finish(sim::Board& board, const CallOptions& options, std::string_view tool,
         return 1;
     }
     std::string error;
-    if (options.png &&
-        !sim::write_png(*options.png, sim::DisplayController::kWidth,
-                        sim::DisplayController::kHeight, board.display.panel_rgb(), &error)) {
+    if (options.png && !write_scaled_png(*options.png, sim::DisplayController::kWidth,
+                                         sim::DisplayController::kHeight, board.display.panel_rgb(),
+                                         options.scale, &error)) {
         err << tool << ": cannot write the panel picture: " << error << "\n";
         return 1;
     }
@@ -53,6 +54,17 @@ std::string not_returned_text() {
     std::snprintf(text, sizeof text, "did not return within %.0f s of simulated time",
                   kCallDeadlineSeconds);
     return text;
+}
+
+bool call_outputs_writable(const CallOptions& options, std::string_view tool, std::ostream& err) {
+    if (!options.png) {
+        return true;
+    }
+    const std::string why = output_file_problem(*options.png);
+    if (!why.empty()) {
+        err << tool << " call: --png: " << why << "\n";
+    }
+    return why.empty();
 }
 
 bool attach_memory_images(sim::Board& board, const CallOptions& options, std::string_view tool,

@@ -38,6 +38,10 @@ class OperationRunner {
     virtual void write_failure_details(std::ostream& /*err*/) const {}
 };
 
+// Before the run, changing nothing: true when the picture that `options` asks for can be written,
+// else false with a message "<tool> call: --png: ..." on `err` (exit status 1).
+bool call_outputs_writable(const CallOptions& options, std::string_view tool, std::ostream& err);
+
 // Attaches the FRAM and flash image files that `options` names; false with a message on `err`
 // ("<tool>: ...") when one is refused.
 bool attach_memory_images(sim::Board& board, const CallOptions& options, std::string_view tool,
