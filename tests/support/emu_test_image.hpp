@@ -17,7 +17,7 @@ namespace emu_test {
 
 inline constexpr std::uint32_t kStackTop = 0x200017A0;    // the firmware's initial stack pointer
 inline constexpr std::uint32_t kStackLimit = 0x200015A0;  // 512 bytes below it
-inline constexpr unsigned kVectorCount = 48;              // positions 0..47: inputs 0..31
+inline constexpr unsigned kTestVectorCount = 48;          // positions 0..47: inputs 0..31
 inline constexpr std::uint32_t kCodeBase = 0x100;
 
 // Registers by number.
@@ -32,7 +32,7 @@ class TestImage {
         park_ = here();
         name("park");
         b_self();
-        for (unsigned position = 1; position < kVectorCount; ++position) {
+        for (unsigned position = 1; position < kTestVectorCount; ++position) {
             set_vector(position, park_);
         }
     }
