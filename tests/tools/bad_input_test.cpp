@@ -19,6 +19,7 @@
 #include "tests/support/skip_policy.hpp"
 #include "tests/support/target_image.hpp"
 #include "tools/lib/cli/guarded_main.hpp"
+#include "tools/lib/cli/run_options.hpp"
 #include "tools/lib/cli/screen_pictures.hpp"
 #include "tools/opterm-budget/budget_command.hpp"
 #include "tools/opterm-emu/commands.hpp"
@@ -400,6 +401,12 @@ TEST(RunnerOutputs, DefaultsOfTheTwoRunnersDoNotMeetAndScreenWritesWhereScreensD
     EXPECT_EQ(emu_screens->dir, "out/emu/screens");
     EXPECT_EQ(sim_screen->png, "out/sim/screens/screen-07.png");
     EXPECT_EQ(emu_screen->png, "out/emu/screens/screen-07.png");
+    cli::RunOptions sim_run;
+    cli::RunOptions emu_run;
+    EXPECT_EQ(cli::prepare_run_outputs(sim_run, "opterm-sim"), "");
+    EXPECT_EQ(cli::prepare_run_outputs(emu_run, "opterm-emu"), "");
+    EXPECT_EQ(sim_run.png, "out/sim/panel.png");
+    EXPECT_EQ(emu_run.png, "out/emu/panel.png");
 }
 
 // Each pixel of a picture written with --scale N is an N x N block of the same colour, and the
