@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <ostream>
-#include <sstream>
 
 namespace cli {
 
 namespace {
 
-void command_usage(std::string_view program, const Command& command, std::ostream& to) {
-    to << "usage: " << program << " " << command.synopsis << "\n";
+// The command's summary, each line indented under its usage line.
+void summary(const Command& command, std::ostream& to) {
     const std::string text = command.summary;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -29,10 +28,7 @@ void usage(std::string_view program, std::span<const Command> commands, std::ost
     }
     for (const Command& command : commands) {
         to << "\n" << command.name << ":\n";
-        std::ostringstream text;
-        command_usage(program, command, text);
-        const std::string lines = text.str();
-        to << lines.substr(lines.find('\n') + 1);
+        summary(command, to);
     }
 }
 
@@ -71,7 +67,8 @@ int run_command_table(std::string_view program, std::span<const Command> command
                 << " --help lists the commands)\n";
             return 2;
         }
-        command_usage(program, *command, out);
+        out << "usage: " << program << " " << command->synopsis << "\n";
+        summary(*command, out);
         return 0;
     }
     const Command* command = find_command(commands, name);
