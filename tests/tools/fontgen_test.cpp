@@ -3,6 +3,7 @@
 // refuses bad input without touching its output.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -118,22 +119,29 @@ TEST_F(FontgenRun, RefusesBadInputWithAMessageAndWritesNothing) {
     const struct {
         const char* what;
         std::string arguments;
+        int status;  // 2 bad arguments, 1 a file that cannot be read or written
         const char* message;
     } cases[] = {
-        {"unknown option", "--out " + out + " --bold", "unknown argument '--bold'"},
-        {"nothing asked", "", "nothing to do"},
-        {"option without value", "--out", "--out needs a value"},
-        {"missing output folder", "--out '" + (dir_ / "absent").string() + "'", "no such folder"},
+        {"unknown option", "--out " + out + " --bold", 2, "unknown argument '--bold'"},
+        {"nothing asked", "", 2, "nothing to do"},
+        {"option without value", "--out", 2, "--out needs a value"},
+        {"option as a value", "--out --specimen x.png", 2, "not the option '--specimen'"},
+        {"missing output folder", "--out '" + (dir_ / "absent").string() + "'", 1,
+         "no such folder"},
         {"missing font file", "--out " + out + " --font-dir '" + (dir_ / "nofonts").string() + "'",
-         "font file not found"},
-        {"zoom out of range", "--specimen x.png --zoom 17", "--zoom wants a whole number"},
-        {"zoom not a number", "--specimen x.png --zoom 2x", "--zoom wants a whole number"},
+         1, "font file not found"},
+        {"specimen into a folder", "--specimen " + out, 1, "cannot write the specimen"},
+        {"zoom out of range", "--specimen x.png --zoom 17", 2, "--zoom wants a whole number"},
+        {"zoom not a number", "--specimen x.png --zoom 2x", 2, "--zoom wants a whole number"},
     };
     for (const auto& c : cases) {
         const RunResult result = run(c.arguments);
-        EXPECT_NE(result.exit_code, 0) << c.what;
+        EXPECT_EQ(result.exit_code, c.status) << c.what;
+        EXPECT_EQ(result.error_text.rfind("fontgen: ", 0), 0u) << c.what;
         EXPECT_NE(result.error_text.find(c.message), std::string::npos)
             << c.what << ": stderr was: " << result.error_text;
+        EXPECT_EQ(std::count(result.error_text.begin(), result.error_text.end(), '\n'), 1)
+            << c.what << ": one line, without the usage: " << result.error_text;
         EXPECT_TRUE(fs::is_empty(dir_ / "out")) << c.what << " left files behind";
     }
 }

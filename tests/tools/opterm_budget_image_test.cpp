@@ -85,24 +85,41 @@ TEST(BudgetCommand, RefusesBadArgumentsAndImagesItCannotRead) {
     const struct {
         const char* name;
         std::vector<std::string> args;
+        int status;  // 2 bad arguments, 1 a file that cannot be read
         const char* message;
     } cases[] = {
-        {"no image", {}, "name the image"},
-        {"unknown option", {"x.elf", "--fast"}, "unexpected argument '--fast'"},
-        {"missing file", {"/nonexistent/opterm.elf"}, "cannot load the image"},
+        {"no image", {}, 2, "opterm-budget: name the image"},
+        {"unknown option", {"x.elf", "--fast"}, 2, "opterm-budget: unknown option '--fast'"},
+        {"two images", {"a.elf", "b.elf"}, 2, "opterm-budget: one image only ('a.elf' and 'b.elf'"},
+        {"call graphs without a folder", {"x.elf", "--call-graphs"}, 2, "--call-graphs needs"},
+        {"call graphs then an option",
+         {"x.elf", "--call-graphs", "--static-only"},
+         2,
+         "not the option '--static-only'"},
+        {"missing file", {"/nonexistent/opterm.elf"}, 1, "opterm-budget: cannot load the image"},
+        {"a folder for the image", {empty.path().string()}, 1, "is a folder, not an image file"},
     };
     for (const auto& c : cases) {
         const auto outcome = test_support::run_command(budget::budget_main, c.args);
-        EXPECT_EQ(outcome.status, 2) << c.name;
+        EXPECT_EQ(outcome.status, c.status) << c.name;
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << c.name << ": " << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_EQ(outcome.out, "") << c.name;
     }
     // An image that loads, with no call-graph files where it is told to look.
     const std::string image = emu_test::target_image();
     ASSERT_TRUE(emu_test::target_image_present(image));
     const auto outcome = test_support::run_command(budget::budget_main,
                                                    {image, "--call-graphs", empty.path().string()});
-    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("-fcallgraph-info=su"), std::string::npos) << outcome.err;
+}
+
+TEST(BudgetCommand, PrintsItsUsageOnlyWhenAsked) {
+    const auto help = test_support::run_command(budget::budget_main, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: opterm-budget ELF", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
 }
 
 }  // namespace

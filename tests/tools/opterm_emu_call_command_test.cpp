@@ -266,6 +266,7 @@ TEST_F(EmuCallCommand, RefusesABadCommandLineBeforeRunningAnything) {
         const char* name;
         std::vector<std::string> words;
         const char* says;
+        int status = 2;  // 1: a file that cannot be read
     };
     const Case cases[] = {
         {"no image", {}, "name the image first"},
@@ -276,14 +277,15 @@ TEST_F(EmuCallCommand, RefusesABadCommandLineBeforeRunningAnything) {
         {"an operation the image lacks",
          {elf, "bcd2bin", "1", ",", "rtc_run"},
          "the image has no function rtc_run"},
-        {"a file that is no image", {not_an_image.string(), "bcd2bin", "1"}, "cannot load"},
-        {"a missing file", {(dir / "absent.elf").string(), "bcd2bin", "1"}, "cannot load"},
+        {"a file that is no image", {not_an_image.string(), "bcd2bin", "1"}, "cannot load", 1},
+        {"a missing file", {(dir / "absent.elf").string(), "bcd2bin", "1"}, "cannot load", 1},
+        {"a folder for the image", {dir.path().string(), "bcd2bin", "1"}, "is a folder", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> words = c.words;
         words.insert(words.end(), {"--fram-image", fram.string(), "--png", png.string()});
-        EXPECT_EQ(call(words), 2);
+        EXPECT_EQ(call(words), c.status);
         EXPECT_EQ(out, "");
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
         EXPECT_FALSE(fs::exists(fram));

@@ -254,7 +254,7 @@ TEST(RunCommand, RefusesAFileThatIsNoImage) {
     std::ofstream(path) << "not an ELF file\n";
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(emu::run_main({"run", path.string()}, out, err), 2);
+    EXPECT_EQ(emu::run_main({"run", path.string()}, out, err), 1);  // a file it cannot read
     EXPECT_NE(err.str().find("not an ELF file"), std::string::npos) << err.str();
 }
 

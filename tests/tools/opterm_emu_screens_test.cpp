@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/command_outcome.hpp"
@@ -223,14 +224,14 @@ TEST(EmuScreensCommand, RefusesAnImageWithoutAScreenFunction) {
     EXPECT_EQ(outcome.out, "");
 }
 
-TEST(EmuScreensCommand, ReportsAPictureItCannotWrite) {
+TEST(EmuScreensCommand, RefusesAFolderItCannotWriteIntoBeforeTheRun) {
     const std::string elf = write_image("screens_unwritable", {});
     const fs::path blocker = scratch_dir("emu_screens_blocker");
     std::ofstream(blocker) << "a file where a folder would have to be";
     const Outcome outcome = run({"screens", elf, "--out", (blocker / "pictures").string()});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err.rfind("opterm-emu: cannot write ", 0), 0u) << outcome.err;
-    EXPECT_NE(outcome.out.find("\nimage: "), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.err, "opterm-emu screens: --out: " + blocker.string() + " is not a folder\n");
+    EXPECT_EQ(outcome.out, "");  // refused before the image ran
     fs::remove_all(blocker);
 }
 
@@ -259,7 +260,9 @@ TEST(EmuScreensCommand, RefusesWhatItCannotDraw) {
             joined += " '" + arg + "'";
         }
         const Outcome outcome = run(c.args);
-        EXPECT_EQ(outcome.status, 2) << joined;
+        // An image that cannot be read is a file error, the rest bad arguments.
+        const bool unreadable = std::string_view(c.message).ends_with("cannot load the image: ");
+        EXPECT_EQ(outcome.status, unreadable ? 1 : 2) << joined;
         EXPECT_EQ(outcome.err.rfind(c.message, 0), 0u) << joined << "\n" << outcome.err;
         EXPECT_EQ(outcome.out, "") << joined;
     }

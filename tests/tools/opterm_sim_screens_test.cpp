@@ -306,13 +306,14 @@ TEST(ScreenCommandArguments, RefusesWhatItCannotDraw) {
     }
 }
 
-TEST(ScreenCommandArguments, ReportsAPictureItCannotWrite) {
+TEST(ScreenCommandArguments, RefusesAPictureItCannotWriteBeforeTheRun) {
     const fs::path blocker = test_support::scratch_path("opterm_sim_screen_blocker");
     fs::remove_all(blocker);
     std::ofstream(blocker) << "a file where a folder would have to be";
     const Outcome outcome = run_cli({"screen", "2", "--png", (blocker / "x.png").string()});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_NE(outcome.err.find("cannot write"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err, "opterm-sim screen: --png: " + blocker.string() + " is not a folder\n");
+    EXPECT_EQ(outcome.out, "");  // refused before the screen was drawn
     fs::remove_all(blocker);
 }
 

@@ -151,8 +151,10 @@ TEST_F(OptermSimText, RefusesBadArgumentsAndWritesNothing) {
         cli::Args args = {"text", "--png", png.string()};
         args.insert(args.end(), c.args.begin(), c.args.end());
         EXPECT_EQ(run(args), 2);
-        // The first line is the message; the usage follows it.
-        const std::string message = err.str().substr(0, err.str().find('\n'));
+        // One line, without the usage.
+        const std::string message = err.str();
+        EXPECT_EQ(message.rfind("opterm-sim text: ", 0), 0u) << message;
+        EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
         EXPECT_FALSE(fs::exists(png));
     }

@@ -42,6 +42,10 @@ Options parse_command_line(std::span<const std::string> arguments) {
         if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
             throw std::invalid_argument(option + " needs a value");
         }
+        if (arguments[i + 1].starts_with("--")) {
+            throw std::invalid_argument(option + " needs a value, not the option '" +
+                                        arguments[i + 1] + "'");
+        }
         const std::string& value = arguments[++i];
         if (option == "--out") {
             options.out_dir = value;

@@ -50,23 +50,29 @@ int run(const Options& options) {
 
 }  // namespace
 
+// Errors are one line on stderr: 2 for arguments it does not accept, 1 for a face that cannot be
+// read or a file that cannot be written; the usage only on --help. Nothing may end it in an
+// uncaught exception.
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    Options options;
     try {
-        options = parse_command_line(arguments);
-    } catch (const std::invalid_argument& error) {
-        std::cerr << "fontgen: " << error.what() << "\n" << usage_text();
-        return 2;
-    }
-    if (options.help) {
-        std::cout << usage_text();
-        return 0;
-    }
-    try {
+        const std::vector<std::string> arguments(argv + 1, argv + argc);
+        Options options;
+        try {
+            options = parse_command_line(arguments);
+        } catch (const std::invalid_argument& error) {
+            std::cerr << "fontgen: " << error.what() << "\n";
+            return 2;
+        }
+        if (options.help) {
+            std::cout << usage_text();
+            return 0;
+        }
         return run(options);
     } catch (const std::exception& error) {
         std::cerr << "fontgen: " << error.what() << "\n";
+        return 1;
+    } catch (...) {
+        std::cerr << "fontgen: stopped by an unexpected error\n";
         return 1;
     }
 }

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <string_view>
 
+#include "tools/lib/cli/option_value.hpp"
 #include "tools/lib/elf/elf_image.hpp"
 #include "tools/lib/operation_table/operation_table.hpp"
 #include "tools/opterm-budget/budget_report.hpp"
@@ -20,30 +22,49 @@ namespace budget {
 
 namespace {
 
-constexpr const char* kUsage = "usage: opterm-budget ELF [--call-graphs DIR] [--static-only]";
+constexpr const char* kUsage =
+    "usage: opterm-budget ELF [--call-graphs DIR] [--static-only]\n"
+    "    print the image's budgets (flash, RAM, worst-case stack from the compiler's call-graph\n"
+    "    files, stack high-water marks measured in the emulator) and check its layout (vector\n"
+    "    table, no initialised variables); one line per failure on stderr\n"
+    "    --call-graphs DIR  the folder of the *.ci call-graph files (default: the build folder\n"
+    "                       above the image, the one with CMakeCache.txt)\n"
+    "    --static-only      leave out the stack measured in the emulator\n"
+    "exit status: 0 every budget and check holds, 1 one fails or a file cannot be read, 2 bad\n"
+    "arguments\n";
 
 struct Options {
     std::filesystem::path image;
     std::optional<std::filesystem::path> call_graphs;
     bool static_only = false;
+    bool help = false;
 };
 
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error) {
     Options options;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--call-graphs" && i + 1 < args.size()) {
-            options.call_graphs = args[++i];
+        std::string value;
+        if (args[i] == "--help" || args[i] == "-h") {
+            options.help = true;
+        } else if (args[i] == "--call-graphs") {
+            if (!cli::take_option_value(args, i, "a folder", value, error)) {
+                return std::nullopt;
+            }
+            options.call_graphs = value;
         } else if (args[i] == "--static-only") {
             options.static_only = true;
-        } else if (!args[i].starts_with("--") && options.image.empty()) {
-            options.image = args[i];
-        } else {
-            error = "unexpected argument '" + args[i] + "'";
+        } else if (args[i].starts_with("-") && args[i] != "-") {
+            error = "unknown option '" + args[i] + "'";
             return std::nullopt;
+        } else if (!options.image.empty()) {
+            error = "one image only ('" + options.image.string() + "' and '" + args[i] + "' given)";
+            return std::nullopt;
+        } else {
+            options.image = args[i];
         }
     }
-    if (options.image.empty()) {
-        error = "name the image";
+    if (options.image.empty() && !options.help) {
+        error = "name the image (opterm-budget ELF; opterm-budget --help shows the usage)";
         return std::nullopt;
     }
     return options;
@@ -87,6 +108,25 @@ std::optional<std::uint32_t> static_bound(const StaticStack& stack,
     return stack.worst.bytes();
 }
 
+// A failure as one line: a fault report's lines joined with "; ".
+std::string one_line(const std::string& text) {
+    std::string line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end;
+        std::string_view part(text.data() + start, end - start);
+        while (part.starts_with(' ')) {
+            part.remove_prefix(1);
+        }
+        if (!part.empty()) {
+            line += (line.empty() || line.ends_with(": ") ? "" : "; ") + std::string(part);
+        }
+        start = end + 1;
+    }
+    return line;
+}
+
 std::vector<std::string> callable_operations() {
     const auto operations = cli::firmware_operations();
     std::vector<std::string> names(operations.size());
@@ -102,13 +142,17 @@ int budget_main(const std::vector<std::string>& args, std::ostream& out, std::os
     std::string error;
     const auto options = parse_options(args, error);
     if (!options) {
-        err << "opterm-budget: " << error << "\n" << kUsage << "\n";
+        err << "opterm-budget: " << error << "\n";
         return 2;
+    }
+    if (options->help) {
+        out << kUsage;
+        return 0;
     }
     const auto image = emu::load_elf(options->image.string(), error);
     if (!image) {
         err << "opterm-budget: cannot load the image: " << error << "\n";
-        return 2;
+        return 1;
     }
     const std::filesystem::path folder =
         options->call_graphs.value_or(default_call_graph_folder(options->image));
@@ -116,7 +160,7 @@ int budget_main(const std::vector<std::string>& args, std::ostream& out, std::os
                                      callable_operations(), error);
     if (!stack) {
         err << "opterm-budget: cannot analyse the stack: " << error << "\n";
-        return 2;
+        return 1;
     }
 
     const MemoryUse memory = memory_use(*image);
@@ -164,7 +208,7 @@ int budget_main(const std::vector<std::string>& args, std::ostream& out, std::os
         failures.insert(failures.end(), check.failures.begin(), check.failures.end());
     }
     for (const std::string& failure : failures) {
-        err << "opterm-budget: FAILED " << failure << "\n";
+        err << "opterm-budget: FAILED " << one_line(failure) << "\n";
     }
     return failures.empty() ? 0 : 1;
 }

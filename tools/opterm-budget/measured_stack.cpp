@@ -130,7 +130,7 @@ class ScenarioRun {
         if (end == emu::RunEnd::Fault) {
             std::ostringstream report;
             emulator_->write_fault_report(report);
-            out_.failure = what + " stopped at a fault:\n" + report.str();
+            out_.failure = what + " stopped at a fault: " + report.str();
         } else {
             out_.failure = what + " did not end in time";
         }

@@ -119,17 +119,20 @@ int call_command(const std::vector<std::string>& args, std::ostream& out, std::o
     const auto image = load_elf(args.front(), error);
     if (!image) {
         err << "opterm-emu call: cannot load the image: " << error << "\n";
-        return 2;
+        return 1;
     }
     auto board = std::make_unique<sim::Board>();
     const auto emulator = Emulator::create(*board, *image, error);
     if (!emulator) {
         err << "opterm-emu call: cannot load the image: " << error << "\n";
-        return 2;
+        return 1;
     }
     if (const std::string missing = missing_function(*emulator, *options); !missing.empty()) {
         err << "opterm-emu call: the image has no function " << missing << "\n";
         return 2;
+    }
+    if (!cli::call_outputs_writable(*options, "opterm-emu", err)) {
+        return 1;
     }
     if (const int refused =
             cli::attach_memory_images(*board, cli::memory_image_files(*options), "opterm-emu", err);

@@ -11,34 +11,34 @@ namespace {
 // One line per command; `screens` and `call` join here with files of their own.
 constexpr cli::Command kCommands[] = {
     {"run",
-     "run ELF [--seconds S] [--png FILE] [--vcd FILE] [--uart-in FILE|-] [--fram-image F]\n"
-     "      [--flash-image F] [--image-snapshot] [--progress]",
+     "run ELF [--seconds S] [--png FILE] [--scale 1..8] [--vcd FILE] [--uart-in FILE|-]\n"
+     "      [--fram-image F] [--flash-image F] [--image-snapshot] [--progress]",
      "boot the image ELF from its reset vector on a fresh simulated board and run it for S\n"
      "seconds of simulated time (default 20; one processor cycle per instruction); once the\n"
      "main loop repaints, stop at the start of the next repaint (a finished frame, at most\n"
-     "1 s later); write the panel as a PNG (default out/panel.png) and the other outputs, read\n"
-     "--uart-in and show the progress as opterm-sim run does. A fault (unmapped or unaligned "
-     "access, undefined instruction, a\n"
+     "1 s later); write the panel as a PNG (default out/emu/panel.png) and the other outputs,\n"
+     "read --uart-in and show the progress as opterm-sim run does. A fault (unmapped or\n"
+     "unaligned access, undefined instruction, a\n"
      "jump outside flash, the stack below its 512 bytes, a fault handler reached) stops the\n"
      "run with a report and exit status 3. Image files, --image-snapshot, Ctrl-C and SIGTERM\n"
      "(stop before the next instruction, exit status 130) as for opterm-sim run",
      run_command},
-    {"screens", "screens ELF [--out DIR]",
+    {"screens", "screens ELF [--out DIR] [--scale 1..8]",
      "boot the image ELF to main, run start_up, then enter the presentation's steps by their\n"
      "symbols; write the panel as it is when each screen function returns (DIR/screen-01.png ..\n"
-     "screen-17.png, default out/screens) and all of them on DIR/contact-sheet.png; print the\n"
+     "screen-17.png, default out/emu/screens) and all of them on DIR/contact-sheet.png; print the\n"
      "figures of opterm-sim screens (times at one cycle per instruction). A fault stops the\n"
      "run with a report and exit status 3; Ctrl-C or SIGTERM stops it, no pictures written\n"
      "(exit status 130)",
      screens_command},
-    {"screen", "screen ELF N [--png FILE]",
+    {"screen", "screen ELF N [--png FILE] [--scale 1..8]",
      "boot the image ELF to main, run start_up and draw screen N (1..17) alone, screen 1 on the\n"
      "background fill that the presentation gives it; write the panel as a PNG (default\n"
-     "out/screen-NN.png)",
+     "out/emu/screens/screen-NN.png, where screens puts it)",
      screen_command},
     {"call",
      "call ELF OP [ARG...] [, OP [ARG...]]... [--fram-image F] [--flash-image F]\n"
-     "      [--image-snapshot] [--png FILE] | call [ELF] --list",
+     "      [--image-snapshot] [--png FILE] [--scale 1..8] | call [ELF] --list",
      "boot the image ELF to main, enter mcu_clock_init, then enter each firmware operation OP\n"
      "by its symbol with its numeric arguments (decimal or 0x hex); print what opterm-sim call\n"
      "prints (times at one cycle per instruction). A call that does not return within 120 s of\n"

@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/lib/cli/guarded_main.hpp"
 #include "tools/opterm-emu/commands.hpp"
 
 int main(int argc, char** argv) {
-    return emu::run_main(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    return cli::guarded_main("opterm-emu", std::cerr, [&] {
+        return emu::run_main(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    });
 }

@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "sim/board.hpp"
-#include "sim/png_writer.hpp"
 #include "sim/vcd_writer.hpp"
 #include "tools/lib/cli/memory_images.hpp"
+#include "tools/lib/cli/picture_scale.hpp"
 #include "tools/lib/cli/progress.hpp"
 #include "tools/lib/cli/run_options.hpp"
 #include "tools/lib/cli/run_summary.hpp"
@@ -60,8 +60,9 @@ bool write_outputs(sim::Board& board, const cli::RunOptions& options, sim::VcdWr
         err << "opterm-emu: cannot write the bus trace: " << error << "\n";
         return false;
     }
-    if (!sim::write_png(options.png, sim::DisplayController::kWidth,
-                        sim::DisplayController::kHeight, board.display.panel_rgb(), &error)) {
+    if (!cli::write_scaled_png(options.png, sim::DisplayController::kWidth,
+                               sim::DisplayController::kHeight, board.display.panel_rgb(),
+                               options.scale, &error)) {
         err << "opterm-emu: cannot write the panel picture: " << error << "\n";
         return false;
     }
@@ -91,7 +92,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
         return 2;
     }
     std::string error;
-    const auto options = cli::parse_run({args.begin() + 1, args.end()}, error);
+    auto options = cli::parse_run({args.begin() + 1, args.end()}, error);
     if (!options) {
         err << "opterm-emu run: " << error << "\n";
         return 2;
@@ -99,7 +100,12 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     const auto image = load_elf(args.front(), error);
     if (!image) {
         err << "opterm-emu run: cannot load the image: " << error << "\n";
-        return 2;
+        return 1;
+    }
+    if (const std::string refused = cli::prepare_run_outputs(*options, "opterm-emu");
+        !refused.empty()) {
+        err << "opterm-emu run: " << refused << "\n";
+        return 1;
     }
     std::shared_ptr<cli::UartInput> uart_input;
     if (options->uart_in) {
@@ -118,7 +124,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     const auto emulator = Emulator::create(*board, *image, error);
     if (!emulator) {
         err << "opterm-emu run: cannot load the image: " << error << "\n";
-        return 2;
+        return 1;
     }
     if (const int refused = cli::attach_memory_images(
             *board, {options->fram_image, options->flash_image, options->image_snapshot},

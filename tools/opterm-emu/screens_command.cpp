@@ -194,7 +194,7 @@ ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::s
     const auto emulator = Emulator::create(*board, image, error);
     if (!emulator) {
         err << command << ": cannot load the image: " << error << "\n";
-        result.status = 2;
+        result.status = 1;
         return result;
     }
     const auto entries = find_entries(emulator->symbols(), command, err);
@@ -216,19 +216,22 @@ int screens_command(const std::vector<std::string>& args, std::ostream& out, std
     if (!names_image_first(args, kCommand, " [--out DIR]", err)) {
         return 2;
     }
-    const auto dir =
+    const auto arguments =
         cli::parse_screens_arguments({args.begin() + 1, args.end()}, "opterm-emu", err);
-    if (!dir) {
+    if (!arguments) {
         return 2;
     }
     const auto image = load_image(args.front(), kCommand, err);
     if (!image) {
-        return 2;
+        return 1;
+    }
+    if (const int status = cli::check_screens_output(*arguments, "opterm-emu", err); status != 0) {
+        return status;
     }
     ImageScreenShots taken = take_image_screen_shots(*image, 0, kCommand, err);
     int status = taken.status;
     if (status == 0) {
-        status = cli::write_screens(std::move(taken.shots), *dir, "opterm-emu", out, err);
+        status = cli::write_screens(std::move(taken.shots), *arguments, "opterm-emu", out, err);
     }
     if (taken.image) {
         write_image_figures(out, *taken.image);
@@ -248,13 +251,16 @@ int screen_command(const std::vector<std::string>& args, std::ostream& out, std:
     }
     const auto image = load_image(args.front(), kCommand, err);
     if (!image) {
-        return 2;
+        return 1;
+    }
+    if (const int status = cli::check_screen_output(*arguments, "opterm-emu", err); status != 0) {
+        return status;
     }
     const ImageScreenShots taken =
         take_image_screen_shots(*image, arguments->number, kCommand, err);
     int status = taken.status;
     if (status == 0) {
-        status = cli::write_screen(taken.shots.front(), arguments->png, "opterm-emu", out, err);
+        status = cli::write_screen(taken.shots.front(), *arguments, "opterm-emu", out, err);
     }
     if (taken.image) {
         write_image_figures(out, *taken.image);

@@ -98,6 +98,9 @@ int call_command(const Args& args, std::ostream& out, std::ostream& err) {
         return 0;
     }
 
+    if (!call_outputs_writable(*options, "opterm-sim", err)) {
+        return 1;
+    }
     const StopOnSignals stop_on_signals;
     sim::set_vector_table(g_pfnVectors.handlers.data(), g_pfnVectors.handlers.size());
     auto board = std::make_unique<sim::Board>();

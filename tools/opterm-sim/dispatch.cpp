@@ -25,14 +25,15 @@ int run_run(const Args& args, std::ostream& out, std::ostream& err) {
 // One line per command; add a command here and in its own file.
 constexpr Command kCommands[] = {
     {"run",
-     "run [--seconds S] [--png FILE] [--vcd FILE] [--uart-in FILE|-] [--fram-image F]\n"
-     "      [--flash-image F] [--image-snapshot] [--progress]",
+     "run [--seconds S] [--png FILE] [--scale 1..8] [--vcd FILE] [--uart-in FILE|-]\n"
+     "      [--fram-image F] [--flash-image F] [--image-snapshot] [--progress]",
      "reset the simulated board and run the firmware for S seconds of simulated time (default "
      "20),\n"
      "stopping at the first rest of the display bus after that (a finished frame, at most 1 s "
      "later);\n"
-     "write the panel as a PNG (default out/panel.png) and, with --vcd, every level change of the\n"
-     "display bus pins as a Value Change Dump; with --uart-in, send the bytes of FILE (- for\n"
+     "write the panel as a PNG (default out/sim/panel.png; --scale N makes each pixel N x N)\n"
+     "and, with --vcd, every level change of the display bus pins as a Value Change Dump; with\n"
+     "--uart-in, send the bytes of FILE (- for\n"
      "standard input; a FIFO or a terminal too) to UART0's receive line at 9600 baud, read as\n"
      "simulated time passes, one byte per frame when one is ready (the line idles otherwise, and\n"
      "the run never waits for the source); with --fram-image / --flash-image, keep the FRAM's /\n"
@@ -47,29 +48,31 @@ constexpr Command kCommands[] = {
      "In every command, a register access to a module whose clock is off, or where the board\n"
      "has no register, stops the firmware with a fault report and exit status 3, as on the chip",
      run_run},
-    {"fonts", "fonts [--png FILE]",
+    {"fonts", "fonts [--png FILE] [--scale 1..8]",
      "after the start-up, draw the 95 characters of each font with the firmware's string writer;\n"
-     "write the panels side by side as a PNG (default out/fonts.png)",
+     "write the panels side by side as a PNG (default out/sim/fonts.png)",
      run_fonts},
-    {"text", "text TEXT [--at X,Y] [--colour 1..5] [--font 1..3] [--png FILE]",
+    {"text", "text TEXT [--at X,Y] [--colour 1..5] [--font 1..3] [--png FILE] [--scale 1..8]",
      "after the start-up and the grey background, draw TEXT with the firmware's string writer at\n"
      "X,Y (default 4,103) in text colour index 1..5 (default 3) and font 1..3 (default 1); write\n"
-     "the panel as a PNG (default out/text.png). Text that would leave the panel is refused",
+     "the panel as a PNG (default out/sim/text.png). Text that would leave the panel is refused",
      run_text},
-    {"screens", "screens [--out DIR]",
+    {"screens", "screens [--out DIR] [--scale 1..8]",
      "after the start-up, run the presentation of the seventeen screens; write the panel as it is\n"
-     "when each screen function returns (DIR/screen-01.png .. screen-17.png, default out/screens)\n"
+     "when each screen function returns (DIR/screen-01.png .. screen-17.png, default\n"
+     "out/sim/screens)\n"
      "and all of them on DIR/contact-sheet.png; print per screen the rectangles drawn, the pixels\n"
      "written and the simulated time. Ctrl-C or SIGTERM stops it, no pictures written (exit\n"
      "status 130)",
      screens_command},
-    {"screen", "screen N [--png FILE]",
+    {"screen", "screen N [--png FILE] [--scale 1..8]",
      "after the start-up, draw screen N (1..17) alone, screen 1 on the background fill that the\n"
-     "presentation gives it; write the panel as a PNG (default out/screen-NN.png)",
+     "presentation gives it; write the panel as a PNG (default out/sim/screens/screen-NN.png,\n"
+     "where screens puts it)",
      screen_command},
     {"call",
-     "call [--fram-image F] [--flash-image F] [--image-snapshot] [--png FILE] OP [ARG...]\n"
-     "      [, OP [ARG...]]... | call --list",
+     "call [--fram-image F] [--flash-image F] [--image-snapshot] [--png FILE] [--scale 1..8]\n"
+     "      OP [ARG...] [, OP [ARG...]]... | call --list",
      "reset the simulated board, run mcu_clock_init, then call each firmware operation OP with\n"
      "its numeric arguments (decimal or 0x hex); print per call its result in hex and the\n"
      "simulated time it took; with --png, write the panel as a PNG at the end. The image files\n"

@@ -9,7 +9,10 @@
 
 #include "sim/board.hpp"
 #include "sim/png_writer.hpp"
+#include "sim/runner.hpp"
 #include "tools/lib/cli/option_value.hpp"
+#include "tools/lib/cli/output_paths.hpp"
+#include "tools/lib/cli/picture_scale.hpp"
 #include "tools/opterm-sim/panel_size.hpp"
 #include "tools/opterm-sim/text_command.hpp"
 
@@ -98,17 +101,34 @@ std::vector<std::uint8_t> compose(const std::vector<std::vector<std::uint8_t>>& 
 }  // namespace
 
 int run_fonts(const Args& args, std::ostream& out, std::ostream& err) {
-    std::string png = "out/fonts.png";
+    std::string png = default_output("opterm-sim", "fonts.png");
+    int scale = 1;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != "--png") {
+        if (args[i] != "--png" && args[i] != "--scale") {
             err << "opterm-sim fonts: unknown argument '" << args[i] << "'\n";
             return 2;
         }
+        const bool is_png = args[i] == "--png";
+        std::string value;
         std::string error;
-        if (!take_option_value(args, i, "a file name", png, error)) {
+        if (!take_option_value(args, i, is_png ? "a file name" : "a value", value, error)) {
             err << "opterm-sim fonts: " << error << "\n";
             return 2;
         }
+        if (is_png) {
+            png = value;
+            continue;
+        }
+        const auto scaled = parse_scale(value);
+        if (!scaled) {
+            err << "opterm-sim fonts: " << scale_refusal(value) << "\n";
+            return 2;
+        }
+        scale = *scaled;
+    }
+    if (const std::string why = output_file_problem(png); !why.empty()) {
+        err << "opterm-sim fonts: --png: " << why << "\n";
+        return 1;
     }
 
     auto board = std::make_unique<sim::Board>();
@@ -132,8 +152,8 @@ int run_fonts(const Args& args, std::ostream& out, std::ostream& err) {
     const auto count = static_cast<std::uint32_t>(pictures.size());
     const std::uint32_t width = count * kPanelWidth + (count - 1) * kPanelGap;
     std::string error;
-    if (!sim::write_png(png, static_cast<int>(width), static_cast<int>(kPanelHeight),
-                        compose(pictures, width), &error)) {
+    if (!write_scaled_png(png, static_cast<int>(width), static_cast<int>(kPanelHeight),
+                          compose(pictures, width), scale, &error)) {
         err << "opterm-sim: cannot write the specimen picture: " << error << "\n";
         return 1;
     }

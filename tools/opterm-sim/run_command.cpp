@@ -9,11 +9,11 @@
 
 #include "firmware/startup/startup.hpp"
 #include "sim/board.hpp"
-#include "sim/png_writer.hpp"
 #include "sim/runner.hpp"
 #include "sim/vcd_writer.hpp"
 #include "tools/lib/cli/bus_fault_report.hpp"
 #include "tools/lib/cli/memory_images.hpp"
+#include "tools/lib/cli/picture_scale.hpp"
 #include "tools/lib/cli/progress.hpp"
 #include "tools/lib/cli/run_summary.hpp"
 #include "tools/lib/cli/stop_on_signals.hpp"
@@ -21,7 +21,12 @@
 
 namespace cli {
 
-int run_command(const RunOptions& options, std::ostream& out, std::ostream& err) {
+int run_command(const RunOptions& given, std::ostream& out, std::ostream& err) {
+    RunOptions options = given;
+    if (const std::string refused = prepare_run_outputs(options, "opterm-sim"); !refused.empty()) {
+        err << "opterm-sim run: " << refused << "\n";
+        return 1;
+    }
     std::shared_ptr<UartInput> uart_input;
     if (options.uart_in) {
         std::string error;
@@ -75,8 +80,9 @@ int run_command(const RunOptions& options, std::ostream& out, std::ostream& err)
         err << "opterm-sim: cannot write the bus trace: " << error << "\n";
         return 1;
     }
-    if (!sim::write_png(options.png, sim::DisplayController::kWidth,
-                        sim::DisplayController::kHeight, board->display.panel_rgb(), &error)) {
+    if (!write_scaled_png(options.png, sim::DisplayController::kWidth,
+                          sim::DisplayController::kHeight, board->display.panel_rgb(),
+                          options.scale, &error)) {
         err << "opterm-sim: cannot write the panel picture: " << error << "\n";
         return 1;
     }

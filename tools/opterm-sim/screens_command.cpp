@@ -143,15 +143,18 @@ int take_screen_shots(int only, std::vector<ScreenShot>& shots, std::ostream& er
 }
 
 int screens_command(const Args& args, std::ostream& out, std::ostream& err) {
-    const auto dir = parse_screens_arguments(args, "opterm-sim", err);
-    if (!dir) {
+    const auto arguments = parse_screens_arguments(args, "opterm-sim", err);
+    if (!arguments) {
         return 2;
+    }
+    if (const int status = check_screens_output(*arguments, "opterm-sim", err); status != 0) {
+        return status;
     }
     std::vector<ScreenShot> shots;
     if (const int status = take_screen_shots(0, shots, err); status != 0) {
         return status;
     }
-    return write_screens(std::move(shots), *dir, "opterm-sim", out, err);
+    return write_screens(std::move(shots), *arguments, "opterm-sim", out, err);
 }
 
 int screen_command(const Args& args, std::ostream& out, std::ostream& err) {
@@ -159,11 +162,14 @@ int screen_command(const Args& args, std::ostream& out, std::ostream& err) {
     if (!arguments) {
         return 2;
     }
+    if (const int status = check_screen_output(*arguments, "opterm-sim", err); status != 0) {
+        return status;
+    }
     std::vector<ScreenShot> shots;
     if (const int status = take_screen_shots(arguments->number, shots, err); status != 0) {
         return status;
     }
-    return write_screen(shots.front(), arguments->png, "opterm-sim", out, err);
+    return write_screen(shots.front(), *arguments, "opterm-sim", out, err);
 }
 
 }  // namespace cli

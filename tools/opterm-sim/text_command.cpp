@@ -12,7 +12,10 @@
 #include "firmware/display/text.hpp"
 #include "firmware/startup/startup.hpp"
 #include "sim/png_writer.hpp"
+#include "sim/runner.hpp"
 #include "tools/lib/cli/option_value.hpp"
+#include "tools/lib/cli/output_paths.hpp"
+#include "tools/lib/cli/picture_scale.hpp"
 #include "tools/opterm-sim/firmware_step.hpp"
 #include "tools/opterm-sim/panel_size.hpp"
 
@@ -31,7 +34,8 @@ struct TextOptions {
     std::uint32_t y = 103;
     int colour = 3;
     int font = 1;
-    std::string png = "out/text.png";
+    std::string png = default_output("opterm-sim", "text.png");
+    int scale = 1;
 };
 
 // A plain decimal number from 0 to `max`: no sign, no spaces, nothing after the digits.
@@ -133,7 +137,8 @@ std::optional<TextOptions> parse_text(const Args& args, std::string& error) {
             have_text = true;
             continue;
         }
-        if (arg != "--at" && arg != "--colour" && arg != "--font" && arg != "--png") {
+        if (arg != "--at" && arg != "--colour" && arg != "--font" && arg != "--png" &&
+            arg != "--scale") {
             error = "unknown option '" + arg + "'";
             return std::nullopt;
         }
@@ -155,6 +160,13 @@ std::optional<TextOptions> parse_text(const Args& args, std::string& error) {
             if (!parse_choice(arg, value, 3, options.font, error)) {
                 return std::nullopt;
             }
+        } else if (arg == "--scale") {
+            const auto scale = parse_scale(value);
+            if (!scale) {
+                error = scale_refusal(value);
+                return std::nullopt;
+            }
+            options.scale = *scale;
         } else if (value.empty()) {
             error = "option --png needs a file name";
             return std::nullopt;
@@ -248,6 +260,10 @@ int run_text(const Args& args, std::ostream& out, std::ostream& err) {
         err << "opterm-sim text: " << error << "\n";
         return 2;
     }
+    if (const std::string why = output_file_problem(options->png); !why.empty()) {
+        err << "opterm-sim text: --png: " << why << "\n";
+        return 1;
+    }
 
     auto board = std::make_unique<sim::Board>();
     if (!start_up_firmware(*board, err) || !fill_background(*board, err) ||
@@ -256,8 +272,9 @@ int run_text(const Args& args, std::ostream& out, std::ostream& err) {
         return 3;
     }
 
-    if (!sim::write_png(options->png, sim::DisplayController::kWidth,
-                        sim::DisplayController::kHeight, board->display.panel_rgb(), &error)) {
+    if (!write_scaled_png(options->png, sim::DisplayController::kWidth,
+                          sim::DisplayController::kHeight, board->display.panel_rgb(),
+                          options->scale, &error)) {
         err << "opterm-sim: cannot write the panel picture: " << error << "\n";
         return 1;
     }

@@ -6,6 +6,7 @@
 #include "tools/lib/cli/call_session.hpp"
 #include "tools/lib/cli/nearest_name.hpp"
 #include "tools/lib/cli/option_value.hpp"
+#include "tools/lib/cli/picture_scale.hpp"
 #include "tools/lib/operation_table/operation_table.hpp"
 
 namespace cli {
@@ -128,6 +129,19 @@ std::optional<CallOptions> parse_call(const Args& args, std::string& error) {
                                              : arg == "--flash-image" ? &options.flash_image
                                              : arg == "--png"         ? &options.png
                                                                       : nullptr;
+        if (arg == "--scale") {
+            std::string text;
+            if (!take_option_value(args, i, "a value", text, error)) {
+                return std::nullopt;
+            }
+            const auto scale = parse_scale(text);
+            if (!scale) {
+                error = scale_refusal(text);
+                return std::nullopt;
+            }
+            options.scale = *scale;
+            continue;
+        }
         if (option == nullptr) {
             words.push_back(arg);
             continue;

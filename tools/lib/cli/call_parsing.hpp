@@ -24,6 +24,7 @@ struct CallOptions {
     std::optional<std::string> flash_image;
     bool image_snapshot = false;  // run on copies of the images (the files only read)
     std::optional<std::string> png;
+    int scale = 1;  // the picture enlarged this many times
     std::vector<OperationCall> calls;
     bool list = false;  // --list: show the operations instead of calling any
 };

@@ -5,6 +5,8 @@
 
 #include "sim/png_writer.hpp"
 #include "sim/stop_request.hpp"
+#include "tools/lib/cli/output_paths.hpp"
+#include "tools/lib/cli/picture_scale.hpp"
 #include "tools/lib/cli/stop_on_signals.hpp"
 
 namespace cli {
@@ -25,9 +27,9 @@ int finish(sim::Board& board, const CallOptions& options, std::string_view tool,
         return 1;
     }
     std::string error;
-    if (options.png &&
-        !sim::write_png(*options.png, sim::DisplayController::kWidth,
-                        sim::DisplayController::kHeight, board.display.panel_rgb(), &error)) {
+    if (options.png && !write_scaled_png(*options.png, sim::DisplayController::kWidth,
+                                         sim::DisplayController::kHeight, board.display.panel_rgb(),
+                                         options.scale, &error)) {
         err << tool << ": cannot write the panel picture: " << error << "\n";
         return 1;
     }
@@ -61,6 +63,17 @@ std::string not_returned_text() {
 
 MemoryImageFiles memory_image_files(const CallOptions& options) {
     return {options.fram_image, options.flash_image, options.image_snapshot};
+}
+
+bool call_outputs_writable(const CallOptions& options, std::string_view tool, std::ostream& err) {
+    if (!options.png) {
+        return true;
+    }
+    const std::string why = output_file_problem(*options.png);
+    if (!why.empty()) {
+        err << tool << " call: --png: " << why << "\n";
+    }
+    return why.empty();
 }
 
 int run_calls(sim::Board& board, const CallOptions& options, OperationRunner& runner,

@@ -45,6 +45,10 @@ class OperationRunner {
 // The memory image files that `options` names.
 MemoryImageFiles memory_image_files(const CallOptions& options);
 
+// Before the run, changing nothing: true when the picture that `options` asks for can be written,
+// else false with a message "<tool> call: --png: ..." on `err` (exit status 1).
+bool call_outputs_writable(const CallOptions& options, std::string_view tool, std::ostream& err);
+
 // Resets the firmware, makes each call in turn and prints its line on `out`, then saves the memory
 // images and writes the panel when asked. Exit status: 0 done, 1 an output could not be written,
 // 3 the reset or a call did not return, 130 a stop was requested (Ctrl-C; see stop_on_signals.hpp)

@@ -1,6 +1,7 @@
 // A program made of commands (opterm-sim, opterm-emu): each command takes the arguments after its
-// name and returns the process exit status: 0 done, 1 an output could not be written, 2 bad
-// arguments (with a message on `err`), 3 the firmware stopped (parked the processor, or a fault).
+// name and returns the process exit status: 0 done, 1 a file could not be read or written (an
+// input, an image that is no image, an output), 2 bad arguments, 3 the firmware stopped (parked
+// the processor, or a fault); each error with one line on `err`.
 #pragma once
 
 #include <iosfwd>
@@ -21,8 +22,9 @@ struct Command {
 };
 
 // Runs the command that `args` names first with the arguments after it, and returns its status.
-// "--help", "-h" and "help" print the usage on `out`; no command, an unknown one, or a command that
-// refuses its arguments (status 2) print it on `err` after the message.
+// "--help", "-h" and "help" print the usage on `out`, "help CMD" and "CMD --help" that command's
+// alone. Errors are one line on `err`, "PROGRAM: [COMMAND: ]what went wrong", without the usage:
+// no command or an unknown one (status 2) here, the rest from the commands themselves.
 int run_command_table(std::string_view program, std::span<const Command> commands, const Args& args,
                       std::ostream& out, std::ostream& err);
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "tools/lib/cli/option_value.hpp"
+#include "tools/lib/cli/output_paths.hpp"
+#include "tools/lib/cli/picture_scale.hpp"
 
 namespace cli {
 
@@ -48,6 +50,17 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
             options.progress = true;
         } else if (arg == "--image-snapshot") {
             options.image_snapshot = true;
+        } else if (arg == "--scale") {
+            const std::string* text = value();
+            if (text == nullptr) {
+                return std::nullopt;
+            }
+            const auto scale = parse_scale(*text);
+            if (!scale) {
+                error = scale_refusal(*text);
+                return std::nullopt;
+            }
+            options.scale = *scale;
         } else if (arg == "--uart-in") {
             const std::string* text = value();
             if (text == nullptr) {
@@ -81,6 +94,21 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
         }
     }
     return options;
+}
+
+std::string prepare_run_outputs(RunOptions& options, std::string_view program) {
+    if (options.png.empty()) {
+        options.png = default_output(program, "panel.png");
+    }
+    if (const std::string why = output_file_problem(options.png); !why.empty()) {
+        return "--png: " + why;
+    }
+    if (options.vcd) {
+        if (const std::string why = output_file_problem(*options.vcd); !why.empty()) {
+            return "--vcd: " + why;
+        }
+    }
+    return "";
 }
 
 }  // namespace cli

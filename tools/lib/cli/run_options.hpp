@@ -4,13 +4,15 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cli {
 
 struct RunOptions {
     double seconds = 20.0;
-    std::string png = "out/panel.png";
+    std::string png;  // empty: the runner's default, default_output(program, "panel.png")
+    int scale = 1;    // the picture enlarged this many times
     std::optional<std::string> vcd;
     // Image files that keep the FRAM's and the flash's contents across runs.
     std::optional<std::string> fram_image;
@@ -26,6 +28,11 @@ struct RunOptions {
 
 // Parses the arguments after "run"; on error returns nullopt and sets `error`.
 std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::string& error);
+
+// Fills in the runner's default picture path (under out/sim/ or out/emu/ by `program`) and checks,
+// before the run and changing nothing, that the picture and the trace can be written: "" when they
+// can, else "--png: why" or "--vcd: why".
+std::string prepare_run_outputs(RunOptions& options, std::string_view program);
 
 // A strictly positive, finite number of seconds (at most one simulated day), or nullopt.
 std::optional<double> parse_seconds(const std::string& text);

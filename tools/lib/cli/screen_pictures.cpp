@@ -5,10 +5,11 @@
 #include <utility>
 
 #include "sim/board.hpp"
-#include "sim/png_writer.hpp"
 #include "tools/lib/cli/contact_sheet.hpp"
 #include "tools/lib/cli/number_text.hpp"
 #include "tools/lib/cli/option_value.hpp"
+#include "tools/lib/cli/output_paths.hpp"
+#include "tools/lib/cli/picture_scale.hpp"
 
 namespace cli {
 
@@ -34,10 +35,10 @@ void print_figures(std::ostream& out, const ScreenShot& shot) {
 }
 
 bool write_picture(const std::string& path, int width, int height,
-                   const std::vector<std::uint8_t>& rgb, std::string_view program,
+                   const std::vector<std::uint8_t>& rgb, int scale, std::string_view program,
                    std::ostream& err) {
     std::string error;
-    if (!sim::write_png(path, width, height, rgb, &error)) {
+    if (!write_scaled_png(path, width, height, rgb, scale, &error)) {
         err << program << ": cannot write " << path << ": " << error << "\n";
         return false;
     }
@@ -69,55 +70,106 @@ std::string screen_picture_name(int number) {
     return name;
 }
 
-std::optional<std::string> parse_screens_arguments(const Args& args, std::string_view program,
-                                                   std::ostream& err) {
-    std::string dir = "out/screens";
+namespace {
+
+// --scale N at args[i]: true with `scale` set, else false with a message on `err`.
+bool take_scale(const Args& args, std::size_t& i, std::string_view prefix, int& scale,
+                std::ostream& err) {
+    std::string text;
+    std::string error;
+    if (!take_option_value(args, i, "a value", text, error)) {
+        err << prefix << error << "\n";
+        return false;
+    }
+    const auto value = parse_scale(text);
+    if (!value) {
+        err << prefix << scale_refusal(text) << "\n";
+        return false;
+    }
+    scale = *value;
+    return true;
+}
+
+}  // namespace
+
+std::optional<ScreensArguments> parse_screens_arguments(const Args& args, std::string_view program,
+                                                        std::ostream& err) {
+    const std::string prefix = std::string(program) + " screens: ";
+    ScreensArguments arguments{default_output(program, "screens"), 1};
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--out") {
             std::string error;
-            if (!take_option_value(args, i, "a value", dir, error)) {
-                err << program << " screens: " << error << "\n";
+            if (!take_option_value(args, i, "a value", arguments.dir, error)) {
+                err << prefix << error << "\n";
+                return std::nullopt;
+            }
+        } else if (args[i] == "--scale") {
+            if (!take_scale(args, i, prefix, arguments.scale, err)) {
                 return std::nullopt;
             }
         } else {
-            err << program << " screens: unknown argument '" << args[i] << "'\n";
+            err << prefix << "unknown argument '" << args[i] << "'\n";
             return std::nullopt;
         }
     }
-    return dir;
+    return arguments;
 }
 
 std::optional<ScreenArguments> parse_screen_arguments(const Args& args, std::string_view program,
                                                       std::ostream& err) {
+    const std::string prefix = std::string(program) + " screen: ";
     std::optional<int> number;
-    std::string png;
+    ScreenArguments arguments;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--png") {
             std::string error;
-            if (!take_option_value(args, i, "a value", png, error)) {
-                err << program << " screen: " << error << "\n";
+            if (!take_option_value(args, i, "a value", arguments.png, error)) {
+                err << prefix << error << "\n";
+                return std::nullopt;
+            }
+        } else if (args[i] == "--scale") {
+            if (!take_scale(args, i, prefix, arguments.scale, err)) {
                 return std::nullopt;
             }
         } else if (!number) {
             number = parse_screen_number(args[i]);
             if (!number) {
-                err << program << " screen: the screen number is 1 to " << kScreenCount << ", not '"
+                err << prefix << "the screen number is 1 to " << kScreenCount << ", not '"
                     << args[i] << "'\n";
                 return std::nullopt;
             }
         } else {
-            err << program << " screen: unknown argument '" << args[i] << "'\n";
+            err << prefix << "unknown argument '" << args[i] << "'\n";
             return std::nullopt;
         }
     }
     if (!number) {
-        err << program << " screen: which screen? give a number from 1 to " << kScreenCount << "\n";
+        err << prefix << "which screen? give a number from 1 to " << kScreenCount << "\n";
         return std::nullopt;
     }
-    if (png.empty()) {
-        png = "out/" + screen_picture_name(*number);
+    arguments.number = *number;
+    if (arguments.png.empty()) {
+        arguments.png = default_output(program, "screens/" + screen_picture_name(*number));
     }
-    return ScreenArguments{*number, png};
+    return arguments;
+}
+
+int check_screens_output(const ScreensArguments& arguments, std::string_view program,
+                         std::ostream& err) {
+    if (const std::string why = output_folder_problem(arguments.dir); !why.empty()) {
+        err << program << " screens: --out: " << why << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int check_screen_output(const ScreenArguments& arguments, std::string_view program,
+                        std::ostream& err) {
+    if (const std::string why = output_file_problem(arguments.png); !why.empty()) {
+        err << program << " screen: --png: " << why << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 void report_screens_unfinished(std::ostream& err, std::string_view program) {
@@ -125,22 +177,24 @@ void report_screens_unfinished(std::ostream& err, std::string_view program) {
         << " s of simulated time\n";
 }
 
-int write_screens(std::vector<ScreenShot> shots, const std::string& dir, std::string_view program,
-                  std::ostream& out, std::ostream& err) {
+int write_screens(std::vector<ScreenShot> shots, const ScreensArguments& arguments,
+                  std::string_view program, std::ostream& out, std::ostream& err) {
+    const std::string& dir = arguments.dir;
     std::vector<Picture> pictures;
     std::uint64_t total_cycles = 0;
     for (ScreenShot& shot : shots) {
         print_figures(out, shot);
         total_cycles += shot.figures.cycles;
         if (!write_picture(dir + "/" + screen_picture_name(shot.number), kPanelWidth, kPanelHeight,
-                           shot.panel, program, err)) {
+                           shot.panel, arguments.scale, program, err)) {
             return 1;
         }
         pictures.push_back({shot.number, std::move(shot.panel)});
     }
     const ContactSheet sheet = make_contact_sheet(pictures, kPanelWidth, kPanelHeight);
     const std::string sheet_path = dir + "/contact-sheet.png";
-    if (!write_picture(sheet_path, sheet.width, sheet.height, sheet.rgb, program, err)) {
+    if (!write_picture(sheet_path, sheet.width, sheet.height, sheet.rgb, arguments.scale, program,
+                       err)) {
         return 1;
     }
     out << shots.size() << " screens drawn in " << fixed(sim::Clock::seconds(total_cycles), 3)
@@ -150,13 +204,14 @@ int write_screens(std::vector<ScreenShot> shots, const std::string& dir, std::st
     return 0;
 }
 
-int write_screen(const ScreenShot& shot, const std::string& png, std::string_view program,
+int write_screen(const ScreenShot& shot, const ScreenArguments& arguments, std::string_view program,
                  std::ostream& out, std::ostream& err) {
     print_figures(out, shot);
-    if (!write_picture(png, kPanelWidth, kPanelHeight, shot.panel, program, err)) {
+    if (!write_picture(arguments.png, kPanelWidth, kPanelHeight, shot.panel, arguments.scale,
+                       program, err)) {
         return 1;
     }
-    out << "panel picture: " << png << "\n";
+    out << "panel picture: " << arguments.png << "\n";
     return 0;
 }
 

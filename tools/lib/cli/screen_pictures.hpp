@@ -30,30 +30,44 @@ struct ScreenShot {
 // "screen-07.png"
 std::string screen_picture_name(int number);
 
-// The arguments of `screens`: [--out DIR]. The folder (default out/screens), or nullopt with a
-// message "PROGRAM screens: ..." on `err`.
-std::optional<std::string> parse_screens_arguments(const Args& args, std::string_view program,
-                                                   std::ostream& err);
+// The arguments of `screens`: [--out DIR] [--scale N]. The folder (default out/sim/screens or
+// out/emu/screens by `program`), or nullopt with a message "PROGRAM screens: ..." on `err`.
+struct ScreensArguments {
+    std::string dir;
+    int scale = 1;
+};
+std::optional<ScreensArguments> parse_screens_arguments(const Args& args, std::string_view program,
+                                                        std::ostream& err);
 
-// The arguments of `screen`: N [--png FILE] (default out/screen-NN.png), or nullopt with a message
+// The arguments of `screen`: N [--png FILE] [--scale N] (default: the picture of screen N where
+// `screens` puts it, out/sim/screens/screen-NN.png or out/emu/...), or nullopt with a message
 // "PROGRAM screen: ..." on `err`.
 struct ScreenArguments {
     int number = 0;
     std::string png;
+    int scale = 1;
 };
 std::optional<ScreenArguments> parse_screen_arguments(const Args& args, std::string_view program,
                                                       std::ostream& err);
+
+// Before the run, changing nothing: 0 when the pictures can be written, else 1 with a message
+// "PROGRAM screens: --out: ..." / "PROGRAM screen: --png: ..." on `err`.
+int check_screens_output(const ScreensArguments& arguments, std::string_view program,
+                         std::ostream& err);
+int check_screen_output(const ScreenArguments& arguments, std::string_view program,
+                        std::ostream& err);
 
 // The message of a run that did not finish by kScreensDeadlineSeconds.
 void report_screens_unfinished(std::ostream& err, std::string_view program);
 
 // Per shot its figures line and DIR/screen-NN.png, then DIR/contact-sheet.png and the closing
-// lines. 0, or 1 when a picture cannot be written (message on `err`).
-int write_screens(std::vector<ScreenShot> shots, const std::string& dir, std::string_view program,
-                  std::ostream& out, std::ostream& err);
+// lines, each picture enlarged `scale` times. 0, or 1 when a picture cannot be written (message
+// on `err`).
+int write_screens(std::vector<ScreenShot> shots, const ScreensArguments& arguments,
+                  std::string_view program, std::ostream& out, std::ostream& err);
 
 // The shot's figures line and its picture at `png`; 0, or 1 when it cannot be written.
-int write_screen(const ScreenShot& shot, const std::string& png, std::string_view program,
+int write_screen(const ScreenShot& shot, const ScreenArguments& arguments, std::string_view program,
                  std::ostream& out, std::ostream& err);
 
 }  // namespace cli

@@ -1,7 +1,9 @@
 #include "tools/lib/elf/elf_image.hpp"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 namespace emu {
 
@@ -217,9 +219,21 @@ std::optional<ElfImage> parse_elf(std::span<const std::uint8_t> file, std::strin
 }
 
 std::optional<ElfImage> load_elf(const std::string& path, std::string& error) {
+    // Only a plain file (or a link to one) is read: a folder opens as a stream whose reading
+    // throws, and a device such as /dev/zero never ends.
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (std::filesystem::is_directory(status)) {
+        error = path + " is a folder, not an image file";
+        return std::nullopt;
+    }
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        error = path + " is not a plain file";
+        return std::nullopt;
+    }
     std::ifstream stream(path, std::ios::binary);
     if (!stream) {
-        error = "cannot open " + path;
+        error = "cannot open " + path + (std::filesystem::exists(status) ? "" : ": no such file");
         return std::nullopt;
     }
     const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(stream),

@@ -1,0 +1,452 @@
+// What the tools do with the mistakes people make on their command lines: one line on stderr
+// ("PROGRAM: [COMMAND: ]what went wrong"), exit 2 for bad arguments and 1 for a file that cannot
+// be read or written, no usage text, and nothing written - outputs are checked before a run.
+// docs/bad-inputs.md lists these cases with the test of each.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/support/command_outcome.hpp"
+#include "tests/support/png_picture.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/skip_policy.hpp"
+#include "tests/support/target_image.hpp"
+#include "tools/lib/cli/guarded_main.hpp"
+#include "tools/lib/cli/run_options.hpp"
+#include "tools/lib/cli/screen_pictures.hpp"
+#include "tools/opterm-budget/budget_command.hpp"
+#include "tools/opterm-emu/commands.hpp"
+#include "tools/opterm-sim/commands.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Tool { Sim, Emu, Budget };
+
+test_support::CommandOutcome run_tool(Tool tool, const std::vector<std::string>& args) {
+    switch (tool) {
+        case Tool::Sim:
+            return test_support::run_command(cli::run_main, args);
+        case Tool::Emu:
+            return test_support::run_command(emu::run_main, args);
+        case Tool::Budget:
+            break;
+    }
+    return test_support::run_command(budget::budget_main, args);
+}
+
+// Every file under `folder` with its size: what a refused command must leave as it was.
+std::map<std::string, std::uintmax_t> contents(const fs::path& folder) {
+    std::map<std::string, std::uintmax_t> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        files[entry.path().string()] = entry.is_regular_file() ? entry.file_size() : 0;
+    }
+    return files;
+}
+
+struct BadInput {
+    const char* name;
+    Tool tool;
+    std::vector<std::string> args;  // {dir}, {file}, {text}, {elf} stand for paths (below)
+    int status;
+    const char* line;  // the start of the one line on stderr
+};
+
+// A scratch folder holding a folder, a plain file and a text file, and the words of a case with
+// those paths put in.
+class BadInputRun {
+  public:
+    explicit BadInputRun(const char* prefix) : scratch_(prefix) {
+        fs::create_directory(scratch_ / "folder");
+        scratch_.write("file", "a plain file");
+        scratch_.write("notes.txt", "not an ELF file\n");
+    }
+
+    std::vector<std::string> words(const std::vector<std::string>& args) const {
+        std::vector<std::string> out;
+        for (std::string arg : args) {
+            for (const auto& [key, path] :
+                 {std::pair<std::string, std::string>{"{dir}", (scratch_ / "folder").string()},
+                  {"{file}", (scratch_ / "file").string()},
+                  {"{text}", (scratch_ / "notes.txt").string()},
+                  {"{elf}", emu_test::target_image()}}) {
+                if (const auto at = arg.find(key); at != std::string::npos) {
+                    arg.replace(at, key.size(), path);
+                }
+            }
+            out.push_back(arg);
+        }
+        return out;
+    }
+
+    std::string text(const std::string& line) const { return words({line}).front(); }
+
+    // Runs the case and checks its one line, its status and that nothing changed.
+    void expect(const BadInput& c) const {
+        SCOPED_TRACE(c.name);
+        const auto before = contents(scratch_.path());
+        const auto outcome = run_tool(c.tool, words(c.args));
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.err.rfind(text(c.line), 0), 0u) << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_EQ(outcome.err.find("usage:"), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(contents(scratch_.path()), before);
+    }
+
+    const test_support::ScratchFolder& scratch() const { return scratch_; }
+
+  private:
+    test_support::ScratchFolder scratch_;
+};
+
+TEST(BadArguments, AreOneLineAndStatus2) {
+    const BadInput cases[] = {
+        {"no command", Tool::Sim, {}, 2, "opterm-sim: no command given"},
+        {"unknown command", Tool::Sim, {"rnu"}, 2, "opterm-sim: unknown command 'rnu'"},
+        {"help on an unknown command",
+         Tool::Emu,
+         {"help", "rnu"},
+         2,
+         "opterm-emu: help: unknown command 'rnu'"},
+        {"unknown option",
+         Tool::Sim,
+         {"run", "--fast"},
+         2,
+         "opterm-sim run: unknown argument '--fast'"},
+        {"missing value", Tool::Sim, {"run", "--png"}, 2, "opterm-sim run: option --png needs"},
+        {"value that is an option",
+         Tool::Sim,
+         {"run", "--vcd", "--png", "{dir}/p.png"},
+         2,
+         "opterm-sim run: option --vcd needs a value, not the option '--png'"},
+        {"bad number",
+         Tool::Sim,
+         {"run", "--seconds", "ten"},
+         2,
+         "opterm-sim run: --seconds wants a number of seconds above 0"},
+        {"negative seconds",
+         Tool::Sim,
+         {"run", "--seconds", "-5"},
+         2,
+         "opterm-sim run: --seconds wants"},
+        {"huge seconds",
+         Tool::Emu,
+         {"run", "{elf}", "--seconds", "1e9"},
+         2,
+         "opterm-emu run: --seconds wants"},
+        {"scale 0",
+         Tool::Sim,
+         {"run", "--scale", "0"},
+         2,
+         "opterm-sim run: --scale wants a whole number from 1 to 8, not '0'"},
+        {"scale 9", Tool::Sim, {"screens", "--scale", "9"}, 2, "opterm-sim screens: --scale wants"},
+        {"scale x",
+         Tool::Sim,
+         {"screen", "3", "--scale", "x"},
+         2,
+         "opterm-sim screen: --scale wants"},
+        {"scale without a value",
+         Tool::Sim,
+         {"call", "--scale", "bcd2bin", "1"},
+         2,
+         "opterm-sim call: --scale wants a whole number from 1 to 8, not 'bcd2bin'"},
+        {"scale 2.5 for text",
+         Tool::Sim,
+         {"text", "HI", "--scale", "2.5"},
+         2,
+         "opterm-sim text: --scale wants"},
+        {"scale 10 for fonts",
+         Tool::Sim,
+         {"fonts", "--scale", "10"},
+         2,
+         "opterm-sim fonts: --scale wants"},
+        {"scale -1 on the image",
+         Tool::Emu,
+         {"screen", "{elf}", "2", "--scale", "-1"},
+         2,
+         "opterm-emu screen: --scale wants"},
+        {"image not named",
+         Tool::Emu,
+         {"run", "--png", "{dir}/p.png"},
+         2,
+         "opterm-emu run: name the image first"},
+        {"budget without arguments", Tool::Budget, {}, 2, "opterm-budget: name the image"},
+        {"budget with two images",
+         Tool::Budget,
+         {"{elf}", "{elf}"},
+         2,
+         "opterm-budget: one image only"},
+        {"budget with an unknown option",
+         Tool::Budget,
+         {"{elf}", "--quick"},
+         2,
+         "opterm-budget: unknown option '--quick'"},
+    };
+    const BadInputRun run("bad_arguments");
+    for (const BadInput& c : cases) {
+        run.expect(c);
+    }
+}
+
+TEST(BadImages, AreOneLineAndStatus1) {
+    const BadInput cases[] = {
+        {"image is a folder: run",
+         Tool::Emu,
+         {"run", "{dir}"},
+         1,
+         "opterm-emu run: cannot load the image: {dir} is a folder, not an image file"},
+        {"image is a folder: screens",
+         Tool::Emu,
+         {"screens", "{dir}"},
+         1,
+         "opterm-emu screens: cannot load the image: {dir} is a folder"},
+        {"image is a folder: screen",
+         Tool::Emu,
+         {"screen", "{dir}", "4"},
+         1,
+         "opterm-emu screen: cannot load the image: {dir} is a folder"},
+        {"image is a folder: call",
+         Tool::Emu,
+         {"call", "{dir}", "bcd2bin", "1"},
+         1,
+         "opterm-emu call: cannot load the image: {dir} is a folder"},
+        {"image is a folder: budget",
+         Tool::Budget,
+         {"{dir}"},
+         1,
+         "opterm-budget: cannot load the image: {dir} is a folder"},
+        {"image is a text file",
+         Tool::Emu,
+         {"run", "{text}"},
+         1,
+         "opterm-emu run: cannot load the image: {text}: "},
+        {"image is a text file: budget",
+         Tool::Budget,
+         {"{text}"},
+         1,
+         "opterm-budget: cannot load the image: {text}: "},
+        {"image is missing",
+         Tool::Emu,
+         {"screen", "{dir}/absent.elf", "2"},
+         1,
+         "opterm-emu screen: cannot load the image: cannot open {dir}/absent.elf: no such file"},
+        {"image is a device",
+         Tool::Emu,
+         {"run", "/dev/null"},
+         1,
+         "opterm-emu run: cannot load the image: /dev/null is not a plain file"},
+    };
+    const BadInputRun run("bad_images");
+    for (const BadInput& c : cases) {
+        run.expect(c);
+    }
+}
+
+// Each picture and trace the user names, where it cannot be written: refused before the run
+// (which would otherwise take up to minutes), nothing created.
+TEST(BadOutputs, AreRefusedBeforeTheRunWithStatus1) {
+    const BadInput cases[] = {
+        {"run picture is a folder",
+         Tool::Sim,
+         {"run", "--png", "{dir}"},
+         1,
+         "opterm-sim run: --png: {dir} is a folder, not a file"},
+        {"run trace is a folder",
+         Tool::Sim,
+         {"run", "--vcd", "{dir}"},
+         1,
+         "opterm-sim run: --vcd: {dir} is a folder, not a file"},
+        {"run picture under a file",
+         Tool::Sim,
+         {"run", "--png", "{file}/new/p.png"},
+         1,
+         "opterm-sim run: --png: {file} is not a folder"},
+        {"trace under a file, picture fine",
+         Tool::Sim,
+         {"run", "--png", "{dir}/p.png", "--vcd", "{file}/t.vcd"},
+         1,
+         "opterm-sim run: --vcd: {file} is not a folder"},
+        {"image run picture is a folder",
+         Tool::Emu,
+         {"run", "{elf}", "--png", "{dir}"},
+         1,
+         "opterm-emu run: --png: {dir} is a folder"},
+        {"call picture is a folder",
+         Tool::Sim,
+         {"call", "--png", "{dir}", "bcd2bin", "1"},
+         1,
+         "opterm-sim call: --png: {dir} is a folder"},
+        {"image call picture under a file",
+         Tool::Emu,
+         {"call", "{elf}", "--png", "{file}/p.png", "bcd2bin", "1"},
+         1,
+         "opterm-emu call: --png: {file} is not a folder"},
+        {"screen picture is a folder",
+         Tool::Sim,
+         {"screen", "2", "--png", "{dir}"},
+         1,
+         "opterm-sim screen: --png: {dir} is a folder"},
+        {"image screen picture under a file",
+         Tool::Emu,
+         {"screen", "{elf}", "2", "--png", "{file}/p.png"},
+         1,
+         "opterm-emu screen: --png: {file} is not a folder"},
+        {"screens folder is a file",
+         Tool::Sim,
+         {"screens", "--out", "{file}"},
+         1,
+         "opterm-sim screens: --out: {file} is not a folder"},
+        {"image screens folder under a file",
+         Tool::Emu,
+         {"screens", "{elf}", "--out", "{file}/pictures"},
+         1,
+         "opterm-emu screens: --out: {file} is not a folder"},
+        {"text picture is a folder",
+         Tool::Sim,
+         {"text", "HI", "--png", "{dir}"},
+         1,
+         "opterm-sim text: --png: {dir} is a folder"},
+        {"fonts picture under a file",
+         Tool::Sim,
+         {"fonts", "--png", "{file}/f.png"},
+         1,
+         "opterm-sim fonts: --png: {file} is not a folder"},
+    };
+    ASSERT_TRUE(emu_test::target_image_present(emu_test::target_image()));
+    const BadInputRun run("bad_outputs");
+    for (const BadInput& c : cases) {
+        run.expect(c);
+    }
+}
+
+TEST(BadOutputs, AReadOnlyFolderIsRefusedBeforeTheRun) {
+    if (::geteuid() == 0) {
+        OPTERM_SKIP_BY_CHOICE(
+            "root writes into a read-only folder; a path under a plain file stands for an "
+            "unwritable folder in BadOutputs.AreRefusedBeforeTheRunWithStatus1");
+    }
+    const BadInputRun run("bad_outputs_read_only");
+    const fs::path locked = run.scratch() / "locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    run.expect({"picture into a read-only folder",
+                Tool::Sim,
+                {"run", "--png", locked.string() + "/sub/p.png"},
+                1,
+                "opterm-sim run: --png: cannot write into the folder "});
+    fs::permissions(locked, fs::perms::owner_all);
+}
+
+TEST(BadOutputs, AMissingFolderIsMade) {
+    const test_support::ScratchFolder scratch("missing_output_folder");
+    const fs::path png = scratch / "new/deeper/screen.png";
+    const auto outcome = run_tool(Tool::Sim, {"screen", "5", "--png", png.string()});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(test_support::read_png(png).ok);
+}
+
+TEST(ToolHelp, TheUsageComesOnlyWhenAskedFor) {
+    const struct {
+        Tool tool;
+        std::vector<std::string> args;
+        const char* starts;  // the start of standard output
+        bool every_command;
+    } cases[] = {
+        {Tool::Sim, {"--help"}, "usage:\n  opterm-sim run ", true},
+        {Tool::Emu, {"help"}, "usage:\n  opterm-emu run ELF ", true},
+        {Tool::Sim, {"help", "screen"}, "usage: opterm-sim screen N ", false},
+        {Tool::Emu, {"call", "--help"}, "usage: opterm-emu call ELF ", false},
+        {Tool::Budget, {"-h"}, "usage: opterm-budget ELF ", false},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = run_tool(c.tool, c.args);
+        EXPECT_EQ(outcome.status, 0) << c.starts;
+        EXPECT_EQ(outcome.out.rfind(c.starts, 0), 0u) << outcome.out;
+        EXPECT_EQ(outcome.err, "");
+        // "help screen" shows that command alone, not the usage of `screens` beside it.
+        EXPECT_EQ(outcome.out.find("\nscreens:") != std::string::npos, c.every_command)
+            << outcome.out;
+    }
+}
+
+TEST(ToolMain, AnEscapingExceptionIsOneLineAndStatus1) {
+    std::ostringstream err;
+    EXPECT_EQ(cli::guarded_main("opterm-sim", err,
+                                []() -> int { throw std::runtime_error("disk\non fire"); }),
+              1);
+    EXPECT_EQ(err.str(), "opterm-sim: disk on fire\n");
+    std::ostringstream other;
+    EXPECT_EQ(cli::guarded_main("opterm-emu", other, []() -> int { throw 42; }), 1);
+    EXPECT_EQ(other.str(), "opterm-emu: stopped by an unexpected error\n");
+    EXPECT_EQ(cli::guarded_main("opterm-emu", other, [] { return 3; }), 3);
+}
+
+TEST(RunnerOutputs, DefaultsOfTheTwoRunnersDoNotMeetAndScreenWritesWhereScreensDoes) {
+    std::ostringstream err;
+    const auto sim_screens = cli::parse_screens_arguments({}, "opterm-sim", err);
+    const auto emu_screens = cli::parse_screens_arguments({}, "opterm-emu", err);
+    const auto sim_screen = cli::parse_screen_arguments({"7"}, "opterm-sim", err);
+    const auto emu_screen = cli::parse_screen_arguments({"7"}, "opterm-emu", err);
+    ASSERT_TRUE(sim_screens && emu_screens && sim_screen && emu_screen) << err.str();
+    EXPECT_EQ(sim_screens->dir, "out/sim/screens");
+    EXPECT_EQ(emu_screens->dir, "out/emu/screens");
+    EXPECT_EQ(sim_screen->png, "out/sim/screens/screen-07.png");
+    EXPECT_EQ(emu_screen->png, "out/emu/screens/screen-07.png");
+    cli::RunOptions sim_run;
+    cli::RunOptions emu_run;
+    EXPECT_EQ(cli::prepare_run_outputs(sim_run, "opterm-sim"), "");
+    EXPECT_EQ(cli::prepare_run_outputs(emu_run, "opterm-emu"), "");
+    EXPECT_EQ(sim_run.png, "out/sim/panel.png");
+    EXPECT_EQ(emu_run.png, "out/emu/panel.png");
+}
+
+// Each pixel of a picture written with --scale N is an N x N block of the same colour, and the
+// picture exactly N times as wide and high.
+void expect_scaled(const test_support::PngPicture& one, const test_support::PngPicture& scaled,
+                   std::uint32_t n) {
+    ASSERT_TRUE(one.ok && scaled.ok) << one.error << scaled.error;
+    ASSERT_EQ(scaled.width, one.width * n);
+    ASSERT_EQ(scaled.height, one.height * n);
+    std::size_t differing = 0;
+    for (std::uint32_t y = 0; y < scaled.height; ++y) {
+        for (std::uint32_t x = 0; x < scaled.width; ++x) {
+            differing += scaled.at(x, y) == one.at(x / n, y / n) ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(differing, 0u);
+}
+
+TEST(PictureScale, EachPixelBecomesABlockOfItsColour) {
+    const test_support::ScratchFolder scratch("picture_scale");
+    const struct {
+        std::vector<std::string> args;  // then --png FILE [--scale N]
+        std::uint32_t n;
+    } cases[] = {
+        {{"screen", "3"}, 2},           // through the screens' picture writer
+        {{"text", "Mix 42"}, 3},        // through the single panel's
+        {{"call", "bcd2bin", "1"}, 8},  // the largest
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const fs::path plain = scratch / (c.args.front() + "-1.png");
+        const fs::path big = scratch / (c.args.front() + "-n.png");
+        auto args = c.args;
+        args.insert(args.begin() + 1, {"--png", plain.string()});
+        ASSERT_EQ(run_tool(Tool::Sim, args).status, 0);
+        args[2] = big.string();
+        args.insert(args.begin() + 1, {"--scale", std::to_string(c.n)});
+        ASSERT_EQ(run_tool(Tool::Sim, args).status, 0);
+        expect_scaled(test_support::read_png(plain), test_support::read_png(big), c.n);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// Where the runners write when the user names no file, and whether a file or folder the user named
+// as an output can be written: checked before a run starts, without creating or changing anything,
+// so that a run of minutes does not end in "cannot write".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+// The default path of an output `name` of `program`: out/sim/NAME for opterm-sim, out/emu/NAME for
+// opterm-emu, so that the two runners never overwrite each other's pictures.
+std::string default_output(std::string_view program, std::string_view name);
+
+// "" when a file can be written at `path`: it is no folder, is writable if it exists, and the
+// nearest folder above it that exists is a folder that can be written into (the folders missing
+// below it are created when the file is written). Otherwise why not, naming the path.
+std::string output_file_problem(const std::string& path);
+
+// "" when files can be written into the folder `path` (it exists or can be created, and is
+// writable), else why not.
+std::string output_folder_problem(const std::string& path);
+
+}  // namespace cli
