@@ -2,8 +2,10 @@
 // ("PROGRAM: [COMMAND: ]what went wrong"), exit 2 for bad arguments and 1 for a file that cannot
 // be read or written, no usage text, and nothing written - outputs are checked before a run.
 // docs/bad-inputs.md lists these cases with the test of each.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,7 +18,6 @@
 #include "tests/support/command_outcome.hpp"
 #include "tests/support/png_picture.hpp"
 #include "tests/support/scratch_folder.hpp"
-#include "tests/support/skip_policy.hpp"
 #include "tests/support/target_image.hpp"
 #include "tools/lib/cli/guarded_main.hpp"
 #include "tools/lib/cli/run_options.hpp"
@@ -328,21 +329,63 @@ TEST(BadOutputs, AreRefusedBeforeTheRunWithStatus1) {
     }
 }
 
-TEST(BadOutputs, AReadOnlyFolderIsRefusedBeforeTheRun) {
-    if (::geteuid() == 0) {
-        OPTERM_SKIP_BY_CHOICE(
-            "root writes into a read-only folder; a path under a plain file stands for an "
-            "unwritable folder in BadOutputs.AreRefusedBeforeTheRunWithStatus1");
+// Root may write anywhere, so as root the command runs in a child process that has become the
+// unprivileged user "nobody" (65534) first; its status and message come back through a pipe.
+test_support::CommandOutcome run_unprivileged(Tool tool, const std::vector<std::string>& args) {
+    if (::geteuid() != 0) {
+        return run_tool(tool, args);
     }
-    const BadInputRun run("bad_outputs_read_only");
-    const fs::path locked = run.scratch() / "locked";
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) {
+        return {};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_ends[0]);
+        constexpr uid_t kNobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+            ::_exit(100);
+        }
+        const auto outcome = run_tool(tool, args);
+        const std::string report = std::to_string(outcome.status) + "\n" + outcome.err;
+        const bool written = ::write(pipe_ends[1], report.data(), report.size()) ==
+                             static_cast<ssize_t>(report.size());
+        ::_exit(written ? 0 : 101);
+    }
+    ::close(pipe_ends[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
+        report.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipe_ends[0]);
+    int wait_status = 0;
+    ::waitpid(child, &wait_status, 0);
+    test_support::CommandOutcome outcome;
+    if (const auto end = report.find('\n'); end != std::string::npos) {
+        outcome.status = std::stoi(report.substr(0, end));
+        outcome.err = report.substr(end + 1);
+    }
+    return outcome;
+}
+
+TEST(BadOutputs, AReadOnlyFolderIsRefusedBeforeTheRun) {
+    const test_support::ScratchFolder scratch("bad_outputs_read_only");
+    fs::permissions(scratch.path(), fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
+    const fs::path locked = scratch / "locked";
     fs::create_directory(locked);
-    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    run.expect({"picture into a read-only folder",
-                Tool::Sim,
-                {"run", "--png", locked.string() + "/sub/p.png"},
-                1,
-                "opterm-sim run: --png: cannot write into the folder "});
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+    const auto outcome =
+        run_unprivileged(Tool::Sim, {"run", "--png", (locked / "sub/p.png").string()});
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_EQ(outcome.err.rfind("opterm-sim run: --png: cannot write into the folder ", 0), 0u)
+        << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    EXPECT_TRUE(fs::is_empty(locked)) << "nothing was created in the read-only folder";
     fs::permissions(locked, fs::perms::owner_all);
 }
 

@@ -172,3 +172,28 @@ TEST(CallInterrupted, LaterCallsAreNotMadeAndTheOutputsAreWritten) {
 }
 
 }  // namespace
+
+// The first Ctrl-C asks for a stop at the next safe point; its handler puts the default action
+// back, so that a second one ends a run that never reaches a safe point. SIGINT is raised in this
+// process once, and the action left in place is looked at instead of raising it a second time.
+TEST(StopOnSignals, TheFirstSignalAsksForAStopAndTheSecondTakesTheDefaultAction) {
+    for (const int number : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(number == SIGINT ? "SIGINT" : "SIGTERM");
+        struct sigaction before {};
+        ASSERT_EQ(sigaction(number, nullptr, &before), 0);
+        {
+            const cli::StopOnSignals stop_on_signals;
+            EXPECT_FALSE(sim::stop_requested());
+            ASSERT_EQ(std::raise(number), 0);
+            EXPECT_TRUE(sim::stop_requested());
+            EXPECT_EQ(cli::stop_cause(), number == SIGINT ? "SIGINT" : "SIGTERM");
+            struct sigaction now {};
+            ASSERT_EQ(sigaction(number, nullptr, &now), 0);
+            EXPECT_EQ(now.sa_handler, SIG_DFL) << "a second signal would end the process";
+        }
+        EXPECT_FALSE(sim::stop_requested()) << "the request ends with the command";
+        struct sigaction after {};
+        ASSERT_EQ(sigaction(number, nullptr, &after), 0);
+        EXPECT_EQ(after.sa_handler, before.sa_handler) << "the earlier action is back";
+    }
+}
