@@ -81,6 +81,18 @@ void Bus::write_unobserved(std::uint32_t address, std::uint32_t value) {
     region->peripheral->write(address - region->base, value);
 }
 
+std::optional<std::uint32_t> Bus::peek(std::uint32_t address) {
+    const Region* region = find(address);
+    if (region == nullptr || (region->clocked && !region->clocked())) {
+        return std::nullopt;
+    }
+    const std::uint32_t offset = address - region->base;
+    if (region->peripheral->read_has_side_effects(offset)) {
+        return std::nullopt;
+    }
+    return region->peripheral->read(offset);
+}
+
 std::string Bus::region_name(std::uint32_t address) const {
     const Region* region = find(address);
     return region == nullptr ? std::string{} : region->name;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,10 @@ class Bus {
              std::function<bool()> clocked = nullptr);
 
     std::uint32_t read(std::uint32_t address);
+    // What a read of `address` returns now, for a debugger: nothing where no model answers (no
+    // region, or its clock off) or where the model's read has side effects; counts nothing and
+    // tells no observer.
+    std::optional<std::uint32_t> peek(std::uint32_t address);
     void write(std::uint32_t address, std::uint32_t value);
 
     struct Counters {

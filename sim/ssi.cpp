@@ -75,6 +75,10 @@ std::uint32_t Ssi::raw_interrupts() const {
     return ris;
 }
 
+bool Ssi::read_has_side_effects(std::uint32_t offset) const {
+    return offset == ssi_reg::DR;
+}
+
 std::uint32_t Ssi::read(std::uint32_t offset) {
     using namespace ssi_reg;
     switch (offset) {

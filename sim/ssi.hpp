@@ -73,6 +73,8 @@ class Ssi final : public Peripheral, public PinListener {
     Ssi& operator=(const Ssi&) = delete;
 
     std::uint32_t read(std::uint32_t offset) override;
+    // A read of DR takes the oldest word of the receive FIFO.
+    bool read_has_side_effects(std::uint32_t offset) const override;
     void write(std::uint32_t offset, std::uint32_t value) override;
 
     // Wires `device` to the bus, selected while pin `pin_mask` of `port` is low. `name` labels its

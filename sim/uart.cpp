@@ -225,6 +225,10 @@ void Uart::transmit(std::uint8_t byte) {
 
 // ---- registers ----
 
+bool Uart::read_has_side_effects(std::uint32_t offset) const {
+    return offset == DR;
+}
+
 std::uint32_t Uart::read(std::uint32_t offset) {
     switch (offset) {
         case DR:

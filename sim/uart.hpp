@@ -97,6 +97,8 @@ class Uart final : public Peripheral {
     Uart& operator=(const Uart&) = delete;
 
     std::uint32_t read(std::uint32_t offset) override;
+    // A read of DR takes the oldest word of the receive FIFO.
+    bool read_has_side_effects(std::uint32_t offset) const override;
     void write(std::uint32_t offset, std::uint32_t value) override;
 
     // The host's terminal sends `bytes` on the receive line at `baud`, after whatever it is still

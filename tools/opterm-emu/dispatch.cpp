@@ -12,7 +12,8 @@ namespace {
 constexpr cli::Command kCommands[] = {
     {"run",
      "run ELF [--seconds S] [--png FILE] [--scale 1..8] [--vcd FILE] [--uart-in FILE|-]\n"
-     "      [--fram-image F] [--flash-image F] [--image-snapshot] [--progress]",
+     "      [--fram-image F] [--flash-image F] [--image-snapshot] [--progress]\n"
+     "      [--gdb [HOST:]PORT [--gdb-allow-remote]]",
      "boot the image ELF from its reset vector on a fresh simulated board and run it for S\n"
      "seconds of simulated time (default 20; one processor cycle per instruction); once the\n"
      "main loop repaints, stop at the start of the next repaint (a finished frame, at most\n"
@@ -21,7 +22,11 @@ constexpr cli::Command kCommands[] = {
      "unaligned access, undefined instruction, a\n"
      "jump outside flash, the stack below its 512 bytes, a fault handler reached) stops the\n"
      "run with a report and exit status 3. Image files, --image-snapshot, Ctrl-C and SIGTERM\n"
-     "(stop before the next instruction, exit status 130) as for opterm-sim run",
+     "(stop before the next instruction, exit status 130) as for opterm-sim run. --gdb: listen\n"
+     "for GDB on HOST:PORT (HOST 127.0.0.1 unless given; one outside the loopback network only\n"
+     "with --gdb-allow-remote; PORT 0: any free port, printed), hold the image at its reset\n"
+     "entry until gdb-multiarch connects (target remote HOST:PORT) and let it drive the run;\n"
+     "see docs/debugging.md",
      run_command},
     {"screens", "screens ELF [--out DIR] [--scale 1..8]",
      "boot the image ELF to main, run start_up, then enter the presentation's steps by their\n"

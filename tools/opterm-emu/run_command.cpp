@@ -19,6 +19,10 @@
 #include "tools/lib/cli/uart_input.hpp"
 #include "tools/lib/elf/elf_image.hpp"
 #include "tools/lib/emulator/emulator.hpp"
+#include "tools/lib/emulator/word_text.hpp"
+#include "tools/lib/gdb_server/connection.hpp"
+#include "tools/lib/gdb_server/session.hpp"
+#include "tools/opterm-emu/gdb_option.hpp"
 #include "tools/opterm-emu/image_figures.hpp"
 
 namespace emu {
@@ -84,6 +88,25 @@ cli::RunStop run_stop(RunEnd end, const std::optional<Fault>& fault) {
     return {cli::RunStop::Kind::Fault, fault_title(fault->kind)};
 }
 
+// Holds the image at its reset entry until GDB connects, then lets GDB drive the run.
+RunEnd serve_gdb(gdb::Listener& listener, const std::string& host, const std::string& elf,
+                 Emulator& emulator, sim::Board& board, const gdb::RunPlan& plan,
+                 std::ostream& err) {
+    const std::string where = host + ":" + std::to_string(listener.port());
+    err << "opterm-emu run: GDB server on " << where << ", the image held at its reset entry "
+        << hex_word(emulator.pc()) << "; connect with: gdb-multiarch " << elf
+        << " -ex 'target remote " << where << "'" << std::endl;
+    std::string error;
+    const auto connection = listener.accept(error);
+    if (!connection) {
+        if (!error.empty()) {
+            err << "opterm-emu run: --gdb: " << error << "\n";
+        }
+        return RunEnd::Interrupted;
+    }
+    return gdb::serve(*connection, emulator, board, plan, err).run_end;
+}
+
 }  // namespace
 
 int run_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -92,7 +115,13 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
         return 2;
     }
     std::string error;
-    auto options = cli::parse_run({args.begin() + 1, args.end()}, error);
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    std::optional<gdb::ListenAddress> gdb_address;
+    if (!take_gdb_options(rest, gdb_address, error)) {
+        err << "opterm-emu run: " << error << "\n";
+        return 2;
+    }
+    auto options = cli::parse_run(rest, error);
     if (!options) {
         err << "opterm-emu run: " << error << "\n";
         return 2;
@@ -106,6 +135,14 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
         !refused.empty()) {
         err << "opterm-emu run: " << refused << "\n";
         return 1;
+    }
+    std::unique_ptr<gdb::Listener> listener;
+    if (gdb_address) {
+        listener = gdb::Listener::open(*gdb_address, error);
+        if (!listener) {
+            err << "opterm-emu run: --gdb: " << error << "\n";
+            return 1;
+        }
     }
     std::shared_ptr<cli::UartInput> uart_input;
     if (options->uart_in) {
@@ -137,12 +174,16 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
         return 1;
     }
 
-    auto progress = cli::start_progress(board->clock, options->seconds, options->progress, err);
+    // A progress line would stand still while GDB holds the image: none with --gdb.
+    auto progress =
+        cli::start_progress(board->clock, options->seconds, options->progress && !listener, err);
     const auto wall_start = std::chrono::steady_clock::now();
     emulator->reset();
-    const RunEnd end =
-        emulator->run_until(sim::Clock::cycles_from_seconds(options->seconds),
-                            {emulator->symbols().address_of(kRepaintStart), kLatestFinish});
+    const gdb::RunPlan plan{sim::Clock::cycles_from_seconds(options->seconds),
+                            {emulator->symbols().address_of(kRepaintStart), kLatestFinish}};
+    const RunEnd end = listener ? serve_gdb(*listener, gdb_address->host, args.front(), *emulator,
+                                            *board, plan, err)
+                                : emulator->run_until(plan.deadline_cycle, plan.finish);
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
     progress.reset();
     if (!write_outputs(*board, *options, vcd.get(), err)) {

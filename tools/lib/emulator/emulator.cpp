@@ -244,6 +244,10 @@ void Emulator::set_finish(const RunFinish& finish) {
 RunEnd Emulator::run_until(std::uint64_t deadline_cycle, const RunFinish& finish) {
     deadline_ = deadline_cycle;
     set_finish(finish);
+    stepped_ = false;
+    resuming_ = true;
+    resume_pc_ = pc_;
+    watch_hit_.reset();
     for (;;) {
         if (fault_) {
             return RunEnd::Fault;
@@ -274,7 +278,11 @@ RunEnd Emulator::run_until(std::uint64_t deadline_cycle, const RunFinish& finish
             case Stop::Interrupt:
                 pc_ = stop_pc_;
                 enter_interrupt();
+                stepped_ = true;  // a single step ends at the handler's first instruction
                 continue;
+            case Stop::Debug:
+                pc_ = stop_pc_;
+                return RunEnd::DebugStop;
             case Stop::ExceptionReturn:
                 return_from_exception();
                 continue;
@@ -318,6 +326,9 @@ void Emulator::instruction(std::uint32_t address) {
         halt(Stop::Deadline, address);
         return;
     }
+    if (stops_for_debugger(address)) {
+        return;
+    }
     const std::uint32_t half = address / 2;
     if ((half >= marks_.size() || marks_[half] != 0) && stops_at_mark(address)) {
         return;
@@ -328,7 +339,130 @@ void Emulator::instruction(std::uint32_t address) {
     }
     current_pc_ = address;
     ++instructions_;
+    resuming_ = false;
+    stepped_ = true;
     board_.clock.advance(1);
+}
+
+bool Emulator::stops_for_debugger(std::uint32_t address) {
+    if (watch_hit_) {
+        DebugStop stop = *watch_hit_;
+        watch_hit_.reset();
+        stop.pc = address;
+        debug_halt(stop);
+        return true;
+    }
+    if (single_step_ && stepped_) {
+        debug_halt({DebugStop::Kind::Step, address});
+        return true;
+    }
+    const std::uint32_t half = address / 2;
+    if (half < marks_.size() && (marks_[half] & kBreakpoint) != 0 &&
+        !(resuming_ && address == resume_pc_)) {
+        debug_halt({DebugStop::Kind::Breakpoint, address});
+        return true;
+    }
+    if (attention_ && --until_attention_ == 0) {
+        until_attention_ = kAttentionInstructions;
+        if (attention_()) {
+            debug_halt({DebugStop::Kind::Attention, address});
+            return true;
+        }
+    }
+    return false;
+}
+
+void Emulator::debug_halt(DebugStop stop) {
+    debug_stop_ = stop;
+    halt(Stop::Debug, stop.pc);
+}
+
+bool Emulator::add_breakpoint(std::uint32_t address) {
+    address &= ~1u;
+    if (!memory::in_flash(address)) {
+        return false;
+    }
+    ++breakpoints_[address];
+    marks_[address / 2] |= kBreakpoint;
+    return true;
+}
+
+void Emulator::remove_breakpoint(std::uint32_t address) {
+    address &= ~1u;
+    const auto found = breakpoints_.find(address);
+    if (found == breakpoints_.end()) {
+        return;
+    }
+    if (--found->second == 0) {
+        breakpoints_.erase(found);
+        marks_[address / 2] &= static_cast<std::uint8_t>(~kBreakpoint);
+    }
+}
+
+bool Emulator::add_watchpoint(std::uint32_t address, std::uint32_t length, WatchKind kind) {
+    if (length == 0 || address + (length - 1) < address) {
+        return false;
+    }
+    int types = 0;
+    if (kind != WatchKind::Read) {
+        types |= UC_HOOK_MEM_WRITE;
+    }
+    if (kind != WatchKind::Write) {
+        types |= UC_HOOK_MEM_READ;
+    }
+    // The engine compares the hook's range with an access's first byte: an access that starts up
+    // to a doubleword before the watched bytes may still reach them (the callback checks).
+    constexpr std::uint32_t kWidestAccess = 8;
+    const std::uint32_t first = address < kWidestAccess ? 0 : address - (kWidestAccess - 1);
+    uc_hook hook = 0;
+    if (uc_hook_add(cpu_->engine(), &hook, types, reinterpret_cast<void*>(&on_watched_access), this,
+                    first, address + (length - 1)) != UC_ERR_OK) {
+        return false;
+    }
+    watchpoints_.push_back(Watchpoint{address, length, kind, hook});
+    return true;
+}
+
+void Emulator::remove_watchpoint(std::uint32_t address, std::uint32_t length, WatchKind kind) {
+    const auto found = std::find_if(watchpoints_.begin(), watchpoints_.end(), [&](const auto& w) {
+        return w.address == address && w.length == length && w.kind == kind;
+    });
+    if (found != watchpoints_.end()) {
+        uc_hook_del(cpu_->engine(), found->hook);
+        watchpoints_.erase(found);
+    }
+}
+
+void Emulator::clear_debug_points() {
+    while (!breakpoints_.empty()) {
+        marks_[breakpoints_.begin()->first / 2] &= static_cast<std::uint8_t>(~kBreakpoint);
+        breakpoints_.erase(breakpoints_.begin());
+    }
+    for (const Watchpoint& watchpoint : watchpoints_) {
+        uc_hook_del(cpu_->engine(), watchpoint.hook);
+    }
+    watchpoints_.clear();
+    watch_hit_.reset();
+    single_step_ = false;
+    attention_ = nullptr;
+}
+
+void Emulator::on_watched_access(uc_engine* /*uc*/, uc_mem_type type, std::uint64_t address,
+                                 int size, std::int64_t /*value*/, void* self) {
+    auto& e = *static_cast<Emulator*>(self);
+    if (e.watch_hit_) {
+        return;
+    }
+    const bool write = type == UC_MEM_WRITE;
+    const auto first = static_cast<std::uint32_t>(address);
+    const std::uint32_t last = first + static_cast<std::uint32_t>(size) - 1;
+    for (const Watchpoint& w : e.watchpoints_) {
+        const bool wanted = w.kind == WatchKind::Access || (w.kind == WatchKind::Write) == write;
+        if (wanted && first <= w.address + (w.length - 1) && last >= w.address) {
+            e.watch_hit_ = DebugStop{DebugStop::Kind::Watchpoint, 0, w.kind, w.address};
+            return;
+        }
+    }
 }
 
 bool Emulator::stops_at_mark(std::uint32_t address) {

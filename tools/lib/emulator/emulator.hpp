@@ -17,7 +17,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -34,8 +36,21 @@
 namespace emu {
 
 // Interrupted: a stop was requested from outside (sim/stop_request.hpp), seen before an
-// instruction.
-enum class RunEnd { Deadline, Fault, Returned, Reached, Interrupted };
+// instruction. DebugStop: a breakpoint, watchpoint, single step or the debugger's attention
+// stopped the run (Emulator::debug_stop() says which); a later run resumes there.
+enum class RunEnd { Deadline, Fault, Returned, Reached, Interrupted, DebugStop };
+
+// What a watchpoint looks at.
+enum class WatchKind { Write, Read, Access };
+
+// Why a run ended with RunEnd::DebugStop.
+struct DebugStop {
+    enum class Kind { Breakpoint, Watchpoint, Step, Attention };
+    Kind kind = Kind::Step;
+    std::uint32_t pc = 0;                // the next instruction to execute
+    WatchKind watch = WatchKind::Write;  // with Watchpoint: the access made
+    std::uint32_t watch_address = 0;     // with Watchpoint: the watched address hit
+};
 
 // How a run ends at its deadline: at once, or, once the image has entered the function at
 // `finish_at` (the start of a repaint, say), at its next entry after the deadline, at most
@@ -80,6 +95,27 @@ class Emulator {
     // which a caller may enter the firmware's operations.
     RunEnd run_to(std::uint32_t address, std::uint64_t deadline_cycle);
 
+    // A debugger's hold on the run (tools/lib/gdb_server). A breakpoint stops the run before its
+    // instruction executes, except at the very instruction a run resumes from (so that continuing
+    // from a breakpoint moves on); a watchpoint stops it before the instruction after the access,
+    // as the chip's data watchpoints do; a single step after one instruction, or at the first
+    // instruction of an exception handler entered instead. Breakpoints lie in flash; false
+    // elsewhere, or for a watchpoint the engine cannot hook.
+    bool add_breakpoint(std::uint32_t address);
+    void remove_breakpoint(std::uint32_t address);
+    bool add_watchpoint(std::uint32_t address, std::uint32_t length, WatchKind kind);
+    void remove_watchpoint(std::uint32_t address, std::uint32_t length, WatchKind kind);
+    void clear_debug_points();
+    void set_single_step(bool step) { single_step_ = step; }
+    // Asked every kAttentionInstructions instructions while the image runs; true stops the run
+    // (DebugStop::Kind::Attention). An empty function: never asked.
+    static constexpr std::uint32_t kAttentionInstructions = 1u << 16;
+    void set_attention(std::function<bool()> attention) { attention_ = std::move(attention); }
+    const DebugStop& debug_stop() const { return debug_stop_; }
+    // Where the next run resumes; a debugger may move it.
+    std::uint32_t pc() const { return pc_; }
+    void set_pc(std::uint32_t pc) { pc_ = pc & ~1u; }
+
     const std::optional<Fault>& fault() const { return fault_; }
     void write_fault_report(std::ostream& out) const;
 
@@ -104,7 +140,8 @@ class Emulator {
         ExceptionReturn,
         CallReturned,
         Reached,
-        StopRequested
+        StopRequested,
+        Debug
     };
     struct ActiveException {
         unsigned input;  // interrupt controller input
@@ -120,6 +157,10 @@ class Emulator {
     static void on_processor_exception(uc_engine* uc, std::uint32_t number, void* self);
     static bool on_invalid_memory(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size,
                                   std::int64_t value, void* self);
+    static void on_watched_access(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size,
+                                  std::int64_t value, void* self);
+    bool stops_for_debugger(std::uint32_t address);
+    void debug_halt(DebugStop stop);
     static void on_write_below_stack(uc_engine* uc, uc_mem_type type, std::uint64_t address,
                                      int size, std::int64_t value, void* self);
     void instruction(std::uint32_t address);
@@ -147,7 +188,8 @@ class Emulator {
         kOutsideCode = 1,
         kFaultHandler = 2,
         kFinishPoint = 4,
-        kRunToPoint = 8
+        kRunToPoint = 8,
+        kBreakpoint = 16
     };
     std::vector<std::uint8_t> marks_;
     std::vector<Segment> ram_segments_;  // content the image gives SRAM, loaded at each reset
@@ -172,6 +214,24 @@ class Emulator {
     };
     std::optional<InvalidAccess> invalid_;
     std::optional<Fault> fault_;
+
+    // The debugger's points and state (see add_breakpoint).
+    struct Watchpoint {
+        std::uint32_t address;
+        std::uint32_t length;
+        WatchKind kind;
+        uc_hook hook;
+    };
+    std::map<std::uint32_t, unsigned> breakpoints_;  // address -> how many were set there
+    std::vector<Watchpoint> watchpoints_;
+    std::optional<DebugStop> watch_hit_;  // an access seen, reported before the next instruction
+    bool single_step_ = false;
+    bool stepped_ = false;   // the current run executed an instruction or entered a handler
+    bool resuming_ = false;  // no instruction executed yet since the run resumed at resume_pc_
+    std::uint32_t resume_pc_ = 0;
+    std::function<bool()> attention_;
+    std::uint32_t until_attention_ = kAttentionInstructions;
+    DebugStop debug_stop_;
 };
 
 }  // namespace emu

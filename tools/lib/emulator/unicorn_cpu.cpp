@@ -52,6 +52,20 @@ void UnicornCpu::set_reg(int id, std::uint32_t value) {
     }
 }
 
+std::uint64_t UnicornCpu::reg64(int id) const {
+    std::uint64_t value = 0;
+    if (const uc_err status = uc_reg_read(uc_, id, &value); status != UC_ERR_OK) {
+        register_refused(id, status);
+    }
+    return value;
+}
+
+void UnicornCpu::set_reg64(int id, std::uint64_t value) {
+    if (const uc_err status = uc_reg_write(uc_, id, &value); status != UC_ERR_OK) {
+        register_refused(id, status);
+    }
+}
+
 bool UnicornCpu::map(std::uint32_t base, std::uint32_t size, std::uint32_t permissions) {
     return uc_mem_map(uc_, base, size, permissions) == UC_ERR_OK;
 }

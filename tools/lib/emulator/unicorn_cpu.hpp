@@ -27,6 +27,9 @@ class UnicornCpu {
     // refusal is a defect of the emulator and ends the process with a message.
     std::uint32_t reg(int id) const;
     void set_reg(int id, std::uint32_t value);
+    // The 64-bit registers (the floating-point unit's D0..D15).
+    std::uint64_t reg64(int id) const;
+    void set_reg64(int id, std::uint64_t value);
 
     // Memory as the processor sees it, without hooks; false where nothing is mapped as memory.
     bool map(std::uint32_t base, std::uint32_t size, std::uint32_t permissions);

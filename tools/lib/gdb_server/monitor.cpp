@@ -1,0 +1,73 @@
+#include "tools/lib/gdb_server/monitor.hpp"
+
+#include <cstdio>
+
+#include "tools/lib/cli/picture_scale.hpp"
+#include "tools/lib/emulator/word_text.hpp"
+
+namespace gdb {
+
+namespace {
+
+constexpr const char* kHelp =
+    "monitor panel FILE.png  write the panel as it stands now\n"
+    "monitor time            the simulated time (one processor cycle per instruction)\n"
+    "monitor reset           the processor's reset: registers and SRAM as at power-on, PC at the\n"
+    "                        reset entry; the board's modules and chips keep their state and the\n"
+    "                        clock goes on (run `maintenance flush register-cache` afterwards)\n";
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+}  // namespace
+
+MonitorReply run_monitor_command(std::string_view command, emu::Emulator& emulator,
+                                 sim::Board& board) {
+    command = trimmed(command);
+    const std::string_view word = command.substr(0, command.find(' '));
+    const std::string_view rest = trimmed(command.substr(word.size()));
+    if (word == "panel") {
+        if (rest.empty()) {
+            return {"monitor panel: name the picture file (monitor panel FILE.png)\n", false};
+        }
+        std::string error;
+        if (!cli::write_scaled_png(std::string(rest), sim::DisplayController::kWidth,
+                                   sim::DisplayController::kHeight, board.display.panel_rgb(), 1,
+                                   &error)) {
+            return {"monitor panel: " + error + "\n", false};
+        }
+        return {"panel (" + std::to_string(sim::DisplayController::kWidth) + "x" +
+                std::to_string(sim::DisplayController::kHeight) + ") written to " +
+                std::string(rest) + "\n"};
+    }
+    if (word == "time" && rest.empty()) {
+        const std::uint64_t cycles = board.clock.now();
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "simulated time %.6f s (%llu cycles at %llu Hz), %llu instructions\n",
+                      static_cast<double>(cycles) / static_cast<double>(sim::Clock::kHz),
+                      static_cast<unsigned long long>(cycles),
+                      static_cast<unsigned long long>(sim::Clock::kHz),
+                      static_cast<unsigned long long>(emulator.instructions()));
+        return {line};
+    }
+    if (word == "reset" && rest.empty()) {
+        emulator.reset();
+        return {"processor reset: PC " + emu::hex_word(emulator.pc()) +
+                " (the reset entry); the board's modules keep their state\n"};
+    }
+    if (word == "help" && rest.empty()) {
+        return {kHelp};
+    }
+    return {"unknown monitor command '" + std::string(command) + "'; the commands:\n" + kHelp,
+            false};
+}
+
+}  // namespace gdb

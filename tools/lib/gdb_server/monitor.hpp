@@ -1,0 +1,21 @@
+// GDB's `monitor` commands (qRcmd): `panel FILE.png` writes the panel as it stands, `time` tells
+// the simulated time, `reset` resets the processor, `help` lists them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "sim/board.hpp"
+#include "tools/lib/emulator/emulator.hpp"
+
+namespace gdb {
+
+struct MonitorReply {
+    std::string output;  // for GDB's console, each line ending in a newline
+    bool ok = true;      // false: the command failed (unknown, or its file cannot be written)
+};
+
+MonitorReply run_monitor_command(std::string_view command, emu::Emulator& emulator,
+                                 sim::Board& board);
+
+}  // namespace gdb

@@ -1,0 +1,394 @@
+#include "tools/lib/gdb_server/session.hpp"
+
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/lib/emulator/word_text.hpp"
+#include "tools/lib/gdb_server/monitor.hpp"
+#include "tools/lib/gdb_server/packet.hpp"
+#include "tools/lib/gdb_server/registers.hpp"
+#include "tools/lib/gdb_server/target_memory.hpp"
+
+namespace gdb {
+
+namespace {
+
+// GDB's own signal numbers, which the stop replies carry.
+constexpr unsigned kSigInt = 2;
+constexpr unsigned kSigIll = 4;
+constexpr unsigned kSigTrap = 5;
+constexpr unsigned kSigAbrt = 6;
+constexpr unsigned kSigBus = 10;
+constexpr unsigned kSigSegv = 11;
+
+constexpr unsigned kPcNumber = 15;
+constexpr std::size_t kPacketSize = 0x4000;
+
+unsigned signal_of(emu::FaultKind kind) {
+    switch (kind) {
+        case emu::FaultKind::UndefinedInstruction:
+        case emu::FaultKind::ProcessorException:
+        case emu::FaultKind::BadVector:
+            return kSigIll;
+        case emu::FaultKind::UnalignedAccess:
+        case emu::FaultKind::ClockGatedModule:
+        case emu::FaultKind::NoRegisterModel:
+        case emu::FaultKind::NarrowRegisterAccess:
+            return kSigBus;
+        case emu::FaultKind::FaultHandlerReached:
+            return kSigAbrt;
+        case emu::FaultKind::UnmappedAccess:
+        case emu::FaultKind::WriteToFlash:
+        case emu::FaultKind::JumpOutsideFlash:
+        case emu::FaultKind::StackOverflow:
+            break;
+    }
+    return kSigSegv;
+}
+
+std::string two_hex(unsigned value) {
+    return hex_encode(std::vector<std::uint8_t>{static_cast<std::uint8_t>(value)});
+}
+
+// "ADDR,LENGTH" in hex.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> address_length(std::string_view text) {
+    const auto comma = text.find(',');
+    if (comma == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto address = parse_hex_word(text.substr(0, comma));
+    const auto length = parse_hex_word(text.substr(comma + 1));
+    if (!address || !length) {
+        return std::nullopt;
+    }
+    return std::pair{*address, *length};
+}
+
+class Session {
+  public:
+    Session(Connection& connection, emu::Emulator& emulator, sim::Board& board, const RunPlan& plan,
+            std::ostream& log)
+        : connection_(connection),
+          emulator_(emulator),
+          board_(board),
+          plan_(plan),
+          log_(log),
+          memory_(emulator.cpu(), board.bus) {}
+
+    SessionEnd serve();
+
+  private:
+    // The reply to a packet; nullopt when the session ends with it.
+    std::optional<std::string> answer(const std::string& packet);
+    std::string query(std::string_view packet);
+    std::string resume(bool step, std::string_view address);
+    std::string stop_reply(unsigned signal, std::string_view reason = {});
+    std::string memory_read(std::string_view arguments);
+    std::string memory_write(std::string_view arguments, bool binary);
+    std::string point(std::string_view arguments, bool insert);
+    std::string monitor(std::string_view hex_command);
+    SessionEnd run_on_alone();
+
+    Connection& connection_;
+    emu::Emulator& emulator_;
+    sim::Board& board_;
+    const RunPlan& plan_;
+    std::ostream& log_;
+    TargetMemory memory_;
+    std::string last_stop_ = stop_reply(kSigTrap);
+    std::optional<SessionEnd> end_;
+};
+
+SessionEnd Session::serve() {
+    for (;;) {
+        const Connection::Incoming incoming = connection_.next();
+        switch (incoming.kind) {
+            case Connection::Incoming::Kind::Closed:
+                log_ << "opterm-emu: GDB went away; the run goes on to its end\n";
+                return run_on_alone();
+            case Connection::Incoming::Kind::StopRequested:
+                connection_.send("X" + two_hex(kSigInt));
+                return {emu::RunEnd::Interrupted};
+            case Connection::Incoming::Kind::Interrupt:
+                break;  // the image is halted already
+            case Connection::Incoming::Kind::Packet: {
+                const auto reply = answer(incoming.payload);
+                if (end_) {
+                    return *end_;
+                }
+                if (reply) {
+                    connection_.send(*reply);
+                }
+                if (incoming.payload == "QStartNoAckMode") {
+                    connection_.stop_acknowledging();
+                }
+                break;
+            }
+        }
+    }
+}
+
+std::optional<std::string> Session::answer(const std::string& packet) {
+    const std::string_view p = packet;
+    if (p.empty()) {
+        return "";
+    }
+    const std::string_view arguments = p.substr(1);
+    switch (p.front()) {
+        case '?':
+            return last_stop_;
+        case 'q':
+        case 'Q':
+            return query(p);
+        case 'H':
+        case 'T':
+            return "OK";
+        case 'g':
+            return all_registers_hex(emulator_);
+        case 'G': {
+            const auto bytes = hex_decode(arguments);
+            return bytes && write_all_registers(emulator_, *bytes) ? "OK" : "E01";
+        }
+        case 'p': {
+            const auto number = parse_hex_word(arguments);
+            const auto value = number ? read_register(emulator_, *number) : std::nullopt;
+            return value ? hex_little_endian(*value, register_bytes(*number)) : "E01";
+        }
+        case 'P': {
+            const auto equals = arguments.find('=');
+            const auto number = parse_hex_word(arguments.substr(0, equals));
+            const auto bytes = equals == std::string_view::npos
+                                   ? std::nullopt
+                                   : hex_decode(arguments.substr(equals + 1));
+            if (!number || !bytes || bytes->size() != register_bytes(*number)) {
+                return "E01";
+            }
+            std::uint64_t value = 0;
+            for (std::size_t i = 0; i < bytes->size(); ++i) {
+                value |= std::uint64_t{(*bytes)[i]} << (8 * i);
+            }
+            return write_register(emulator_, *number, value) ? "OK" : "E01";
+        }
+        case 'm':
+            return memory_read(arguments);
+        case 'M':
+            return memory_write(arguments, false);
+        case 'X':
+            return memory_write(arguments, true);
+        case 'Z':
+            return point(arguments, true);
+        case 'z':
+            return point(arguments, false);
+        case 'c':
+            return resume(false, arguments);
+        case 's':
+            return resume(true, arguments);
+        case 'C':
+        case 'S': {  // a signal to deliver: the image has no use for one
+            const auto semicolon = arguments.find(';');
+            return resume(p.front() == 'S', semicolon == std::string_view::npos
+                                                ? std::string_view{}
+                                                : arguments.substr(semicolon + 1));
+        }
+        case 'D':
+            connection_.send("OK");
+            log_ << "opterm-emu: GDB detached; the run goes on to its end\n";
+            end_ = run_on_alone();
+            return std::nullopt;
+        case 'k':
+            log_ << "opterm-emu: GDB killed the run\n";
+            end_ =
+                SessionEnd{emulator_.fault() ? emu::RunEnd::Fault : emu::RunEnd::Interrupted, true};
+            return std::nullopt;
+        default:
+            return "";  // not supported: GDB does without
+    }
+}
+
+std::string Session::query(std::string_view packet) {
+    if (packet.starts_with("qSupported")) {
+        std::ostringstream features;
+        features << "PacketSize=" << std::hex << kPacketSize
+                 << ";qXfer:features:read+;QStartNoAckMode+";
+        return features.str();
+    }
+    if (packet == "QStartNoAckMode") {
+        return "OK";
+    }
+    if (packet == "qAttached") {
+        return "1";  // GDB detaches rather than kills when it quits: the run goes on
+    }
+    if (packet == "qC") {
+        return "QC1";
+    }
+    if (packet == "qfThreadInfo") {
+        return "m1";
+    }
+    if (packet == "qsThreadInfo") {
+        return "l";
+    }
+    constexpr std::string_view kFeatures = "qXfer:features:read:target.xml:";
+    if (packet.starts_with(kFeatures)) {
+        const auto range = address_length(packet.substr(kFeatures.size()));
+        const std::string& xml = target_description();
+        if (!range || range->first > xml.size()) {
+            return "E01";
+        }
+        const std::string chunk = xml.substr(range->first, range->second);
+        return (range->first + chunk.size() < xml.size() ? "m" : "l") + chunk;
+    }
+    constexpr std::string_view kMonitor = "qRcmd,";
+    if (packet.starts_with(kMonitor)) {
+        return monitor(packet.substr(kMonitor.size()));
+    }
+    return "";
+}
+
+std::string Session::monitor(std::string_view hex_command) {
+    const auto bytes = hex_decode(hex_command);
+    if (!bytes) {
+        return "E01";
+    }
+    const MonitorReply reply =
+        run_monitor_command(std::string(bytes->begin(), bytes->end()), emulator_, board_);
+    if (!reply.output.empty()) {
+        connection_.send("O" + hex_encode(reply.output));
+    }
+    return reply.ok ? "OK" : "E01";
+}
+
+std::string Session::memory_read(std::string_view arguments) {
+    const auto range = address_length(arguments);
+    if (!range || range->second > kPacketSize / 2) {
+        return "E01";
+    }
+    const auto bytes = memory_.read(range->first, range->second);
+    return bytes ? hex_encode(*bytes) : "E01";
+}
+
+std::string Session::memory_write(std::string_view arguments, bool binary) {
+    const auto colon = arguments.find(':');
+    const auto range =
+        colon == std::string_view::npos ? std::nullopt : address_length(arguments.substr(0, colon));
+    if (!range) {
+        return "E01";
+    }
+    const std::string_view data = arguments.substr(colon + 1);
+    std::vector<std::uint8_t> bytes;
+    if (binary) {
+        bytes.assign(data.begin(), data.end());
+    } else if (const auto decoded = hex_decode(data)) {
+        bytes = *decoded;
+    } else {
+        return "E01";
+    }
+    if (bytes.size() != range->second) {
+        return "E01";
+    }
+    return bytes.empty() || memory_.write(range->first, bytes) ? "OK" : "E01";
+}
+
+std::string Session::point(std::string_view arguments, bool insert) {
+    // TYPE,ADDR,KIND: 0 software and 1 hardware breakpoint, 2 write, 3 read, 4 access watchpoint.
+    const auto comma = arguments.find(',');
+    if (comma != 1 || arguments.front() < '0' || arguments.front() > '4') {
+        return "";
+    }
+    const auto range = address_length(arguments.substr(comma + 1));
+    if (!range) {
+        return "E01";
+    }
+    const auto [address, kind] = *range;
+    const int type = arguments.front() - '0';
+    if (type <= 1) {
+        if (!insert) {
+            emulator_.remove_breakpoint(address);
+            return "OK";
+        }
+        return emulator_.add_breakpoint(address) ? "OK" : "E01";
+    }
+    const emu::WatchKind watch = type == 2   ? emu::WatchKind::Write
+                                 : type == 3 ? emu::WatchKind::Read
+                                             : emu::WatchKind::Access;
+    if (!insert) {
+        emulator_.remove_watchpoint(address, kind, watch);
+        return "OK";
+    }
+    return emulator_.add_watchpoint(address, kind, watch) ? "OK" : "E01";
+}
+
+std::string Session::stop_reply(unsigned signal, std::string_view reason) {
+    std::string reply = "T" + two_hex(signal) + two_hex(kPcNumber) + ":" +
+                        hex_little_endian(emulator_.pc(), 4) + ";";
+    reply += reason;
+    return reply;
+}
+
+std::string Session::resume(bool step, std::string_view address) {
+    if (!address.empty()) {
+        if (const auto pc = parse_hex_word(address)) {
+            emulator_.set_pc(*pc);
+        }
+    }
+    emulator_.set_single_step(step);
+    emulator_.set_attention([this] { return connection_.interrupt_waiting(); });
+    const emu::RunEnd end = emulator_.run_until(plan_.deadline_cycle, plan_.finish);
+    emulator_.set_single_step(false);
+    emulator_.set_attention(nullptr);
+    switch (end) {
+        case emu::RunEnd::DebugStop: {
+            const emu::DebugStop& stop = emulator_.debug_stop();
+            if (stop.kind == emu::DebugStop::Kind::Attention) {
+                last_stop_ = stop_reply(kSigInt);
+            } else if (stop.kind == emu::DebugStop::Kind::Watchpoint) {
+                const char* name = stop.watch == emu::WatchKind::Write  ? "watch"
+                                   : stop.watch == emu::WatchKind::Read ? "rwatch"
+                                                                        : "awatch";
+                last_stop_ =
+                    stop_reply(kSigTrap, std::string(name) + ":" +
+                                             emu::hex_word(stop.watch_address).substr(2) + ";");
+            } else {
+                last_stop_ = stop_reply(kSigTrap);
+            }
+            return last_stop_;
+        }
+        case emu::RunEnd::Fault: {
+            const emu::Fault& fault = *emulator_.fault();
+            emulator_.set_pc(fault.pc);
+            std::ostringstream report;
+            emulator_.write_fault_report(report);
+            connection_.send("O" + hex_encode(report.str()));
+            last_stop_ = stop_reply(signal_of(fault.kind));
+            return last_stop_;
+        }
+        case emu::RunEnd::Interrupted:
+            connection_.send("X" + two_hex(kSigInt));
+            end_ = SessionEnd{emu::RunEnd::Interrupted};
+            return "";
+        case emu::RunEnd::Deadline:
+        case emu::RunEnd::Returned:
+        case emu::RunEnd::Reached:
+            break;
+    }
+    connection_.send("W00");
+    end_ = SessionEnd{emu::RunEnd::Deadline};
+    return "";
+}
+
+SessionEnd Session::run_on_alone() {
+    emulator_.clear_debug_points();
+    return {emulator_.run_until(plan_.deadline_cycle, plan_.finish)};
+}
+
+}  // namespace
+
+SessionEnd serve(Connection& connection, emu::Emulator& emulator, sim::Board& board,
+                 const RunPlan& plan, std::ostream& log) {
+    return Session(connection, emulator, board, plan, log).serve();
+}
+
+}  // namespace gdb

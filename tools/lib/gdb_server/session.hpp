@@ -1,0 +1,39 @@
+// One GDB session over the emulated image: GDB finds the image held where the emulator stands
+// (the reset entry for a fresh run) and drives it with the remote protocol's packets: registers
+// (registers.hpp), memory (target_memory.hpp), breakpoints and watchpoints, step, continue,
+// interrupt, detach, kill and monitor commands (monitor.hpp). Simulated time moves only while the
+// image runs. A fault the emulator reports stops the image at the faulting instruction with a
+// signal (SIGSEGV for a bad address or jump, SIGBUS for a register access the chip refuses, SIGILL
+// for an instruction it cannot execute, SIGABRT for a fault handler entered), its report shown in
+// GDB; continuing from there only reports it again.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+
+#include "sim/board.hpp"
+#include "tools/lib/emulator/emulator.hpp"
+#include "tools/lib/gdb_server/connection.hpp"
+
+namespace gdb {
+
+// How the run ends when nobody stops it (the runner's deadline and finish, see
+// Emulator::run_until).
+struct RunPlan {
+    std::uint64_t deadline_cycle = 0;
+    emu::RunFinish finish;
+};
+
+struct SessionEnd {
+    // Deadline: the run reached its end (GDB was told the program exited, or had detached);
+    // Fault: the image stopped at a fault and GDB detached or killed it; Interrupted: a signal
+    // (Ctrl-C) ended the run, or GDB killed it.
+    emu::RunEnd run_end;
+    bool killed = false;  // GDB's kill request ended the run
+};
+
+// Serves `connection` until the run ends; `log` receives a line when GDB detaches or kills.
+SessionEnd serve(Connection& connection, emu::Emulator& emulator, sim::Board& board,
+                 const RunPlan& plan, std::ostream& log);
+
+}  // namespace gdb
