@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "sim/board.hpp"
-#include "sim/vcd_writer.hpp"
+#include "tools/lib/cli/board_tracing.hpp"
 #include "tools/lib/cli/memory_images.hpp"
 #include "tools/lib/cli/picture_scale.hpp"
 #include "tools/lib/cli/progress.hpp"
@@ -35,11 +35,10 @@ constexpr std::uint64_t kLatestFinish = sim::Clock::kHz;
 // The board's trace that the options ask for, before the run starts; false with a message on `err`
 // when it cannot be set up.
 bool attach_trace(sim::Board& board, const cli::RunOptions& options,
-                  std::unique_ptr<sim::VcdWriter>& vcd, std::ostream& err) {
+                  std::unique_ptr<cli::BoardTracing>& vcd, std::ostream& err) {
     if (options.vcd) {
         std::string error;
-        vcd = sim::VcdWriter::open(*options.vcd, board.clock, board.port_g, board.port_k,
-                                   board.port_a, &error);
+        vcd = cli::BoardTracing::open(board, *options.vcd, options.trace, error);
         if (!vcd) {
             err << "opterm-emu: cannot write the bus trace: " << error << "\n";
             return false;
@@ -49,14 +48,14 @@ bool attach_trace(sim::Board& board, const cli::RunOptions& options,
 }
 
 // Saves the memory images, closes the trace and writes the panel; false with a message on `err`.
-bool write_outputs(sim::Board& board, const cli::RunOptions& options, sim::VcdWriter* vcd,
+bool write_outputs(sim::Board& board, const cli::RunOptions& options, cli::BoardTracing* vcd,
                    std::ostream& err) {
     if (const std::string unsaved = board.save_images(); !unsaved.empty()) {
         err << "opterm-emu: " << unsaved << "\n";
         return false;
     }
     std::string error;
-    if (vcd != nullptr && !vcd->close(&error)) {
+    if (vcd != nullptr && !vcd->close(error)) {
         err << "opterm-emu: cannot write the bus trace: " << error << "\n";
         return false;
     }
@@ -132,7 +131,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
         refused != 0) {
         return refused;
     }
-    std::unique_ptr<sim::VcdWriter> vcd;
+    std::unique_ptr<cli::BoardTracing> vcd;
     if (!attach_trace(*board, *options, vcd, err)) {
         return 1;
     }

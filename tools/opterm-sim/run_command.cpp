@@ -10,7 +10,7 @@
 #include "firmware/startup/startup.hpp"
 #include "sim/board.hpp"
 #include "sim/runner.hpp"
-#include "sim/vcd_writer.hpp"
+#include "tools/lib/cli/board_tracing.hpp"
 #include "tools/lib/cli/bus_fault_report.hpp"
 #include "tools/lib/cli/memory_images.hpp"
 #include "tools/lib/cli/picture_scale.hpp"
@@ -49,11 +49,10 @@ int run_command(const RunOptions& given, std::ostream& out, std::ostream& err) {
         refused != 0) {
         return refused;
     }
-    std::unique_ptr<sim::VcdWriter> vcd;
+    std::unique_ptr<BoardTracing> vcd;
     if (options.vcd) {
         std::string error;
-        vcd = sim::VcdWriter::open(*options.vcd, board->clock, board->port_g, board->port_k,
-                                   board->port_a, &error);
+        vcd = BoardTracing::open(*board, *options.vcd, options.trace, error);
         if (!vcd) {
             err << "opterm-sim: cannot write the bus trace: " << error << "\n";
             return 1;
@@ -76,7 +75,7 @@ int run_command(const RunOptions& given, std::ostream& out, std::ostream& err) {
     }
 
     std::string error;
-    if (vcd && !vcd->close(&error)) {
+    if (vcd && !vcd->close(error)) {
         err << "opterm-sim: cannot write the bus trace: " << error << "\n";
         return 1;
     }
