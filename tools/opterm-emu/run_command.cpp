@@ -117,9 +117,6 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
 
     const cli::StopOnSignals stop_on_signals;
     auto board = std::make_unique<sim::Board>();
-    if (uart_input) {
-        cli::stream_to_uart(board->uart0, uart_input);
-    }
     const auto emulator = Emulator::create(*board, *image, error);
     if (!emulator) {
         err << "opterm-emu run: cannot load the image: " << error << "\n";
@@ -134,6 +131,11 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     std::unique_ptr<cli::BoardTracing> vcd;
     if (!attach_trace(*board, *options, vcd, err)) {
         return 1;
+    }
+
+    // The trace sees the receive line from its first start bit on.
+    if (uart_input) {
+        cli::stream_to_uart(board->uart0, uart_input);
     }
 
     auto progress = cli::start_progress(board->clock, options->seconds, options->progress, err);

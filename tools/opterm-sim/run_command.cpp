@@ -40,9 +40,6 @@ int run_command(const RunOptions& given, std::ostream& out, std::ostream& err) {
     const StopOnSignals stop_on_signals;
     sim::set_vector_table(g_pfnVectors.handlers.data(), g_pfnVectors.handlers.size());
     auto board = std::make_unique<sim::Board>();
-    if (uart_input) {
-        stream_to_uart(board->uart0, uart_input);
-    }
     if (const int refused = attach_memory_images(
             *board, {options.fram_image, options.flash_image, options.image_snapshot}, "opterm-sim",
             err);
@@ -57,6 +54,11 @@ int run_command(const RunOptions& given, std::ostream& out, std::ostream& err) {
             err << "opterm-sim: cannot write the bus trace: " << error << "\n";
             return 1;
         }
+    }
+
+    // The trace sees the receive line from its first start bit on.
+    if (uart_input) {
+        stream_to_uart(board->uart0, uart_input);
     }
 
     auto progress = start_progress(board->clock, options.seconds, options.progress, err);
