@@ -142,6 +142,9 @@ void I2cMaster::command(std::uint32_t value) {
 }
 
 void I2cMaster::emit(EventKind kind, std::uint8_t byte, bool ack, std::uint64_t periods) {
+    if (trace_ != nullptr) {
+        put_wave(kind, byte, ack, wire_time_);
+    }
     wire_time_ += periods * scl_period_cycles();
     log_.push_back(BusEvent{kind, byte, ack, wire_time_});
 }
@@ -186,6 +189,65 @@ void I2cMaster::stop() {
     }
     holds_bus_ = false;
     addressed_ = nullptr;
+}
+
+void I2cMaster::trace_to(WireSink* sink, Wire scl, Wire sda) {
+    trace_ = sink;
+    scl_wire_ = scl;
+    sda_wire_ = sda;
+    if (trace_ != nullptr) {
+        const std::uint64_t now = Clock::nanoseconds(clock_.now());
+        trace_->edge(scl_wire_, scl_, now);
+        trace_->edge(sda_wire_, sda_, now);
+    }
+}
+
+void I2cMaster::put_line(bool clock_line, bool level, std::uint64_t cycle) {
+    bool& state = clock_line ? scl_ : sda_;
+    if (state != level) {
+        state = level;
+        trace_->edge(clock_line ? scl_wire_ : sda_wire_, level, Clock::nanoseconds(cycle));
+    }
+}
+
+// One event's levels over its clock periods from `start`. A period of 20 units: SCL low for 12
+// (data changes at 6), high for 8.
+void I2cMaster::put_wave(EventKind kind, std::uint8_t byte, bool ack, std::uint64_t start) {
+    const std::uint64_t unit = scl_period_cycles() / 20;
+    const std::uint64_t period = 20 * unit;
+    constexpr bool kScl = true;
+    constexpr bool kSda = false;
+    switch (kind) {
+        case EventKind::Start:
+            put_line(kScl, true, start);
+            put_line(kSda, true, start);
+            put_line(kSda, false, start + 10 * unit);
+            put_line(kScl, false, start + period);
+            return;
+        case EventKind::RepeatedStart:
+            put_line(kSda, true, start + 6 * unit);
+            put_line(kScl, true, start + 12 * unit);
+            put_line(kSda, false, start + 16 * unit);
+            put_line(kScl, false, start + period);
+            return;
+        case EventKind::Stop:
+            put_line(kSda, false, start + 6 * unit);
+            put_line(kScl, true, start + 12 * unit);
+            put_line(kSda, true, start + 16 * unit);
+            return;
+        case EventKind::AddressByte:
+        case EventKind::DataWrite:
+        case EventKind::DataRead:
+            break;
+    }
+    // Eight bits, most significant first, then the acknowledge (low) or not (high).
+    for (unsigned bit = 0; bit < kBytePeriods; ++bit) {
+        const std::uint64_t at = start + bit * period;
+        const bool level = bit < 8 ? ((byte >> (7 - bit)) & 1u) != 0 : !ack;
+        put_line(kSda, level, at + 6 * unit);
+        put_line(kScl, true, at + 12 * unit);
+        put_line(kScl, false, at + period);
+    }
 }
 
 }  // namespace sim

@@ -33,6 +33,7 @@
 #include "sim/clock.hpp"
 #include "sim/i2c_device.hpp"
 #include "sim/peripheral.hpp"
+#include "sim/trace_wires.hpp"
 
 namespace sim {
 
@@ -114,6 +115,13 @@ class I2cMaster final : public Peripheral {
     // and every command is ignored until the fault is switched off.
     void set_stuck_busy(bool stuck) { stuck_busy_ = stuck; }
 
+    // Puts the bus's clock and data levels on `scl` and `sda` of `sink` (nullptr: no more): a
+    // START lowers SDA in the middle of a clock period, each bit sets SDA in the middle of the
+    // clock's low phase (6 of the period's 10 phases) and holds it while SCL is high, a repeated
+    // START raises both lines and lowers SDA while SCL is high, a STOP raises SDA while SCL is
+    // high. Both lines idle high (the board's pull-ups).
+    void trace_to(WireSink* sink, Wire scl, Wire sda);
+
     // Commands that did nothing (master off, controller busy, or not valid in the bus state).
     std::uint64_t ignored_commands() const { return ignored_commands_; }
 
@@ -133,6 +141,8 @@ class I2cMaster final : public Peripheral {
     bool address(std::uint8_t address_byte);
     void transfer_byte(bool master_acks);
     void stop();
+    void put_wave(EventKind kind, std::uint8_t byte, bool ack, std::uint64_t start);
+    void put_line(bool clock_line, bool level, std::uint64_t cycle);
 
     const Clock& clock_;
     std::vector<I2cDevice*> devices_;
@@ -154,6 +164,12 @@ class I2cMaster final : public Peripheral {
     std::uint64_t done_at_ = 0;    // the running command is over on the wire at this cycle
     std::uint64_t wire_time_ = 0;  // end of the last event put on the wire by the running command
     std::optional<Pending> pending_;  // results the running command delivers once over
+
+    WireSink* trace_ = nullptr;
+    Wire scl_wire_ = Wire::PE4;
+    Wire sda_wire_ = Wire::PE5;
+    bool scl_ = true;  // the levels last put on the traced wires
+    bool sda_ = true;
 
     bool stuck_busy_ = false;
     std::uint64_t ignored_commands_ = 0;

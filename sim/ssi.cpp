@@ -172,6 +172,13 @@ void Ssi::start_frame_if_ready() {
     on_wire_ = transmit_.front();
     transmit_.pop_front();
     shifting_ = true;
+    if (trace_ != nullptr) {
+        traced_frame_ = true;
+        frame_start_ = clock_.now();
+        traced_cycles_ = cycles;
+        trace_->hold(receive_wire_, Clock::nanoseconds(frame_start_));
+        put_bits(transmit_wire_, transmit_level_, on_wire_, true);
+    }
     clock_.schedule_at(clock_.now() + cycles, [this] { finish_frame(); });
 }
 
@@ -179,6 +186,12 @@ void Ssi::finish_frame() {
     shifting_ = false;
     ++stats_.frames;
     const std::uint16_t received = exchange_on_wire(on_wire_);
+    if (traced_frame_ && trace_ != nullptr) {
+        put_bits(receive_wire_, receive_level_, received, false);
+        put_line(receive_wire_, receive_level_, true, static_cast<double>(clock_.now()));
+        trace_->release(receive_wire_);
+    }
+    traced_frame_ = false;
     if (receive_.size() < kFifoDepth) {
         receive_.push_back(received);
     } else {
@@ -291,6 +304,52 @@ void Ssi::chip_select_changed(Slot& slot, bool selected) {
         transactions_.push_back(std::move(slot.open));
     }
     slot.open = Transaction{};
+}
+
+void Ssi::trace_to(WireSink* sink, Wire clock, Wire transmit, Wire receive) {
+    if (trace_ != nullptr && traced_frame_) {
+        trace_->release(receive_wire_);
+    }
+    trace_ = sink;
+    traced_frame_ = false;
+    clock_wire_ = clock;
+    transmit_wire_ = transmit;
+    receive_wire_ = receive;
+    if (trace_ != nullptr) {
+        const std::uint64_t now = Clock::nanoseconds(clock_.now());
+        trace_->edge(clock_wire_, clock_level_, now);
+        trace_->edge(transmit_wire_, transmit_level_, now);
+        trace_->edge(receive_wire_, receive_level_, now);
+    }
+}
+
+void Ssi::put_line(Wire wire, bool& state, bool level, double cycle) {
+    if (state != level) {
+        state = level;
+        trace_->edge(wire, level, ns_at_cycle(cycle));
+    }
+}
+
+// The bits of `word` on `wire` over the frame that started at frame_start_, with the clock's
+// pulses when `with_clock`.
+void Ssi::put_bits(Wire wire, bool& state, std::uint16_t word, bool with_clock) {
+    const unsigned bits = data_bits();
+    const double bit_time = static_cast<double>(traced_cycles_) / bits;
+    const double start = static_cast<double>(frame_start_);
+    const bool idle = (cr0_ & ssi_reg::CR0_SPO) != 0;
+    const bool second_edge = (cr0_ & ssi_reg::CR0_SPH) != 0;
+    if (with_clock) {
+        put_line(clock_wire_, clock_level_, idle, start);
+    }
+    for (unsigned bit = 0; bit < bits; ++bit) {
+        const double at = start + bit * bit_time;
+        const bool level = ((word >> (bits - 1 - bit)) & 1u) != 0;
+        put_line(wire, state, level, second_edge ? at + bit_time / 2 : at);
+        if (with_clock) {
+            put_line(clock_wire_, clock_level_, !idle, at + bit_time / 2);
+            put_line(clock_wire_, clock_level_, idle, at + bit_time);
+        }
+    }
 }
 
 }  // namespace sim

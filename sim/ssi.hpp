@@ -27,6 +27,7 @@
 #include "sim/gpio_port.hpp"
 #include "sim/peripheral.hpp"
 #include "sim/spi_device.hpp"
+#include "sim/trace_wires.hpp"
 
 namespace sim {
 
@@ -116,6 +117,13 @@ class Ssi final : public Peripheral, public PinListener {
     };
     const Stats& stats() const { return stats_; }
 
+    // Puts the clock, transmit and receive levels of each frame on `sink` (nullptr: no more): the
+    // clock idles at SPO and makes one pulse per bit, bits go out most significant first, set at
+    // the start of their bit time (SPH 0) or at the clock's first edge (SPH 1). The receive line
+    // carries what the chips drove, known at the frame's end; the transmit line keeps its last
+    // bit and the receive line idles high between frames.
+    void trace_to(WireSink* sink, Wire clock, Wire transmit, Wire receive);
+
     bool enabled() const { return (cr1_ & ssi_reg::CR1_SSE) != 0; }
     bool busy() const { return shifting_ || !transmit_.empty(); }
     // The bit rate the registers give now, in bit/s (0 when they give no bit clock).
@@ -140,6 +148,8 @@ class Ssi final : public Peripheral, public PinListener {
     std::uint16_t exchange_on_wire(std::uint16_t word);
     void chip_select_changed(Slot& slot, bool selected);
     std::uint32_t raw_interrupts() const;
+    void put_bits(Wire wire, bool& state, std::uint16_t word, bool with_clock);
+    void put_line(Wire wire, bool& state, bool level, double cycle);
 
     Clock& clock_;
     std::function<std::uint32_t()> system_clock_hz_;
@@ -160,6 +170,17 @@ class Ssi final : public Peripheral, public PinListener {
     std::deque<std::uint16_t> receive_;
     bool shifting_ = false;
     std::uint16_t on_wire_ = 0;
+
+    WireSink* trace_ = nullptr;
+    Wire clock_wire_ = Wire::PD0;
+    Wire transmit_wire_ = Wire::PD3;
+    Wire receive_wire_ = Wire::PD2;
+    bool clock_level_ = false;  // the levels last put on the traced wires
+    bool transmit_level_ = false;
+    bool receive_level_ = true;
+    bool traced_frame_ = false;        // the frame on the wire has its clock and transmit bits out
+    std::uint64_t frame_start_ = 0;    // cycle at which it started
+    std::uint64_t traced_cycles_ = 0;  // and its length
 
     std::vector<Transaction> transactions_;
     Stats stats_;

@@ -118,6 +118,11 @@ void Uart::schedule_next_host_byte() {
     }
     host_sending_ = true;
     ++counts_.sent;
+    if (trace_ != nullptr) {
+        const double bit = static_cast<double>(Clock::kHz) / host_queue_.front().baud;
+        put_frame(receive_wire_, receive_level_, host_queue_.front().byte, FrameFormat{},
+                  host_line_free_, bit);
+    }
     host_line_free_ += kHostFrameBits * static_cast<double>(Clock::kHz) /
                        static_cast<double>(host_queue_.front().baud);
     clock_.schedule_at(cycle_at(host_line_free_), [this] {
@@ -220,7 +225,48 @@ void Uart::transmit(std::uint8_t byte) {
         return;
     }
     const std::uint64_t start = tx_done_.empty() ? clock_.now() : tx_done_.back();
+    if (trace_ != nullptr) {
+        const FrameFormat format{5 + ((lcrh_ >> LCRH_WLEN_SHIFT) & 0x3u), (lcrh_ & LCRH_PEN) != 0,
+                                 (lcrh_ & LCRH_EPS) != 0, (lcrh_ & LCRH_STP2) != 0 ? 2u : 1u};
+        put_frame(transmit_wire_, transmit_level_, byte, format, static_cast<double>(start), *bit);
+    }
     tx_done_.push_back(start + cycle_at(frame_bits() * *bit));
+}
+
+// ---- the trace of the lines ----
+
+void Uart::trace_to(WireSink* sink, Wire transmit, Wire receive) {
+    trace_ = sink;
+    transmit_wire_ = transmit;
+    receive_wire_ = receive;
+    if (trace_ != nullptr) {
+        const std::uint64_t now = Clock::nanoseconds(clock_.now());
+        trace_->edge(transmit_wire_, transmit_level_, now);
+        trace_->edge(receive_wire_, receive_level_, now);
+    }
+}
+
+// Start bit (low), the data bits least significant first, the parity bit, the stop bits (high).
+void Uart::put_frame(Wire wire, bool& state, std::uint8_t byte, FrameFormat format, double start,
+                     double bit) {
+    auto put = [&](bool level, unsigned position) {
+        if (state != level) {
+            state = level;
+            trace_->edge(wire, level, ns_at_cycle(start + position * bit));
+        }
+    };
+    put(false, 0);
+    unsigned ones = 0;
+    for (unsigned i = 0; i < format.data_bits; ++i) {
+        const bool level = ((byte >> i) & 1u) != 0;
+        ones += level ? 1 : 0;
+        put(level, 1 + i);
+    }
+    unsigned position = 1 + format.data_bits;
+    if (format.parity) {
+        put(format.even ? (ones % 2) != 0 : (ones % 2) == 0, position++);
+    }
+    put(true, position);
 }
 
 // ---- registers ----

@@ -41,6 +41,7 @@
 #include "sim/nvic.hpp"
 #include "sim/peripheral.hpp"
 #include "sim/sysctl.hpp"
+#include "sim/trace_wires.hpp"
 
 namespace sim {
 
@@ -69,6 +70,7 @@ inline constexpr std::uint32_t FR_TXFF = 1u << 5;
 inline constexpr std::uint32_t FR_RXFF = 1u << 6;
 inline constexpr std::uint32_t FR_TXFE = 1u << 7;
 inline constexpr std::uint32_t LCRH_PEN = 1u << 1;
+inline constexpr std::uint32_t LCRH_EPS = 1u << 2;
 inline constexpr std::uint32_t LCRH_STP2 = 1u << 3;
 inline constexpr std::uint32_t LCRH_FEN = 1u << 4;
 inline constexpr std::uint32_t LCRH_WLEN_SHIFT = 5;
@@ -143,6 +145,12 @@ class Uart final : public Peripheral {
         std::uint64_t taken = 0;           // read from DR by the firmware
     };
     const ReceiveCounts& receive_counts() const { return counts_; }
+    // Puts the frames on `transmit` (what the firmware sends, in its line format at its baud rate)
+    // and `receive` (what the host's terminal sends, 8N1 at its own rate) of `sink` (nullptr: no
+    // more); both lines idle high. A frame's levels are put when its byte is queued, from the time
+    // its start bit begins.
+    void trace_to(WireSink* sink, Wire transmit, Wire receive);
+
     // Whether the UART and its receiver were ever both enabled (CTL.UARTEN and RXE).
     bool receiver_was_enabled() const { return receiver_was_enabled_; }
 
@@ -160,6 +168,14 @@ class Uart final : public Peripheral {
     void transmit(std::uint8_t byte);
     std::size_t transmit_pending();
     void update_line();
+    struct FrameFormat {
+        unsigned data_bits = 8;
+        bool parity = false;
+        bool even = false;
+        unsigned stop_bits = 1;
+    };
+    void put_frame(Wire wire, bool& state, std::uint8_t byte, FrameFormat format, double start,
+                   double bit);
 
     Clock& clock_;
     const SysCtl& sysctl_;
@@ -191,6 +207,12 @@ class Uart final : public Peripheral {
     HostStream host_stream_;
     std::uint32_t host_stream_baud_ = kHostBaud;
     double host_line_free_ = 0;  // cycle at which the host's line is free for the next byte
+
+    WireSink* trace_ = nullptr;
+    Wire transmit_wire_ = Wire::PA1;
+    Wire receive_wire_ = Wire::PA0;
+    bool transmit_level_ = true;  // the levels last put on the traced wires
+    bool receive_level_ = true;
 
     std::deque<std::uint64_t> tx_done_;  // cycle at which each byte still on its way has gone
     std::vector<std::uint8_t> transmitted_;

@@ -1,5 +1,6 @@
 #include "sim/vcd_writer.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -10,24 +11,17 @@ namespace sim {
 
 namespace {
 
-constexpr std::size_t kBufferLimit = 1 << 16;
+constexpr std::size_t kVcdBufferLimit = 1 << 16;
 
-// Wire names in bit order of VcdWriter::wires_now(); each wire's identifier code is '!' + its
-// index.
-constexpr const char* kWireNames[VcdWriter::kWireCount] = {
-    "PG0", "PG1", "PG2", "PG3", "PG4", "PG5", "PG6", "PG7", "PK0", "PK1", "PK2", "PK3", "PA6"};
-
-constexpr char identifier(int wire) {
-    return static_cast<char>('!' + wire);
+// Each wire's identifier code is '!' + its position in sim::Wire.
+constexpr char vcd_identifier(Wire wire) {
+    return static_cast<char>('!' + static_cast<int>(wire));
 }
-
-constexpr std::uint8_t kControlPins = 0x0F;  // PK0..PK3
-constexpr std::uint8_t kResetPin = 0x40;     // PA6
 
 }  // namespace
 
-std::unique_ptr<VcdWriter> VcdWriter::open(const std::string& path, Clock& clock, GpioPort& data,
-                                           GpioPort& control, GpioPort& reset, std::string* error) {
+std::unique_ptr<VcdWriter> VcdWriter::open(const std::string& path, const Clock& clock,
+                                           WireSet wires, TraceWindow window, std::string* error) {
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) {
         std::error_code ec;
@@ -46,7 +40,7 @@ std::unique_ptr<VcdWriter> VcdWriter::open(const std::string& path, Clock& clock
         }
         return nullptr;
     }
-    std::unique_ptr<VcdWriter> writer(new VcdWriter(file, path, clock, data, control, reset));
+    std::unique_ptr<VcdWriter> writer(new VcdWriter(file, path, clock, wires, window));
     writer->write_header();
     if (error != nullptr) {
         error->clear();
@@ -54,98 +48,158 @@ std::unique_ptr<VcdWriter> VcdWriter::open(const std::string& path, Clock& clock
     return writer;
 }
 
-VcdWriter::VcdWriter(std::FILE* file, std::string path, Clock& clock, GpioPort& data,
-                     GpioPort& control, GpioPort& reset)
+VcdWriter::VcdWriter(std::FILE* file, std::string path, const Clock& clock, WireSet wires,
+                     TraceWindow window)
     : file_(file),
       path_(std::move(path)),
       clock_(clock),
-      data_(data),
-      control_(control),
-      reset_(reset) {
-    buffer_.reserve(kBufferLimit + 256);
-    data_.add_listener(*this);
-    control_.add_listener(*this);
-    reset_.add_listener(*this);
+      wires_(wires & kAllWires),
+      window_(window) {
+    buffer_.reserve(kVcdBufferLimit + 256);
+    std::fill(std::begin(holds_), std::end(holds_), UINT64_MAX);
+    // A window that starts before the trace is opened starts when it is opened.
+    time_ = Clock::nanoseconds(clock_.now());
+    window_.from_ns = std::max(window_.from_ns, time_);
 }
 
 VcdWriter::~VcdWriter() {
     close();
-    data_.remove_listener(*this);
-    control_.remove_listener(*this);
-    reset_.remove_listener(*this);
-}
-
-std::uint16_t VcdWriter::wires_now() const {
-    return static_cast<std::uint16_t>(data_.levels() | ((control_.levels() & kControlPins) << 8) |
-                                      ((reset_.levels() & kResetPin) != 0 ? 1u << 12 : 0u));
 }
 
 void VcdWriter::write_header() {
     append(
         "$date\n\tvirtual time from board power-up\n$end\n"
-        "$version\n\topterm-sim display bus trace\n$end\n"
-        "$comment\n\tPG0..PG7 data, PK0 write strobe, PK1 read strobe, PK2 address/data select, "
-        "PK3 chip select, PA6 reset (strobes, chip select and reset active low)\n$end\n"
-        "$timescale 1ns $end\n"
-        "$scope module display_bus $end\n");
-    for (int wire = 0; wire < kWireCount; ++wire) {
-        append(std::string("$var wire 1 ") + identifier(wire) + ' ' + kWireNames[wire] + " $end\n");
+        "$version\n\topterm board trace\n$end\n"
+        "$timescale 1ns $end\n");
+    WireSet declared = 0;
+    for (const WireGroup& group : wire_groups()) {
+        const WireSet shown = group.wires & wires_ & ~declared;
+        if (shown == 0) {
+            continue;
+        }
+        append(std::string("$comment\n\t") + group.legend + "\n$end\n");
+        append(std::string("$scope module ") + group.scope + " $end\n");
+        for (int w = 0; w < kWireCount; ++w) {
+            const auto wire = static_cast<Wire>(w);
+            if ((shown & wire_bit(wire)) != 0) {
+                append(std::string("$var wire 1 ") + vcd_identifier(wire) + ' ' +
+                       wire_name(wire).signal + " $end\n");
+            }
+        }
+        append("$upscope $end\n");
+        declared |= shown;
     }
-    append("$upscope $end\n$enddefinitions $end\n");
+    append("$enddefinitions $end\n");
+}
 
-    pending_time_ = Clock::nanoseconds(clock_.now());
-    pending_ = wires_now();
-    written_ = pending_;
-    append("#" + std::to_string(pending_time_) + "\n$dumpvars\n");
-    for (int wire = 0; wire < kWireCount; ++wire) {
-        const char line[] = {((pending_ >> wire) & 1u) != 0 ? '1' : '0', identifier(wire), '\n'};
-        append(line, sizeof line);
+// Edges at or before this time are final: models put no edge before the current time, nor
+// before a time from which they hold a wire.
+std::uint64_t VcdWriter::settled_ns() const {
+    return std::min(Clock::nanoseconds(clock_.now()), earliest_hold_);
+}
+
+void VcdWriter::edge(Wire wire, bool level, std::uint64_t ns) {
+    if (!open_ || (wires_ & wire_bit(wire)) == 0) {
+        return;
+    }
+    const std::uint64_t settled = settled_ns();
+    if (queue_.empty() && ns <= settled) {
+        apply(wire, level, ns);
+        return;
+    }
+    queue_.push(QueuedEdge{ns, order_++, wire, level});
+    drain(settled);
+}
+
+void VcdWriter::hold(Wire wire, std::uint64_t ns) {
+    holds_[static_cast<std::size_t>(wire)] = ns;
+    earliest_hold_ = std::min(earliest_hold_, ns);
+}
+
+void VcdWriter::release(Wire wire) {
+    holds_[static_cast<std::size_t>(wire)] = UINT64_MAX;
+    earliest_hold_ = *std::min_element(std::begin(holds_), std::end(holds_));
+    if (open_) {
+        drain(settled_ns());
+    }
+}
+
+void VcdWriter::drain(std::uint64_t limit_ns) {
+    while (!queue_.empty() && queue_.top().ns <= limit_ns) {
+        const QueuedEdge next = queue_.top();
+        queue_.pop();
+        apply(next.wire, next.level, next.ns);
+    }
+}
+
+void VcdWriter::apply(Wire wire, bool level, std::uint64_t ns) {
+    if (ns > window_.to_ns) {
+        return;
+    }
+    // An edge from before the time already reached (a model's slip) counts at that time.
+    ns = std::max(ns, time_);
+    if (ns != time_) {
+        flush_time();
+        time_ = ns;
+    }
+    if (!started_ && ns > window_.from_ns) {
+        start_dump();
+    }
+    if (level) {
+        levels_ |= wire_bit(wire);
+    } else {
+        levels_ &= ~wire_bit(wire);
+    }
+}
+
+// The dump proper begins at the window's start with every wire's level there.
+void VcdWriter::start_dump() {
+    started_ = true;
+    last_stamp_ = window_.from_ns;
+    append("#" + std::to_string(window_.from_ns) + "\n$dumpvars\n");
+    for (int w = 0; w < kWireCount; ++w) {
+        const auto wire = static_cast<Wire>(w);
+        if ((wires_ & wire_bit(wire)) != 0) {
+            const char line[] = {(levels_ & wire_bit(wire)) != 0 ? '1' : '0', vcd_identifier(wire),
+                                 '\n'};
+            append(line, sizeof line);
+        }
     }
     append("$end\n");
+    written_ = levels_;
 }
 
-void VcdWriter::pins_changed(PortId, std::uint8_t, std::uint8_t) {
-    if (!open_) {
+// Writes the net changes of the edges at time_.
+void VcdWriter::flush_time() {
+    const WireSet changed = (levels_ ^ written_) & wires_;
+    if (!started_ || changed == 0) {
         return;
     }
-    // Changes at one time are gathered and written together once time moves on, so every time
-    // stamp appears once and only the net change of each wire is written.
-    const std::uint64_t now = Clock::nanoseconds(clock_.now());
-    if (now != pending_time_) {
-        flush_pending();
-        pending_time_ = now;
-    }
-    pending_ = wires_now();
-}
-
-void VcdWriter::flush_pending() {
-    const auto changed = static_cast<std::uint16_t>(pending_ ^ written_);
-    if (changed == 0) {
-        return;
-    }
-    char line[32];
+    char stamp[32];
     const int length =
-        std::snprintf(line, sizeof line, "#%llu\n", static_cast<unsigned long long>(pending_time_));
-    append(line, static_cast<std::size_t>(length));
-    for (int wire = 0; wire < kWireCount; ++wire) {
-        if (((changed >> wire) & 1u) != 0) {
-            const char change[] = {((pending_ >> wire) & 1u) != 0 ? '1' : '0', identifier(wire),
-                                   '\n'};
-            append(change, sizeof change);
+        std::snprintf(stamp, sizeof stamp, "#%llu\n", static_cast<unsigned long long>(time_));
+    append(stamp, static_cast<std::size_t>(length));
+    last_stamp_ = time_;
+    for (int w = 0; w < kWireCount; ++w) {
+        const auto wire = static_cast<Wire>(w);
+        if ((changed & wire_bit(wire)) != 0) {
+            const char line[] = {(levels_ & wire_bit(wire)) != 0 ? '1' : '0', vcd_identifier(wire),
+                                 '\n'};
+            append(line, sizeof line);
             ++changes_written_;
         }
     }
-    written_ = pending_;
+    written_ = levels_;
 }
 
 void VcdWriter::append(const char* text, std::size_t length) {
     buffer_.append(text, length);
-    if (buffer_.size() >= kBufferLimit) {
-        drain();
+    if (buffer_.size() >= kVcdBufferLimit) {
+        write_buffer();
     }
 }
 
-void VcdWriter::drain() {
+void VcdWriter::write_buffer() {
     if (buffer_.empty()) {
         return;
     }
@@ -158,9 +212,24 @@ void VcdWriter::drain() {
 
 bool VcdWriter::close(std::string* error) {
     if (open_) {
+        drain(UINT64_MAX);
+        const std::uint64_t end_ns = std::max(Clock::nanoseconds(clock_.now()), time_);
+        if (!started_ && end_ns >= window_.from_ns) {
+            start_dump();
+        }
+        flush_time();
+        if (!started_) {
+            append("$comment\n\tthe run ended at " + std::to_string(end_ns) +
+                   " ns, before the trace window\n$end\n");
+        } else if (window_.to_ns != UINT64_MAX) {
+            // The window's end, so that a viewer shows all of it.
+            const std::uint64_t last = std::min(window_.to_ns, end_ns);
+            if (last > last_stamp_) {
+                append("#" + std::to_string(last) + "\n");
+            }
+        }
         open_ = false;
-        flush_pending();
-        drain();
+        write_buffer();
         if (std::fclose(file_) != 0 && !failed_) {
             failed_ = true;
             failure_ = "cannot finish writing " + path_ + ": " + std::strerror(errno);

@@ -1,70 +1,103 @@
-// Records the display bus (PG0..PG7, PK0..PK3, PA6) as a Value Change Dump that waveform viewers
-// and logic-analyser software open: one 1-bit wire per pin, time in nanoseconds of virtual time.
-// The dump is streamed to its file through a buffer, so a long run costs disk space, not memory.
+// Writes the board's wires (sim/trace_wires.hpp) as a Value Change Dump that waveform viewers and
+// logic-analyser software open: one 1-bit wire per pin, grouped in one scope per bus, time in
+// nanoseconds of virtual time.
 //
-// The ports keep a plain pointer to their listeners and cannot forget one: the writer must stay
-// alive for as long as the ports it listens to change pins (in practice: as long as the board).
-// After close() it ignores every further change.
+// The dump is written while the run goes, through a 64 KB buffer: edges that the models put ahead
+// of the current time (the bits of a transfer under way) wait in a queue as long as that transfer,
+// so memory stays bounded however long the run. Edges at one time are written together, only the
+// net change of each wire. A window [from, to] limits what is written: the dump starts at `from`
+// with every wire's level there, and leaves out what comes after `to` (then it ends with a time
+// stamp at `to`, or at the end of the run when that comes first).
+//
+// The writer must outlive the models it listens to (sim::BoardTrace disconnects them). After
+// close() it ignores every further edge.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <queue>
 #include <string>
+#include <vector>
 
 #include "sim/clock.hpp"
-#include "sim/gpio_port.hpp"
+#include "sim/trace_wires.hpp"
 
 namespace sim {
 
-class VcdWriter final : public PinListener {
+struct TraceWindow {
+    std::uint64_t from_ns = 0;         // the dump starts here (or when it is opened, if later)
+    std::uint64_t to_ns = UINT64_MAX;  // and leaves out what comes after this
+};
+
+class VcdWriter final : public WireSink {
   public:
-    // Opens `path` (creating missing parent folders), writes the header and the levels the pins
-    // hold now, and registers the writer on the three ports. Returns nullptr with a message in
-    // `error` (if given) when the file cannot be created.
-    static std::unique_ptr<VcdWriter> open(const std::string& path, Clock& clock, GpioPort& data,
-                                           GpioPort& control, GpioPort& reset, std::string* error);
+    // Opens `path` (creating missing parent folders) and writes the declarations of `wires`.
+    // Returns nullptr with a message in `error` (if given) when the file cannot be created.
+    static std::unique_ptr<VcdWriter> open(const std::string& path, const Clock& clock,
+                                           WireSet wires, TraceWindow window, std::string* error);
 
     ~VcdWriter() override;
     VcdWriter(const VcdWriter&) = delete;
     VcdWriter& operator=(const VcdWriter&) = delete;
 
-    void pins_changed(PortId port, std::uint8_t before, std::uint8_t after) override;
+    void edge(Wire wire, bool level, std::uint64_t ns) override;
+    void hold(Wire wire, std::uint64_t ns) override;
+    void release(Wire wire) override;
 
-    // Writes what is still pending and closes the file. Returns false with a message in `error` (if
-    // given) when any write failed; later calls return the same result.
+    // Writes what is still queued (transfers under way are written to their end) and closes the
+    // file. Returns false with a message in `error` (if given) when any write failed; later calls
+    // return the same result.
     bool close(std::string* error = nullptr);
 
-    // Value changes written so far (one per pin and time), for reports.
+    // Value changes written so far (one per wire and time), for reports.
     std::uint64_t changes_written() const { return changes_written_; }
-
-    static constexpr int kWireCount = 13;
+    WireSet wires() const { return wires_; }
 
   private:
-    VcdWriter(std::FILE* file, std::string path, Clock& clock, GpioPort& data, GpioPort& control,
-              GpioPort& reset);
+    struct QueuedEdge {
+        std::uint64_t ns;
+        std::uint64_t order;
+        Wire wire;
+        bool level;
+        bool operator>(const QueuedEdge& other) const {
+            return ns != other.ns ? ns > other.ns : order > other.order;
+        }
+    };
 
-    // The 13 wires as bits of one word: PG0..PG7 = bits 0..7, PK0..PK3 = bits 8..11, PA6 = bit 12.
-    std::uint16_t wires_now() const;
+    VcdWriter(std::FILE* file, std::string path, const Clock& clock, WireSet wires,
+              TraceWindow window);
+
     void write_header();
-    void flush_pending();
+    void drain(std::uint64_t limit_ns);
+    void apply(Wire wire, bool level, std::uint64_t ns);
+    void start_dump();
+    void flush_time();
+    std::uint64_t settled_ns() const;
     void append(const char* text, std::size_t length);
     void append(const std::string& text) { append(text.data(), text.size()); }
-    void drain();
+    void write_buffer();
 
     std::FILE* file_;
     std::string path_;
-    Clock& clock_;
-    GpioPort& data_;
-    GpioPort& control_;
-    GpioPort& reset_;
+    const Clock& clock_;
+    WireSet wires_;
+    TraceWindow window_;
     std::string buffer_;
     bool open_ = true;
     bool failed_ = false;
     std::string failure_;
-    std::uint64_t pending_time_ = 0;  // ns of the changes not yet written
-    std::uint16_t pending_ = 0;       // the wires' levels at pending_time_
-    std::uint16_t written_ = 0;       // the wires' levels as the file states them
+
+    std::priority_queue<QueuedEdge, std::vector<QueuedEdge>, std::greater<>> queue_;
+    std::uint64_t order_ = 0;
+    std::uint64_t holds_[kWireCount];
+    std::uint64_t earliest_hold_ = UINT64_MAX;
+
+    bool started_ = false;          // the $dumpvars at the window's start is written
+    std::uint64_t time_ = 0;        // ns of the edges applied last
+    WireSet levels_ = 0;            // every wire's level after them
+    WireSet written_ = 0;           // the levels as the file states them
+    std::uint64_t last_stamp_ = 0;  // the last time stamp written
     std::uint64_t changes_written_ = 0;
 };
 

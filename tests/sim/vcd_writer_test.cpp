@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/board.hpp"
+#include "sim/board_trace.hpp"
 #include "tests/support/display_bus_driver.hpp"
 
 namespace {
@@ -37,6 +38,8 @@ std::string ns_text(std::uint64_t cycle) {  // 62.5 ns per cycle at 16 MHz
     return "#" + std::to_string(cycle * 625 / 10);
 }
 
+constexpr sim::WireSet kDisplayWires = 0x1FFF;  // PG0..PG7, PK0..PK3, PA6
+
 class VcdWriterTest : public ::testing::Test {
   protected:
     sim::Board board;
@@ -46,16 +49,18 @@ class VcdWriterTest : public ::testing::Test {
                     std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::path file = dir / "trace" / "bus.vcd";
     std::unique_ptr<sim::VcdWriter> vcd;
+    std::unique_ptr<sim::BoardTrace> connection;
 
     void SetUp() override {
         bus.power_up();  // lines idle: data 0x00, PK0..PK3 high, PA6 high
         fs::remove_all(dir);
         std::string error;
-        vcd = sim::VcdWriter::open(file.string(), board.clock, board.port_g, board.port_k,
-                                   board.port_a, &error);
+        vcd = sim::VcdWriter::open(file.string(), board.clock, kDisplayWires, {}, &error);
         ASSERT_NE(vcd, nullptr) << error;
+        connection = std::make_unique<sim::BoardTrace>(board, *vcd, kDisplayWires);
     }
     void TearDown() override {
+        connection.reset();
         vcd.reset();
         fs::remove_all(dir);
     }
@@ -151,8 +156,7 @@ TEST(VcdWriterOpen, UnwritablePathGivesNoWriterAndAMessage) {
     for (const fs::path& path : {dir / "plain_file" / "bus.vcd", dir}) {
         SCOPED_TRACE(path.string());
         std::string error;
-        EXPECT_EQ(sim::VcdWriter::open(path.string(), board.clock, board.port_g, board.port_k,
-                                       board.port_a, &error),
+        EXPECT_EQ(sim::VcdWriter::open(path.string(), board.clock, kDisplayWires, {}, &error),
                   nullptr);
         EXPECT_NE(error.find(dir.filename().string()), std::string::npos) << error;
     }

@@ -198,6 +198,59 @@ TEST(BadArguments, AreOneLineAndStatus2) {
     }
 }
 
+TEST(BadTraceChoices, AreOneLineAndStatus2) {
+    const BadInput cases[] = {
+        {"unknown group",
+         Tool::Sim,
+         {"run", "--vcd", "{dir}/t.vcd", "--trace", "display,i2c9"},
+         2,
+         "opterm-sim run: --trace: no group or pin 'i2c9' (groups: display, i2c2, i2c0, ssi1, "
+         "uart0, timers; or pins such as PE4)"},
+        {"empty name between commas",
+         Tool::Emu,
+         {"run", "{elf}", "--vcd", "{dir}/t.vcd", "--trace", "i2c2,,PE4"},
+         2,
+         "opterm-emu run: --trace: no group or pin ''"},
+        {"negative start",
+         Tool::Sim,
+         {"run", "--vcd", "{dir}/t.vcd", "--trace-from", "-1"},
+         2,
+         "opterm-sim run: --trace-from wants a number of simulated seconds from 0 to 86400, not "
+         "'-1'"},
+        {"end that is not a number",
+         Tool::Sim,
+         {"call", "--vcd", "{dir}/t.vcd", "--trace-to", "2s", "Init_SSI1"},
+         2,
+         "opterm-sim call: --trace-to wants a number of simulated seconds from 0 to 86400, not "
+         "'2s'"},
+        {"empty window",
+         Tool::Sim,
+         {"run", "--vcd", "{dir}/t.vcd", "--trace-from", "3", "--trace-to", "2.5"},
+         2,
+         "opterm-sim run: --trace-to 2.5 is not after --trace-from 3"},
+        {"window after the run",
+         Tool::Sim,
+         {"run", "--seconds", "5", "--vcd", "{dir}/t.vcd", "--trace-from", "5"},
+         2,
+         "opterm-sim run: --trace-from lies at or after the end of the run (--seconds)"},
+        {"a choice without a trace",
+         Tool::Sim,
+         {"run", "--trace", "i2c2"},
+         2,
+         "opterm-sim run: --trace, --trace-from and --trace-to choose what --vcd FILE records; "
+         "give --vcd"},
+        {"an option as the value",
+         Tool::Sim,
+         {"run", "--vcd", "{dir}/t.vcd", "--trace", "--trace-from", "1"},
+         2,
+         "opterm-sim run: option --trace needs a value, not the option '--trace-from'"},
+    };
+    const BadInputRun run("bad_trace_choices");
+    for (const BadInput& c : cases) {
+        run.expect(c);
+    }
+}
+
 TEST(BadImages, AreOneLineAndStatus1) {
     const BadInput cases[] = {
         {"image is a folder: run",

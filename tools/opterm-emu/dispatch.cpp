@@ -11,9 +11,9 @@ namespace {
 // One line per command; `screens` and `call` join here with files of their own.
 constexpr cli::Command kCommands[] = {
     {"run",
-     "run ELF [--seconds S] [--png FILE] [--scale 1..8] [--vcd FILE] [--uart-in FILE|-]\n"
-     "      [--fram-image F] [--flash-image F] [--image-snapshot] [--progress]\n"
-     "      [--gdb [HOST:]PORT [--gdb-allow-remote]]",
+     "run ELF [--seconds S] [--png FILE] [--scale 1..8] [--vcd FILE] [--trace GROUPS]\n"
+     "      [--trace-from S] [--trace-to S] [--uart-in FILE|-] [--fram-image F] [--flash-image F]\n"
+     "      [--image-snapshot] [--progress] [--gdb [HOST:]PORT [--gdb-allow-remote]]",
      "boot the image ELF from its reset vector on a fresh simulated board and run it for S\n"
      "seconds of simulated time (default 20; one processor cycle per instruction); once the\n"
      "main loop repaints, stop at the start of the next repaint (a finished frame, at most\n"
@@ -43,7 +43,8 @@ constexpr cli::Command kCommands[] = {
      screen_command},
     {"call",
      "call ELF OP [ARG...] [, OP [ARG...]]... [--fram-image F] [--flash-image F]\n"
-     "      [--image-snapshot] [--png FILE] [--scale 1..8] | call [ELF] --list",
+     "      [--image-snapshot] [--png FILE] [--scale 1..8] [--vcd FILE [--trace GROUPS]\n"
+     "      [--trace-from S] [--trace-to S]] | call [ELF] --list",
      "boot the image ELF to main, enter mcu_clock_init, then enter each firmware operation OP\n"
      "by its symbol with its numeric arguments (decimal or 0x hex); print what opterm-sim call\n"
      "prints (times at one cycle per instruction). A call that does not return within 120 s of\n"

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "sim/board.hpp"
-#include "sim/vcd_writer.hpp"
+#include "tools/lib/cli/board_tracing.hpp"
 #include "tools/lib/cli/memory_images.hpp"
 #include "tools/lib/cli/picture_scale.hpp"
 #include "tools/lib/cli/progress.hpp"
@@ -39,11 +39,10 @@ constexpr std::uint64_t kLatestFinish = sim::Clock::kHz;
 // The board's trace that the options ask for, before the run starts; false with a message on `err`
 // when it cannot be set up.
 bool attach_trace(sim::Board& board, const cli::RunOptions& options,
-                  std::unique_ptr<sim::VcdWriter>& vcd, std::ostream& err) {
+                  std::unique_ptr<cli::BoardTracing>& vcd, std::ostream& err) {
     if (options.vcd) {
         std::string error;
-        vcd = sim::VcdWriter::open(*options.vcd, board.clock, board.port_g, board.port_k,
-                                   board.port_a, &error);
+        vcd = cli::BoardTracing::open(board, *options.vcd, options.trace, error);
         if (!vcd) {
             err << "opterm-emu: cannot write the bus trace: " << error << "\n";
             return false;
@@ -53,14 +52,14 @@ bool attach_trace(sim::Board& board, const cli::RunOptions& options,
 }
 
 // Saves the memory images, closes the trace and writes the panel; false with a message on `err`.
-bool write_outputs(sim::Board& board, const cli::RunOptions& options, sim::VcdWriter* vcd,
+bool write_outputs(sim::Board& board, const cli::RunOptions& options, cli::BoardTracing* vcd,
                    std::ostream& err) {
     if (const std::string unsaved = board.save_images(); !unsaved.empty()) {
         err << "opterm-emu: " << unsaved << "\n";
         return false;
     }
     std::string error;
-    if (vcd != nullptr && !vcd->close(&error)) {
+    if (vcd != nullptr && !vcd->close(error)) {
         err << "opterm-emu: cannot write the bus trace: " << error << "\n";
         return false;
     }
@@ -155,9 +154,6 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
 
     const cli::StopOnSignals stop_on_signals;
     auto board = std::make_unique<sim::Board>();
-    if (uart_input) {
-        cli::stream_to_uart(board->uart0, uart_input);
-    }
     const auto emulator = Emulator::create(*board, *image, error);
     if (!emulator) {
         err << "opterm-emu run: cannot load the image: " << error << "\n";
@@ -169,9 +165,14 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
         refused != 0) {
         return refused;
     }
-    std::unique_ptr<sim::VcdWriter> vcd;
+    std::unique_ptr<cli::BoardTracing> vcd;
     if (!attach_trace(*board, *options, vcd, err)) {
         return 1;
+    }
+
+    // The trace sees the receive line from its first start bit on.
+    if (uart_input) {
+        cli::stream_to_uart(board->uart0, uart_input);
     }
 
     // A progress line would stand still while GDB holds the image: none with --gdb.

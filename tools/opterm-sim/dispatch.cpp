@@ -25,14 +25,18 @@ int run_run(const Args& args, std::ostream& out, std::ostream& err) {
 // One line per command; add a command here and in its own file.
 constexpr Command kCommands[] = {
     {"run",
-     "run [--seconds S] [--png FILE] [--scale 1..8] [--vcd FILE] [--uart-in FILE|-]\n"
-     "      [--fram-image F] [--flash-image F] [--image-snapshot] [--progress]",
+     "run [--seconds S] [--png FILE] [--scale 1..8] [--vcd FILE] [--trace GROUPS]\n"
+     "      [--trace-from S] [--trace-to S] [--uart-in FILE|-] [--fram-image F] [--flash-image F]\n"
+     "      [--image-snapshot] [--progress]",
      "reset the simulated board and run the firmware for S seconds of simulated time (default "
      "20),\n"
      "stopping at the first rest of the display bus after that (a finished frame, at most 1 s "
      "later);\n"
      "write the panel as a PNG (default out/sim/panel.png; --scale N makes each pixel N x N)\n"
-     "and, with --vcd, every level change of the display bus pins as a Value Change Dump; with\n"
+     "and, with --vcd, every level change of the board's bus pins as a Value Change Dump, written\n"
+     "as the run goes (--trace chooses groups display, i2c2, i2c0, ssi1, uart0, timers or pins\n"
+     "such as PE4, comma-separated, default all; --trace-from / --trace-to a window in simulated\n"
+     "seconds); with\n"
      "--uart-in, send the bytes of FILE (- for\n"
      "standard input; a FIFO or a terminal too) to UART0's receive line at 9600 baud, read as\n"
      "simulated time passes, one byte per frame when one is ready (the line idles otherwise, and\n"
@@ -72,10 +76,12 @@ constexpr Command kCommands[] = {
      screen_command},
     {"call",
      "call [--fram-image F] [--flash-image F] [--image-snapshot] [--png FILE] [--scale 1..8]\n"
+     "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S]]\n"
      "      OP [ARG...] [, OP [ARG...]]... | call --list",
      "reset the simulated board, run mcu_clock_init, then call each firmware operation OP with\n"
      "its numeric arguments (decimal or 0x hex); print per call its result in hex and the\n"
-     "simulated time it took; with --png, write the panel as a PNG at the end. The image files\n"
+     "simulated time it took; with --png, write the panel as a PNG at the end; --vcd and the\n"
+     "trace options as for run. The image files\n"
      "are used as by run. Ctrl-C or SIGTERM stops the call under way (exit status 130), the\n"
      "images and the picture are written. --list prints every operation with its argument\n"
      "ranges and what must be called first",

@@ -10,7 +10,7 @@
 #include "firmware/startup/startup.hpp"
 #include "sim/board.hpp"
 #include "sim/runner.hpp"
-#include "sim/vcd_writer.hpp"
+#include "tools/lib/cli/board_tracing.hpp"
 #include "tools/lib/cli/bus_fault_report.hpp"
 #include "tools/lib/cli/memory_images.hpp"
 #include "tools/lib/cli/picture_scale.hpp"
@@ -40,24 +40,25 @@ int run_command(const RunOptions& given, std::ostream& out, std::ostream& err) {
     const StopOnSignals stop_on_signals;
     sim::set_vector_table(g_pfnVectors.handlers.data(), g_pfnVectors.handlers.size());
     auto board = std::make_unique<sim::Board>();
-    if (uart_input) {
-        stream_to_uart(board->uart0, uart_input);
-    }
     if (const int refused = attach_memory_images(
             *board, {options.fram_image, options.flash_image, options.image_snapshot}, "opterm-sim",
             err);
         refused != 0) {
         return refused;
     }
-    std::unique_ptr<sim::VcdWriter> vcd;
+    std::unique_ptr<BoardTracing> vcd;
     if (options.vcd) {
         std::string error;
-        vcd = sim::VcdWriter::open(*options.vcd, board->clock, board->port_g, board->port_k,
-                                   board->port_a, &error);
+        vcd = BoardTracing::open(*board, *options.vcd, options.trace, error);
         if (!vcd) {
             err << "opterm-sim: cannot write the bus trace: " << error << "\n";
             return 1;
         }
+    }
+
+    // The trace sees the receive line from its first start bit on.
+    if (uart_input) {
+        stream_to_uart(board->uart0, uart_input);
     }
 
     auto progress = start_progress(board->clock, options.seconds, options.progress, err);
@@ -76,7 +77,7 @@ int run_command(const RunOptions& given, std::ostream& out, std::ostream& err) {
     }
 
     std::string error;
-    if (vcd && !vcd->close(&error)) {
+    if (vcd && !vcd->close(error)) {
         err << "opterm-sim: cannot write the bus trace: " << error << "\n";
         return 1;
     }

@@ -128,6 +128,7 @@ std::optional<CallOptions> parse_call(const Args& args, std::string& error) {
         std::optional<std::string>* option = arg == "--fram-image"    ? &options.fram_image
                                              : arg == "--flash-image" ? &options.flash_image
                                              : arg == "--png"         ? &options.png
+                                             : arg == "--vcd"         ? &options.vcd
                                                                       : nullptr;
         if (arg == "--scale") {
             std::string text;
@@ -142,6 +143,13 @@ std::optional<CallOptions> parse_call(const Args& args, std::string& error) {
             options.scale = *scale;
             continue;
         }
+        bool trace_option = false;
+        if (!take_trace_option(args, i, options.trace, trace_option, error)) {
+            return std::nullopt;
+        }
+        if (trace_option) {
+            continue;
+        }
         if (option == nullptr) {
             words.push_back(arg);
             continue;
@@ -154,11 +162,15 @@ std::optional<CallOptions> parse_call(const Args& args, std::string& error) {
     }
 
     if (options.list) {
-        if (!words.empty() || options.png || options.fram_image || options.flash_image) {
+        if (!words.empty() || options.png || options.fram_image || options.flash_image ||
+            options.vcd || options.trace.given) {
             error = "--list shows the operations and runs nothing; give it alone";
             return std::nullopt;
         }
         return options;
+    }
+    if (error = trace_choice_problem(options.trace, options.vcd.has_value()); !error.empty()) {
+        return std::nullopt;
     }
     std::vector<std::string> segment;
     const std::vector<std::string> tokens = split_at_commas(words);

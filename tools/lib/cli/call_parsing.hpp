@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/lib/cli/command_table.hpp"
+#include "tools/lib/cli/trace_options.hpp"
 #include "tools/lib/operation_table/operation_description.hpp"
 
 namespace cli {
@@ -24,7 +25,9 @@ struct CallOptions {
     std::optional<std::string> flash_image;
     bool image_snapshot = false;  // run on copies of the images (the files only read)
     std::optional<std::string> png;
-    int scale = 1;  // the picture enlarged this many times
+    int scale = 1;                   // the picture enlarged this many times
+    std::optional<std::string> vcd;  // the trace of the board's wires over all the calls
+    TraceChoice trace;
     std::vector<OperationCall> calls;
     bool list = false;  // --list: show the operations instead of calling any
 };

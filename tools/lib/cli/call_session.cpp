@@ -1,10 +1,13 @@
 #include "tools/lib/cli/call_session.hpp"
 
 #include <cstdio>
+#include <memory>
 #include <ostream>
+#include <utility>
 
 #include "sim/png_writer.hpp"
 #include "sim/stop_request.hpp"
+#include "tools/lib/cli/board_tracing.hpp"
 #include "tools/lib/cli/output_paths.hpp"
 #include "tools/lib/cli/picture_scale.hpp"
 #include "tools/lib/cli/stop_on_signals.hpp"
@@ -66,20 +69,31 @@ MemoryImageFiles memory_image_files(const CallOptions& options) {
 }
 
 bool call_outputs_writable(const CallOptions& options, std::string_view tool, std::ostream& err) {
-    if (!options.png) {
-        return true;
+    for (const auto& [option, path] : {std::pair{"--png", &options.png}, {"--vcd", &options.vcd}}) {
+        if (!*path) {
+            continue;
+        }
+        if (const std::string why = output_file_problem(**path); !why.empty()) {
+            err << tool << " call: " << option << ": " << why << "\n";
+            return false;
+        }
     }
-    const std::string why = output_file_problem(*options.png);
-    if (!why.empty()) {
-        err << tool << " call: --png: " << why << "\n";
-    }
-    return why.empty();
+    return true;
 }
 
 int run_calls(sim::Board& board, const CallOptions& options, OperationRunner& runner,
               std::string_view tool, std::ostream& out, std::ostream& err) {
     // A stop requested while the firmware ran ends the call there; the outputs follow as usual.
     const auto failure_status = [] { return sim::stop_requested() ? kInterruptedStatus : 3; };
+    std::unique_ptr<BoardTracing> trace;
+    if (options.vcd) {
+        std::string error;
+        trace = BoardTracing::open(board, *options.vcd, options.trace, error);
+        if (!trace) {
+            err << tool << ": cannot write the bus trace: " << error << "\n";
+            return 1;
+        }
+    }
     int status = 0;
     if (const std::string failed = runner.reset(); !failed.empty()) {
         err << tool << " call: " << failed << "\n";
@@ -106,9 +120,17 @@ int run_calls(sim::Board& board, const CallOptions& options, OperationRunner& ru
         }
         out << "  (" << milliseconds(board.clock.now() - start) << ")\n";
     }
+    std::string trace_error;
+    if (trace && !trace->close(trace_error)) {
+        err << tool << ": cannot write the bus trace: " << trace_error << "\n";
+        return 1;
+    }
     const int saved = finish(board, options, tool, out, err);
     if (saved == 0 && status == 0 && options.png) {
         out << "panel picture: " << *options.png << "\n";
+    }
+    if (saved == 0 && options.vcd) {
+        out << "bus trace: " << *options.vcd << "\n";
     }
     return saved != 0 ? saved : status;
 }

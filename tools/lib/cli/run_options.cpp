@@ -89,9 +89,22 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
                                          : options.flash_image) = *text;
             }
         } else {
-            error = "unknown argument '" + arg + "'";
-            return std::nullopt;
+            bool matched = false;
+            if (!take_trace_option(args, i, options.trace, matched, error)) {
+                return std::nullopt;
+            }
+            if (!matched) {
+                error = "unknown argument '" + arg + "'";
+                return std::nullopt;
+            }
         }
+    }
+    error = trace_choice_problem(options.trace, options.vcd.has_value());
+    if (error.empty() && options.trace.from && *options.trace.from >= options.seconds) {
+        error = "--trace-from lies at or after the end of the run (--seconds)";
+    }
+    if (!error.empty()) {
+        return std::nullopt;
     }
     return options;
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/lib/cli/trace_options.hpp"
+
 namespace cli {
 
 struct RunOptions {
@@ -14,6 +16,7 @@ struct RunOptions {
     std::string png;  // empty: the runner's default, default_output(program, "panel.png")
     int scale = 1;    // the picture enlarged this many times
     std::optional<std::string> vcd;
+    TraceChoice trace;  // what --vcd records, and when
     // Image files that keep the FRAM's and the flash's contents across runs.
     std::optional<std::string> fram_image;
     std::optional<std::string> flash_image;

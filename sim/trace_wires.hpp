@@ -1,0 +1,71 @@
+// The board's signals that a trace can record, one wire per pin, and the groups a user chooses
+// them by. Each pin is driven by one model: the display bus and the chip selects by their GPIO
+// ports, the I2C, SSI and UART pins by their peripherals, which put each bit's edges on the wire at
+// the virtual time the transfer puts it on the bus.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace sim {
+
+// In the order the trace declares them; the display bus comes first.
+// clang-format off
+enum class Wire : std::uint8_t {
+    PG0, PG1, PG2, PG3, PG4, PG5, PG6, PG7,  // display bus data
+    PK0, PK1, PK2, PK3, PA6,                 // write, read, address/data, chip select, reset
+    PE4, PE5,                                // I2C2 clock and data (the clock chip)
+    PB2, PB3,                                // I2C0 clock and data (nothing attached)
+    PD0, PD3, PD2,                           // SSI1 clock, transmit, receive
+    PD1, PH4,                                // chip selects of the FRAM and the flash
+    PA1, PA0,                                // UART0 transmit and receive
+    Count
+};
+// clang-format on
+inline constexpr int kWireCount = static_cast<int>(Wire::Count);
+
+// A set of wires, one bit per wire.
+using WireSet = std::uint32_t;
+inline constexpr WireSet wire_bit(Wire wire) {
+    return WireSet{1} << static_cast<unsigned>(wire);
+}
+inline constexpr WireSet kAllWires = (WireSet{1} << kWireCount) - 1;
+
+// The pin's name and the name the trace gives its wire ("PE4" and "PE4_I2C2_SCL").
+struct WireName {
+    const char* pin;
+    const char* signal;
+};
+WireName wire_name(Wire wire);
+
+struct WireGroup {
+    const char* name;    // as --trace names it
+    const char* scope;   // the trace's scope of its wires
+    const char* legend;  // a comment line in the trace
+    WireSet wires;
+};
+std::span<const WireGroup> wire_groups();
+
+// The wires a group name or a pin name ("i2c2", "PE4", case as written here) stands for.
+std::optional<WireSet> wires_named(std::string_view name);
+
+// What a model puts on its wires. Edges come in any order across wires, but never before the
+// current virtual time, except that a model may `hold` a wire from a time on, until `release`: it
+// still puts edges on it from that time on (a receive line known only at the end of a frame).
+class WireSink {
+  public:
+    virtual ~WireSink() = default;
+    virtual void edge(Wire wire, bool level, std::uint64_t ns) = 0;
+    virtual void hold(Wire wire, std::uint64_t ns) = 0;
+    virtual void release(Wire wire) = 0;
+};
+
+// Nanoseconds of virtual time at a cycle of the 16 MHz clock, which may lie between cycles
+// (rounded down, as Clock::nanoseconds).
+inline std::uint64_t ns_at_cycle(double cycle) {
+    return static_cast<std::uint64_t>(cycle * 62.5);
+}
+
+}  // namespace sim

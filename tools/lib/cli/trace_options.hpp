@@ -1,0 +1,39 @@
+// The options that choose what a trace (--vcd FILE) records and when, the same for run, call and
+// screens of both runners: --trace GROUPS (display, i2c2, i2c0, ssi1, uart0, timers, or pin names
+// such as PE4, separated by commas; default all), --trace-from S and --trace-to S (simulated
+// seconds from the board's power-up).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "sim/trace_wires.hpp"
+#include "sim/vcd_writer.hpp"
+#include "tools/lib/cli/command_table.hpp"
+
+namespace cli {
+
+struct TraceChoice {
+    sim::WireSet wires = sim::kAllWires;
+    std::optional<double> from;  // simulated seconds
+    std::optional<double> to;
+    bool given = false;  // any of the three options was given
+};
+
+// When args[i] is --trace, --trace-from or --trace-to, takes it and its value (moving `i` onto the
+// value) and returns true; false with `error` set for a bad value. Returns true with `matched`
+// false when args[i] is none of them.
+bool take_trace_option(const Args& args, std::size_t& i, TraceChoice& choice, bool& matched,
+                       std::string& error);
+
+// After all options: "" when the choice can be used, else why not (the options need --vcd, the
+// window must not be empty).
+std::string trace_choice_problem(const TraceChoice& choice, bool has_vcd);
+
+// "display,PE4" -> the wires; nullopt with `error` for an unknown name.
+std::optional<sim::WireSet> parse_trace_groups(const std::string& text, std::string& error);
+
+sim::TraceWindow trace_window(const TraceChoice& choice);
+
+}  // namespace cli
