@@ -1,14 +1,14 @@
 // The NOR flash model on any SPI byte stream with chip-select changes and time passing
 // (fuzz/spi_stream.hpp), from a fresh 64 KB chip with short operation times each time. Facts from
 // the W25Q data sheet, checked on every command and every wait: a read (0x03, three address bytes)
-// returns the array's bytes from the address on; while the chip is busy every command but the
-// status read is ignored (the line stays released); the status read (0x05) gives BUSY and WEL and
-// nothing else; write enable and disable (0x06, 0x04 alone) set and clear WEL; with WEL set, a page
-// program (0x02, address, data) ANDs its bytes into the page from the address on, wrapping within
-// the page, and an erase (0x20, 0x52, 0xD8 with an address; 0xC7 or 0x60 alone) sets its aligned
-// sector or block, or the whole chip, to 0xFF; either starts when chip select rises, keeps the chip
-// busy until done, changes nothing before and clears WEL at the end; any other command, or one
-// with the wrong number of bytes, changes nothing.
+// returns the array's bytes from the address on; a command whose opcode comes while the chip is
+// busy is ignored (the line stays released), but for the status read (0x05), which gives BUSY and
+// WEL and nothing else; write enable and disable (0x06, 0x04 alone) set and clear WEL; with WEL
+// set, a page program (0x02, address, data) ANDs its bytes into the page from the address on,
+// wrapping within the page, and an erase (0x20, 0x52, 0xD8 with an address; 0xC7 or 0x60 alone)
+// sets its aligned sector or block, or the whole chip, to 0xFF; either starts when chip select
+// rises, keeps the chip busy until done, changes nothing before and clears WEL at the end; any
+// other command, or one with the wrong number of bytes, changes nothing.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -86,16 +86,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::ByteReader in(data, size);
     fuzz::SpiStream stream(in);
     std::vector<std::uint8_t> frames;
-    bool busy_at_select = false;
+    bool busy_at_opcode = false;  // the chip was busy as the command's opcode came
     std::optional<std::vector<std::uint8_t>> pending;  // the array once the operation is done
     while (const auto step = stream.next()) {
         switch (step->kind) {
             case fuzz::SpiStep::Kind::Select:
                 frames.clear();
-                busy_at_select = flash.busy();
+                busy_at_opcode = flash.busy();
                 flash.select();
                 break;
             case fuzz::SpiStep::Kind::Frame: {
+                if (frames.empty()) {
+                    busy_at_opcode = flash.busy();  // an operation may end after chip select fell
+                }
                 const std::uint8_t answer = flash.exchange(step->byte);
                 frames.push_back(step->byte);
                 const std::size_t index = frames.size() - 1;
@@ -103,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     fuzz::check(
                         answer == ((flash.busy() ? 0x01 : 0) | (flash.write_enabled() ? 0x02 : 0)),
                         "a status read gives BUSY and WEL alone");
-                } else if (busy_at_select) {
+                } else if (busy_at_opcode) {
                     fuzz::check(answer == 0xFF, "a busy chip ignores all but the status read");
                 } else if (frames[0] == 0x03 && index >= 4) {
                     fuzz::check(answer == flash.byte(address_of(frames) +
@@ -117,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const std::vector<std::uint8_t> before = contents_of(flash);
                 flash.deselect();
                 fuzz::check(contents_of(flash) == before, "nothing changes as chip select rises");
-                if (busy_at_select) {
+                if (busy_at_opcode) {
                     break;
                 }
                 if (frames.size() == 1 && (frames[0] == 0x06 || frames[0] == 0x04)) {
