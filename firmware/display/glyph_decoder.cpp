@@ -76,10 +76,18 @@ struct CellWriter {
 
 }  // namespace
 
+// The image is built for size and this routine for speed. Clang builds only the host's programs,
+// optimised throughout, and knows no per-function optimisation level.
+#if defined(__clang__)
+#define OPTIMISED_FOR_SPEED
+#else
+#define OPTIMISED_FOR_SPEED [[gnu::optimize("O2")]]
+#endif
+
 // The decoding runs on locals, so that the buffer position and the colours stay in registers; the
 // decoder's state variables are left once at the end as decoding through them leaves them. Built
 // for speed where the image is built for size: a pixel of a run then costs 5 instructions, not 8.
-[[gnu::optimize("O2")]] void draw_glyph(const GlyphFont& font, unsigned char character) {
+OPTIMISED_FOR_SPEED void draw_glyph(const GlyphFont& font, unsigned char character) {
     if (character < kFirstCharacter || character > kLastCharacter) {
         return;
     }

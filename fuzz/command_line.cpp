@@ -1,0 +1,180 @@
+// The command lines of opterm-sim and opterm-emu on any argument vector (the first byte picks the
+// parser, the rest split into words): the options of `run`, of `screens` and `screen`, and the
+// command table. A refusal is one line; an accepted line holds only values the options allow, and
+// written out again parses to the same; the command table hands a command exactly its words.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "fuzz/byte_reader.hpp"
+#include "fuzz/fuzz_check.hpp"
+#include "tools/lib/cli/command_table.hpp"
+#include "tools/lib/cli/run_options.hpp"
+#include "tools/lib/cli/screen_pictures.hpp"
+
+namespace {
+
+constexpr int kScreens = 17;
+
+void check_one_line(const std::string& error, const std::string& prefix) {
+    fuzz::check(!error.empty(), "a refusal says why");
+    fuzz::check(error.rfind(prefix, 0) == 0, "a refusal starts with the program and command");
+    fuzz::check(error.find('\n') == error.size() - 1 || error.find('\n') == std::string::npos,
+                "a refusal is one line");
+}
+
+bool is_value(const std::string& text) {
+    return !text.empty() && text.rfind("--", 0) != 0;
+}
+
+cli::Args run_words(const cli::RunOptions& o) {
+    char seconds[64];
+    std::snprintf(seconds, sizeof seconds, "%.17g", o.seconds);
+    cli::Args words{"--seconds", seconds, "--scale", std::to_string(o.scale)};
+    if (!o.png.empty()) {
+        words.insert(words.end(), {"--png", o.png});
+    }
+    for (const auto& [name, value] : {std::pair{"--vcd", o.vcd},
+                                      {"--fram-image", o.fram_image},
+                                      {"--flash-image", o.flash_image},
+                                      {"--uart-in", o.uart_in}}) {
+        if (value) {
+            words.insert(words.end(), {name, *value});
+        }
+    }
+    if (o.image_snapshot) {
+        words.emplace_back("--image-snapshot");
+    }
+    if (o.progress) {
+        words.emplace_back("--progress");
+    }
+    return words;
+}
+
+void fuzz_run(const cli::Args& words) {
+    std::string error;
+    const auto options = cli::parse_run(words, error);
+    if (!options) {
+        check_one_line(error + "\n", "");
+        return;
+    }
+    fuzz::check(
+        std::isfinite(options->seconds) && options->seconds > 0 && options->seconds <= 86400,
+        "seconds are above 0 and at most a day");
+    fuzz::check(options->scale >= 1 && options->scale <= 8, "the scale is 1..8");
+    for (const auto& value :
+         {options->vcd, options->fram_image, options->flash_image, options->uart_in}) {
+        fuzz::check(!value || is_value(*value), "a file name is never empty nor an option");
+    }
+    fuzz::check(options->png.empty() || is_value(options->png), "the picture's name is a value");
+    std::string again_error;
+    const auto again = cli::parse_run(run_words(*options), again_error);
+    fuzz::check(again && again->seconds == options->seconds && again->scale == options->scale &&
+                    again->png == options->png && again->vcd == options->vcd &&
+                    again->fram_image == options->fram_image &&
+                    again->flash_image == options->flash_image &&
+                    again->uart_in == options->uart_in &&
+                    again->image_snapshot == options->image_snapshot &&
+                    again->progress == options->progress,
+                "the accepted run options written out parse to the same");
+}
+
+void fuzz_screens(const cli::Args& words) {
+    std::ostringstream err;
+    const auto arguments = cli::parse_screens_arguments(words, "opterm-sim", err);
+    if (!arguments) {
+        check_one_line(err.str(), "opterm-sim screens: ");
+        return;
+    }
+    fuzz::check(err.str().empty(), "an accepted line prints nothing");
+    fuzz::check(is_value(arguments->dir), "the folder is a value");
+    fuzz::check(arguments->scale >= 1 && arguments->scale <= 8, "the scale is 1..8");
+    std::ostringstream again_err;
+    const auto again = cli::parse_screens_arguments(
+        {"--out", arguments->dir, "--scale", std::to_string(arguments->scale)}, "opterm-sim",
+        again_err);
+    fuzz::check(again && again->dir == arguments->dir && again->scale == arguments->scale,
+                "the accepted screens options written out parse to the same");
+}
+
+void fuzz_screen(const cli::Args& words) {
+    std::ostringstream err;
+    const auto arguments = cli::parse_screen_arguments(words, "opterm-emu", err);
+    if (!arguments) {
+        check_one_line(err.str(), "opterm-emu screen: ");
+        return;
+    }
+    fuzz::check(err.str().empty(), "an accepted line prints nothing");
+    fuzz::check(arguments->number >= 1 && arguments->number <= kScreens, "the screen is 1..17");
+    fuzz::check(is_value(arguments->png), "the picture's name is a value");
+    fuzz::check(arguments->scale >= 1 && arguments->scale <= 8, "the scale is 1..8");
+    std::ostringstream again_err;
+    const auto again =
+        cli::parse_screen_arguments({std::to_string(arguments->number), "--png", arguments->png,
+                                     "--scale", std::to_string(arguments->scale)},
+                                    "opterm-emu", again_err);
+    fuzz::check(again && again->number == arguments->number && again->png == arguments->png &&
+                    again->scale == arguments->scale,
+                "the accepted screen options written out parse to the same");
+}
+
+// Two commands that only note what they were given.
+cli::Args given;
+int commands_run = 0;
+int note(const cli::Args& args, std::ostream&, std::ostream&) {
+    given = args;
+    ++commands_run;
+    return 7;
+}
+constexpr cli::Command kCommands[] = {
+    {"run", "run [--seconds S]", "runs\nfor a while", note},
+    {"call", "call OP [ARG...]", "calls an operation", note},
+};
+
+void fuzz_command_table(const cli::Args& words) {
+    std::ostringstream out;
+    std::ostringstream err;
+    commands_run = 0;
+    const int status = cli::run_command_table("opterm-sim", kCommands, words, out, err);
+    if (commands_run == 1) {
+        fuzz::check(status == 7, "a command's status is the program's");
+        fuzz::check(given == cli::Args(words.begin() + 1, words.end()),
+                    "a command gets the words after its name");
+        fuzz::check(words.front() == "run" || words.front() == "call", "only a named command runs");
+        return;
+    }
+    fuzz::check(commands_run == 0, "at most one command runs");
+    fuzz::check(status == 0 || status == 2, "the table itself ends with 0 or 2");
+    if (status == 2) {
+        fuzz::check(out.str().empty(), "a refusal prints no usage");
+        check_one_line(err.str(), "opterm-sim: ");
+    } else {
+        fuzz::check(err.str().empty() && !out.str().empty(), "help is printed on the output");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::ByteReader in(data, size);
+    const std::uint8_t parser = in.byte();
+    const cli::Args words = fuzz::split_words(in.rest());
+    switch (parser % 4) {
+        case 0:
+            fuzz_run(words);
+            break;
+        case 1:
+            fuzz_screens(words);
+            break;
+        case 2:
+            fuzz_screen(words);
+            break;
+        default:
+            fuzz_command_table(words);
+            break;
+    }
+    return 0;
+}
