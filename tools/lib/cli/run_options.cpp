@@ -34,7 +34,12 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
             }
             return take_option_value(args, i, "a value", taken, error) ? &taken : nullptr;
         };
-        if (arg == "--seconds") {
+        if (const OptionTaken recording = take_recording_option(args, i, options.recording, error);
+            recording != OptionTaken::NotMine) {
+            if (recording == OptionTaken::Refused) {
+                return std::nullopt;
+            }
+        } else if (arg == "--seconds") {
             const std::string* text = value();
             if (text == nullptr) {
                 return std::nullopt;
@@ -93,6 +98,10 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
             return std::nullopt;
         }
     }
+    error = recording_refusal(options.recording);
+    if (!error.empty()) {
+        return std::nullopt;
+    }
     return options;
 }
 
@@ -108,7 +117,7 @@ std::string prepare_run_outputs(RunOptions& options, std::string_view program) {
             return "--vcd: " + why;
         }
     }
-    return "";
+    return recording_output_problem(options.recording);
 }
 
 }  // namespace cli
