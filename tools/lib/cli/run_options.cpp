@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "tools/lib/cli/option_value.hpp"
 #include "tools/lib/cli/output_paths.hpp"
@@ -21,6 +23,23 @@ std::optional<double> parse_seconds(const std::string& text) {
     }
     return value;
 }
+
+namespace {
+
+// Whether two paths name one file: the same file if both exist (a link too), else the same path
+// once "." and ".." and symbolic links of the folders above are resolved.
+bool same_file(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) {
+        return fs::equivalent(a, b, ec);
+    }
+    const fs::path ca = fs::weakly_canonical(a, ec);
+    const fs::path cb = fs::weakly_canonical(b, ec);
+    return !ec && ca == cb;
+}
+
+}  // namespace
 
 std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::string& error) {
     RunOptions options;
@@ -99,6 +118,10 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
         }
     }
     error = recording_refusal(options.recording);
+    if (error.empty() && options.recording.gif && !options.png.empty() &&
+        same_file(*options.recording.gif, options.png)) {
+        error = "--gif and --png name the same file '" + options.png + "'";
+    }
     if (!error.empty()) {
         return std::nullopt;
     }
