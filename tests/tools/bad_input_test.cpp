@@ -422,6 +422,73 @@ test_support::CommandOutcome run_unprivileged(Tool tool, const std::vector<std::
     return outcome;
 }
 
+// The recording options of run and screens, in both runners: bad values are bad arguments (exit
+// 2), a folder of frames or an animation that cannot be written is refused before the run (exit 1).
+TEST(BadRecording, IsRefusedBeforeTheRun) {
+    const BadInput cases[] = {
+        {"no frames per second",
+         Tool::Sim,
+         {"run", "--frames", "{dir}/f", "--fps", "0"},
+         2,
+         "opterm-sim run: --fps wants a whole number of frames per simulated second from 1 to 50, "
+         "not '0'"},
+        {"too many frames per second",
+         Tool::Sim,
+         {"screens", "--gif", "{dir}/a.gif", "--fps", "51"},
+         2,
+         "opterm-sim screens: --fps wants a whole number"},
+        {"a fraction of frames per second",
+         Tool::Emu,
+         {"run", "{elf}", "--frames", "{dir}/f", "--fps", "2.5"},
+         2,
+         "opterm-emu run: --fps wants a whole number"},
+        {"frames without a folder",
+         Tool::Sim,
+         {"run", "--frames"},
+         2,
+         "opterm-sim run: option --frames needs a folder"},
+        {"animation without a file",
+         Tool::Emu,
+         {"screens", "{elf}", "--gif", "--fps", "5"},
+         2,
+         "opterm-emu screens: option --gif needs a file name, not the option '--fps'"},
+        {"a rate and nothing to record",
+         Tool::Sim,
+         {"run", "--fps", "10"},
+         2,
+         "opterm-sim run: --fps sets the rate of --frames or --gif; name one of them"},
+        {"animation and picture in one file",
+         Tool::Sim,
+         {"run", "--png", "{dir}/p.png", "--gif", "{dir}/../folder/p.png"},
+         2,
+         "opterm-sim run: --gif and --png name the same file '{dir}/p.png'"},
+        {"frames into a file",
+         Tool::Sim,
+         {"run", "--png", "{dir}/p.png", "--frames", "{file}"},
+         1,
+         "opterm-sim run: --frames: {file} is not a folder"},
+        {"animation is a folder",
+         Tool::Emu,
+         {"run", "{elf}", "--png", "{dir}/p.png", "--gif", "{dir}"},
+         1,
+         "opterm-emu run: --gif: {dir} is a folder, not a file"},
+        {"screens' frames under a file",
+         Tool::Sim,
+         {"screens", "--out", "{dir}/s", "--frames", "{file}/frames"},
+         1,
+         "opterm-sim screens: --frames: {file} is not a folder"},
+        {"image screens' animation under a file",
+         Tool::Emu,
+         {"screens", "{elf}", "--out", "{dir}/s", "--gif", "{file}/a.gif"},
+         1,
+         "opterm-emu screens: --gif: {file} is not a folder"},
+    };
+    const BadInputRun run("bad_recording");
+    for (const BadInput& c : cases) {
+        run.expect(c);
+    }
+}
+
 TEST(BadOutputs, AReadOnlyFolderIsRefusedBeforeTheRun) {
     const test_support::ScratchFolder scratch("bad_outputs_read_only");
     fs::permissions(scratch.path(), fs::perms::owner_all | fs::perms::group_read |

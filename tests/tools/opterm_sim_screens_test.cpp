@@ -24,6 +24,7 @@
 #include "tests/support/bus_silences.hpp"
 #include "tests/support/command_outcome.hpp"
 #include "tests/support/firmware_fixture.hpp"
+#include "tests/support/gif_frames.hpp"
 #include "tests/support/png_picture.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tools/lib/cli/contact_sheet.hpp"
@@ -45,6 +46,13 @@ sim::Rgb pixel(const PngPicture& picture, int x, int y) {
 std::string picture_name(int number) {
     char name[32];
     std::snprintf(name, sizeof name, "screen-%02d.png", number);
+    return name;
+}
+
+// "frame-00042.png", as the recording names frame 42.
+std::string frame_file(int number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%05d.png", number);
     return name;
 }
 
@@ -191,7 +199,10 @@ class ScreensCommand : public ::testing::Test {
     static void SetUpTestSuite() {
         dir_ = new fs::path(test_support::scratch_path("opterm_sim_screens"));
         fs::remove_all(*dir_);
-        screens_ = new Outcome(run_cli({"screens", "--out", dir_->string()}));
+        // Recorded too: 4 pictures a simulated second catch every screen standing.
+        screens_ = new Outcome(
+            run_cli({"screens", "--out", dir_->string(), "--frames", (*dir_ / "frames").string(),
+                     "--gif", (*dir_ / "screens.gif").string(), "--fps", "4"}));
     }
     static void TearDownTestSuite() {
         fs::remove_all(*dir_);
@@ -224,6 +235,35 @@ TEST_F(ScreensCommand, WritesSeventeenPicturesAndASummaryLineEach) {
     const sim::Rgb grey{144, 144, 144};
     EXPECT_EQ(pixel(mix, 226 + 9, 194 + 3), marker_outline) << "marker beside ADDITIVE";
     EXPECT_EQ(pixel(mix, 226 + 9, 74 + 3), grey) << "no marker beside TOTAL MIX";
+}
+
+// Each screen's picture is among the recorded frames, in the order of the presentation, and the
+// last frame is the last screen; the animation holds the same pictures.
+TEST_F(ScreensCommand, RecordingShowsEveryScreenInTurn) {
+    ASSERT_EQ(screens_->status, 0) << screens_->err;
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (int n = 1; fs::exists(*dir_ / "frames" / frame_file(n)); ++n) {
+        const PngPicture frame = read_png(*dir_ / "frames" / frame_file(n));
+        ASSERT_TRUE(frame.ok) << frame.error;
+        frames.push_back(frame.rgb);
+    }
+    ASSERT_FALSE(frames.empty());
+    std::size_t at = 0;
+    for (int n = 1; n <= 17; ++n) {
+        const PngPicture screen = read_png(*dir_ / picture_name(n));
+        ASSERT_TRUE(screen.ok);
+        while (at < frames.size() && frames[at] != screen.rgb) {
+            ++at;
+        }
+        ASSERT_LT(at, frames.size()) << "screen " << n << " is in no frame after the screen before";
+    }
+    EXPECT_EQ(frames.back(), read_png(*dir_ / picture_name(17)).rgb);
+    const test_support::GifFrames animation = test_support::read_gif(*dir_ / "screens.gif");
+    ASSERT_TRUE(animation.ok) << animation.error;
+    ASSERT_EQ(animation.rgb.size(), frames.size());
+    EXPECT_EQ(animation.rgb.back(), frames.back());
+    EXPECT_EQ(animation.rgb[frames.size() / 2], frames[frames.size() / 2]);
+    EXPECT_EQ(animation.delays.front(), 25);
 }
 
 TEST_F(ScreensCommand, ContactSheetHoldsEveryPictureUnderItsNumber) {

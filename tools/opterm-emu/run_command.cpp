@@ -10,6 +10,7 @@
 
 #include "sim/board.hpp"
 #include "tools/lib/cli/board_tracing.hpp"
+#include "tools/lib/cli/frame_recorder.hpp"
 #include "tools/lib/cli/memory_images.hpp"
 #include "tools/lib/cli/picture_scale.hpp"
 #include "tools/lib/cli/progress.hpp"
@@ -51,9 +52,10 @@ bool attach_trace(sim::Board& board, const cli::RunOptions& options,
     return true;
 }
 
-// Saves the memory images, closes the trace and writes the panel; false with a message on `err`.
+// Saves the memory images, closes the trace, writes the panel and ends the recording; false with a
+// message on `err`.
 bool write_outputs(sim::Board& board, const cli::RunOptions& options, cli::BoardTracing* vcd,
-                   std::ostream& err) {
+                   cli::FrameRecorder* recorder, std::ostream& err) {
     if (const std::string unsaved = board.save_images(); !unsaved.empty()) {
         err << "opterm-emu: " << unsaved << "\n";
         return false;
@@ -68,6 +70,12 @@ bool write_outputs(sim::Board& board, const cli::RunOptions& options, cli::Board
                                options.scale, &error)) {
         err << "opterm-emu: cannot write the panel picture: " << error << "\n";
         return false;
+    }
+    if (recorder != nullptr) {
+        if (const std::string unwritten = recorder->finish(); !unwritten.empty()) {
+            err << "opterm-emu run: " << unwritten << "\n";
+            return false;
+        }
     }
     return true;
 }
@@ -169,6 +177,15 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     if (!attach_trace(*board, *options, vcd, err)) {
         return 1;
     }
+    std::unique_ptr<cli::FrameRecorder> recorder;
+    if (options->recording.wanted()) {
+        recorder = cli::FrameRecorder::start(board->clock, board->display, options->recording,
+                                             options->scale, error);
+        if (!recorder) {
+            err << "opterm-emu run: " << error << "\n";
+            return 1;
+        }
+    }
 
     // The trace sees the receive line from its first start bit on.
     if (uart_input) {
@@ -187,11 +204,14 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
                                 : emulator->run_until(plan.deadline_cycle, plan.finish);
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
     progress.reset();
-    if (!write_outputs(*board, *options, vcd.get(), err)) {
+    if (!write_outputs(*board, *options, vcd.get(), recorder.get(), err)) {
         return 1;
     }
     cli::write_run_summary(out, *board, wall.count(), *options, board->uart0.receive_counts().sent,
                            run_stop(end, emulator->fault()));
+    if (recorder) {
+        recorder->write_summary(out);
+    }
     if (uart_input && !uart_input->read_error().empty()) {
         err << "opterm-emu run: --uart-in: " << uart_input->read_error() << "\n";
     }

@@ -186,7 +186,7 @@ std::optional<ElfImage> load_image(const std::string& path, std::string_view com
 }  // namespace
 
 ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::string_view command,
-                                         std::ostream& err) {
+                                         std::ostream& err, cli::Recording* recording) {
     const cli::StopOnSignals stop_on_signals;
     ImageScreenShots result;
     auto board = std::make_unique<sim::Board>();
@@ -202,10 +202,21 @@ ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::s
         result.status = 2;
         return result;
     }
+    if (recording != nullptr && !recording->start(board->clock, board->display, error)) {
+        err << command << ": " << error << "\n";
+        result.status = 1;
+        return result;
+    }
     emulator->reset();
     ImageRun run(*board, *emulator, err);
     if (!present(run, *entries, only, result.shots)) {
         result.status = run.status();
+    }
+    if (recording != nullptr) {
+        if (const std::string unwritten = recording->finish(); !unwritten.empty()) {
+            err << command << ": " << unwritten << "\n";
+            result.status = result.status == 0 ? 1 : result.status;
+        }
     }
     result.image = image_figures(*emulator);
     return result;
@@ -228,10 +239,14 @@ int screens_command(const std::vector<std::string>& args, std::ostream& out, std
     if (const int status = cli::check_screens_output(*arguments, "opterm-emu", err); status != 0) {
         return status;
     }
-    ImageScreenShots taken = take_image_screen_shots(*image, 0, kCommand, err);
+    cli::Recording recording{arguments->recording, arguments->scale, nullptr};
+    ImageScreenShots taken = take_image_screen_shots(*image, 0, kCommand, err, &recording);
     int status = taken.status;
     if (status == 0) {
         status = cli::write_screens(std::move(taken.shots), *arguments, "opterm-emu", out, err);
+    }
+    if (status == 0 && recording.recorder) {
+        recording.recorder->write_summary(out);
     }
     if (taken.image) {
         write_image_figures(out, *taken.image);

@@ -12,6 +12,7 @@
 #include "sim/runner.hpp"
 #include "tools/lib/cli/board_tracing.hpp"
 #include "tools/lib/cli/bus_fault_report.hpp"
+#include "tools/lib/cli/frame_recorder.hpp"
 #include "tools/lib/cli/memory_images.hpp"
 #include "tools/lib/cli/picture_scale.hpp"
 #include "tools/lib/cli/progress.hpp"
@@ -61,6 +62,17 @@ int run_command(const RunOptions& given, std::ostream& out, std::ostream& err) {
         stream_to_uart(board->uart0, uart_input);
     }
 
+    std::unique_ptr<FrameRecorder> recorder;
+    if (options.recording.wanted()) {
+        std::string error;
+        recorder = FrameRecorder::start(board->clock, board->display, options.recording,
+                                        options.scale, error);
+        if (!recorder) {
+            err << "opterm-sim run: " << error << "\n";
+            return 1;
+        }
+    }
+
     auto progress = start_progress(board->clock, options.seconds, options.progress, err);
     const auto wall_start = std::chrono::steady_clock::now();
     // Stop at the first rest of the display bus after the deadline (the main loop rests while it
@@ -87,6 +99,12 @@ int run_command(const RunOptions& given, std::ostream& out, std::ostream& err) {
         err << "opterm-sim: cannot write the panel picture: " << error << "\n";
         return 1;
     }
+    if (recorder) {
+        if (const std::string unwritten = recorder->finish(); !unwritten.empty()) {
+            err << "opterm-sim run: " << unwritten << "\n";
+            return 1;
+        }
+    }
 
     RunStop stop;
     if (end == sim::RunEnd::Parked) {
@@ -97,6 +115,9 @@ int run_command(const RunOptions& given, std::ostream& out, std::ostream& err) {
         stop.kind = RunStop::Kind::Interrupted;
     }
     write_run_summary(out, *board, wall.count(), options, board->uart0.receive_counts().sent, stop);
+    if (recorder) {
+        recorder->write_summary(out);
+    }
     if (uart_input && !uart_input->read_error().empty()) {
         err << "opterm-sim run: --uart-in: " << uart_input->read_error() << "\n";
     }

@@ -73,9 +73,15 @@ void job_entry() {
     }
 }
 
-// Runs the job on a fresh board; 0 when the firmware returned, else the exit status.
-int run_job(Job& job, std::ostream& err) {
+// Runs the job on a fresh board, recorded if `recording` asks; 0 when the firmware returned, else
+// the exit status.
+int run_job(Job& job, Recording* recording, std::ostream& err) {
     auto board = std::make_unique<sim::Board>();
+    if (std::string error;
+        recording != nullptr && !recording->start(board->clock, board->display, error)) {
+        err << "opterm-sim screens: " << error << "\n";
+        return 1;
+    }
     job.board = board.get();
     g_job = &job;
     const sim::RunEnd end =
@@ -83,6 +89,12 @@ int run_job(Job& job, std::ostream& err) {
     job.meter.reset();
     g_job = nullptr;
     job.board = nullptr;
+    if (recording != nullptr) {
+        if (const std::string unwritten = recording->finish(); !unwritten.empty()) {
+            err << "opterm-sim screens: " << unwritten << "\n";
+            return 1;
+        }
+    }
     if (end == sim::RunEnd::Fault) {
         const std::string during = job.only == 0 ? "the presentation of the screens"
                                                  : "screen " + std::to_string(job.only);
@@ -132,11 +144,12 @@ void draw_screen(int number) {
     kScreenFunctions[number - 1]();
 }
 
-int take_screen_shots(int only, std::vector<ScreenShot>& shots, std::ostream& err) {
+int take_screen_shots(int only, std::vector<ScreenShot>& shots, std::ostream& err,
+                      Recording* recording) {
     const StopOnSignals stop_on_signals;
     Job job;
     job.only = only;
-    const int status = run_job(job, err);
+    const int status = run_job(job, recording, err);
     shots.insert(shots.end(), std::make_move_iterator(job.shots.begin()),
                  std::make_move_iterator(job.shots.end()));
     return status;
@@ -151,10 +164,15 @@ int screens_command(const Args& args, std::ostream& out, std::ostream& err) {
         return status;
     }
     std::vector<ScreenShot> shots;
-    if (const int status = take_screen_shots(0, shots, err); status != 0) {
+    Recording recording{arguments->recording, arguments->scale, nullptr};
+    if (const int status = take_screen_shots(0, shots, err, &recording); status != 0) {
         return status;
     }
-    return write_screens(std::move(shots), *arguments, "opterm-sim", out, err);
+    const int status = write_screens(std::move(shots), *arguments, "opterm-sim", out, err);
+    if (status == 0 && recording.recorder) {
+        recording.recorder->write_summary(out);
+    }
+    return status;
 }
 
 int screen_command(const Args& args, std::ostream& out, std::ostream& err) {

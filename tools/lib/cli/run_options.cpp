@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "tools/lib/cli/option_value.hpp"
 #include "tools/lib/cli/output_paths.hpp"
@@ -22,6 +24,23 @@ std::optional<double> parse_seconds(const std::string& text) {
     return value;
 }
 
+namespace {
+
+// Whether two paths name one file: the same file if both exist (a link too), else the same path
+// once "." and ".." and symbolic links of the folders above are resolved.
+bool same_file(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) {
+        return fs::equivalent(a, b, ec);
+    }
+    const fs::path ca = fs::weakly_canonical(a, ec);
+    const fs::path cb = fs::weakly_canonical(b, ec);
+    return !ec && ca == cb;
+}
+
+}  // namespace
+
 std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::string& error) {
     RunOptions options;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -34,7 +53,12 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
             }
             return take_option_value(args, i, "a value", taken, error) ? &taken : nullptr;
         };
-        if (arg == "--seconds") {
+        if (const OptionTaken recording = take_recording_option(args, i, options.recording, error);
+            recording != OptionTaken::NotMine) {
+            if (recording == OptionTaken::Refused) {
+                return std::nullopt;
+            }
+        } else if (arg == "--seconds") {
             const std::string* text = value();
             if (text == nullptr) {
                 return std::nullopt;
@@ -103,6 +127,13 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
     if (error.empty() && options.trace.from && *options.trace.from >= options.seconds) {
         error = "--trace-from lies at or after the end of the run (--seconds)";
     }
+    if (error.empty()) {
+        error = recording_refusal(options.recording);
+    }
+    if (error.empty() && options.recording.gif && !options.png.empty() &&
+        same_file(*options.recording.gif, options.png)) {
+        error = "--gif and --png name the same file '" + options.png + "'";
+    }
     if (!error.empty()) {
         return std::nullopt;
     }
@@ -121,7 +152,7 @@ std::string prepare_run_outputs(RunOptions& options, std::string_view program) {
             return "--vcd: " + why;
         }
     }
-    return "";
+    return recording_output_problem(options.recording);
 }
 
 }  // namespace cli

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/lib/cli/recording_options.hpp"
 #include "tools/lib/cli/trace_options.hpp"
 
 namespace cli {
@@ -27,6 +28,8 @@ struct RunOptions {
     std::optional<std::string> uart_in;
     // Show the progress line on standard error even when it is not a terminal.
     bool progress = false;
+    // --frames DIR, --gif FILE, --fps N: the panel recorded as the run goes.
+    RecordingOptions recording;
 };
 
 // Parses the arguments after "run"; on error returns nullopt and sets `error`.
@@ -34,7 +37,7 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
 
 // Fills in the runner's default picture path (under out/sim/ or out/emu/ by `program`) and checks,
 // before the run and changing nothing, that the picture and the trace can be written: "" when they
-// can, else "--png: why" or "--vcd: why".
+// can, else "--png: why", "--vcd: why", "--frames: why" or "--gif: why".
 std::string prepare_run_outputs(RunOptions& options, std::string_view program);
 
 // A strictly positive, finite number of seconds (at most one simulated day), or nullopt.

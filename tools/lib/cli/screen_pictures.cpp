@@ -95,9 +95,16 @@ bool take_scale(const Args& args, std::size_t& i, std::string_view prefix, int& 
 std::optional<ScreensArguments> parse_screens_arguments(const Args& args, std::string_view program,
                                                         std::ostream& err) {
     const std::string prefix = std::string(program) + " screens: ";
-    ScreensArguments arguments{default_output(program, "screens"), 1};
+    ScreensArguments arguments{default_output(program, "screens"), 1, {}};
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--out") {
+        std::string refusal;
+        if (const OptionTaken taken = take_recording_option(args, i, arguments.recording, refusal);
+            taken != OptionTaken::NotMine) {
+            if (taken == OptionTaken::Refused) {
+                err << prefix << refusal << "\n";
+                return std::nullopt;
+            }
+        } else if (args[i] == "--out") {
             std::string error;
             if (!take_option_value(args, i, "a value", arguments.dir, error)) {
                 err << prefix << error << "\n";
@@ -111,6 +118,10 @@ std::optional<ScreensArguments> parse_screens_arguments(const Args& args, std::s
             err << prefix << "unknown argument '" << args[i] << "'\n";
             return std::nullopt;
         }
+    }
+    if (const std::string refusal = recording_refusal(arguments.recording); !refusal.empty()) {
+        err << prefix << refusal << "\n";
+        return std::nullopt;
     }
     return arguments;
 }
@@ -158,6 +169,10 @@ int check_screens_output(const ScreensArguments& arguments, std::string_view pro
                          std::ostream& err) {
     if (const std::string why = output_folder_problem(arguments.dir); !why.empty()) {
         err << program << " screens: --out: " << why << "\n";
+        return 1;
+    }
+    if (const std::string why = recording_output_problem(arguments.recording); !why.empty()) {
+        err << program << " screens: " << why << "\n";
         return 1;
     }
     return 0;
