@@ -30,8 +30,8 @@ class ByteReader {
     std::size_t at_ = 0;
 };
 
-// The bytes as command-line words: each NUL or line feed ends a word (so a seed file can hold one
-// word a line); empty words count, as a shell's "" does.
+// The bytes as command-line words: each NUL or line feed ends a word (so a starting input can hold
+// one word a line); empty words count, as a shell's "" does.
 inline std::vector<std::string> split_words(std::span<const std::uint8_t> bytes) {
     std::vector<std::string> words;
     std::string word;
