@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/board.hpp"
@@ -34,6 +35,18 @@ using Kind = sim::Uart::HostOffer::Kind;
 // 8N1 at 9600 baud: ten bit times per byte, 960 bytes a second, 16e6 / 960 cycles each.
 constexpr double kBytesPerSecond = 9600.0 / 10;
 constexpr double kFrameCycles = 16e6 / kBytesPerSecond;
+
+// `run` with the same options in both runners (opterm-emu on the real image), each outcome named
+// by its runner.
+std::vector<std::pair<std::string, test_support::CommandOutcome>> run_in_both_runners(
+    const std::vector<std::string>& options) {
+    std::vector<std::string> sim_args = {"run"};
+    sim_args.insert(sim_args.end(), options.begin(), options.end());
+    std::vector<std::string> emu_args = {"run", emu_test::target_image()};
+    emu_args.insert(emu_args.end(), options.begin(), options.end());
+    return {{"opterm-sim", test_support::run_command(cli::run_main, sim_args)},
+            {"opterm-emu", test_support::run_command(emu::run_main, emu_args)}};
+}
 
 class UartIn : public ::testing::Test {
   protected:
@@ -139,13 +152,7 @@ TEST_F(UartIn, ASourceThatCannotBeReadIsRefusedBeforeAnythingRuns) {
     for (const Case& c : cases) {
         const std::vector<std::string> options = {"--seconds",  "0.01",      "--png",
                                                   png.string(), "--uart-in", c.source.string()};
-        std::vector<std::string> sim_args = {"run"};
-        sim_args.insert(sim_args.end(), options.begin(), options.end());
-        std::vector<std::string> emu_args = {"run", emu_test::target_image()};
-        emu_args.insert(emu_args.end(), options.begin(), options.end());
-        for (const auto& [runner, outcome] :
-             {std::pair{"opterm-sim", test_support::run_command(cli::run_main, sim_args)},
-              std::pair{"opterm-emu", test_support::run_command(emu::run_main, emu_args)}}) {
+        for (const auto& [runner, outcome] : run_in_both_runners(options)) {
             SCOPED_TRACE(std::string(c.name) + " in " + runner);
             EXPECT_EQ(outcome.status, 1);
             EXPECT_EQ(outcome.err, std::string(runner) + " run: --uart-in: cannot " +
@@ -252,13 +259,7 @@ TEST_F(UartIn, AnEndlessSourceIsPacedAt960BytesPerSecondInBothRunners) {
     const fs::path png = dir / "panel.png";
     const std::vector<std::string> options = {"--seconds",  "0.1",       "--png",
                                               png.string(), "--uart-in", "/dev/zero"};
-    std::vector<std::string> sim_args = {"run"};
-    sim_args.insert(sim_args.end(), options.begin(), options.end());
-    std::vector<std::string> emu_args = {"run", emu_test::target_image()};
-    emu_args.insert(emu_args.end(), options.begin(), options.end());
-    for (const auto& [runner, outcome] :
-         {std::pair{"opterm-sim", test_support::run_command(cli::run_main, sim_args)},
-          std::pair{"opterm-emu", test_support::run_command(emu::run_main, emu_args)}}) {
+    for (const auto& [runner, outcome] : run_in_both_runners(options)) {
         SCOPED_TRACE(runner);
         ASSERT_EQ(outcome.status, 0) << outcome.err;
         double simulated = 0;
