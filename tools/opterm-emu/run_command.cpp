@@ -194,7 +194,8 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
 
     // A progress line would stand still while GDB holds the image: none with --gdb.
     auto progress =
-        cli::start_progress(board->clock, options->seconds, options->progress && !listener, err);
+        listener ? nullptr
+                 : cli::start_progress(board->clock, options->seconds, options->progress, err);
     const auto wall_start = std::chrono::steady_clock::now();
     emulator->reset();
     const gdb::RunPlan plan{sim::Clock::cycles_from_seconds(options->seconds),
