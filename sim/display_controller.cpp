@@ -22,7 +22,7 @@ DisplayController::DisplayController(Clock& clock, GpioPort& data, GpioPort& con
 
 void DisplayController::pins_changed(PortId port, std::uint8_t before, std::uint8_t after) {
     // Data bus changes are frequent and mean nothing until a strobe edge: return at once.
-    if (port == data_.id()) {
+    if (port == data_.id() || !present_) {
         return;
     }
     if (port == control_.id()) {
@@ -216,8 +216,16 @@ std::uint8_t DisplayController::memory_byte(std::uint32_t address) const {
     return address < kMemorySize ? memory_[address] : std::uint8_t{0};
 }
 
+void DisplayController::set_present(bool present) {
+    present_ = present;
+    if (!present_ && driving_bus_) {
+        driving_bus_ = false;
+        data_.drive_external(0, 0);
+    }
+}
+
 bool DisplayController::panel_on() const {
-    return !in_reset_ && register_value(kPowerModeRegister) == kNormalMode;
+    return present_ && !in_reset_ && register_value(kPowerModeRegister) == kNormalMode;
 }
 
 std::uint32_t DisplayController::main_layer_start() const {

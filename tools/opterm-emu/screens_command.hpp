@@ -32,7 +32,8 @@ struct ImageScreenShots {
 // Messages, and the fault report, go to `err`, led by `command` ("opterm-emu screens"). With
 // `recording`, the panel is recorded as the run goes (status 1 when a frame cannot be written).
 ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::string_view command,
-                                         std::ostream& err, cli::Recording* recording = nullptr);
+                                         std::ostream& err, cli::Recording* recording = nullptr,
+                                         const sim::FaultPlan& faults = {});
 
 // The arguments after "screens" / "screen". Exit status: 0 done, 1 an output could not be written
 // or the run did not finish in time, 2 bad arguments or an image that cannot be loaded or lacks a

@@ -1,5 +1,6 @@
 #include <ostream>
 
+#include "tools/lib/cli/fault_options.hpp"
 #include "tools/lib/cli/run_options.hpp"
 #include "tools/opterm-sim/call_command.hpp"
 #include "tools/opterm-sim/commands.hpp"
@@ -22,13 +23,17 @@ int run_run(const Args& args, std::ostream& out, std::ostream& err) {
     return run_command(*options, out, err);
 }
 
+int run_faults(const Args& args, std::ostream& out, std::ostream& err) {
+    return faults_command("opterm-sim", args, out, err);
+}
+
 // One line per command; add a command here and in its own file.
 constexpr Command kCommands[] = {
     {"run",
      "run [--seconds S] [--png FILE] [--scale 1..8] [--vcd FILE] [--trace GROUPS]\n"
      "      [--trace-from S] [--trace-to S] [--uart-in FILE|-] [--fram-image F] [--flash-image F]\n"
      "      [--image-snapshot] [--progress]\n"
-     "      [--frames DIR] [--gif FILE] [--fps 1..50]",
+     "      [--frames DIR] [--gif FILE] [--fps 1..50] [--fault NAME[@S]]...",
      "reset the simulated board and run the firmware for S seconds of simulated time (default "
      "20),\n"
      "stopping at the first rest of the display bus after that (a finished frame, at most 1 s "
@@ -54,8 +59,14 @@ constexpr Command kCommands[] = {
      "default 10) and at the run's end, as DIR/frame-00001.png ... and as an animated GIF, each\n"
      "picture shown 1/N s; the last is the --png picture (docs/debugging.md, Recording).\n"
      "In every command, a register access to a module whose clock is off, or where the board\n"
-     "has no register, stops the firmware with a fault report and exit status 3, as on the chip",
+     "has no register, stops the firmware with a fault report and exit status 3, as on the chip.\n"
+     "--fault NAME[@S] (repeatable) puts a fault on the board from reset or from simulated second\n"
+     "S (the faults command lists them; docs/faults.md); power-cut@S ends the run at S with\n"
+     "exit status 3, the images holding what the chips keep",
      run_run},
+    {"faults", "faults",
+     "list the faults that --fault of run, call and screens puts on the board, one line each",
+     run_faults},
     {"fonts", "fonts [--png FILE] [--scale 1..8]",
      "after the start-up, draw the 95 characters of each font with the firmware's string writer;\n"
      "write the panels side by side as a PNG (default out/sim/fonts.png)",
@@ -65,13 +76,16 @@ constexpr Command kCommands[] = {
      "X,Y (default 4,103) in text colour index 1..5 (default 3) and font 1..3 (default 1); write\n"
      "the panel as a PNG (default out/sim/text.png). Text that would leave the panel is refused",
      run_text},
-    {"screens", "screens [--out DIR] [--scale 1..8] [--frames DIR] [--gif FILE] [--fps 1..50]",
+    {"screens",
+     "screens [--out DIR] [--scale 1..8] [--frames DIR] [--gif FILE] [--fps 1..50]\n"
+     "      [--fault NAME[@S]]...",
      "after the start-up, run the presentation of the seventeen screens; write the panel as it is\n"
      "when each screen function returns (DIR/screen-01.png .. screen-17.png, default\n"
      "out/sim/screens)\n"
      "and all of them on DIR/contact-sheet.png; print per screen the rectangles drawn, the pixels\n"
      "written and the simulated time; --frames, --gif and --fps record the panel as run does.\n"
-     "Ctrl-C or SIGTERM stops it, no pictures written (the frames so far stay; exit status 130)",
+     "Ctrl-C or SIGTERM stops it, no pictures written (the frames so far stay; exit status 130).\n"
+     "--fault as for run, power-cut excepted",
      screens_command},
     {"screen", "screen N [--png FILE] [--scale 1..8]",
      "after the start-up, draw screen N (1..17) alone, screen 1 on the background fill that the\n"
@@ -80,7 +94,7 @@ constexpr Command kCommands[] = {
      screen_command},
     {"call",
      "call [--fram-image F] [--flash-image F] [--image-snapshot] [--png FILE] [--scale 1..8]\n"
-     "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S]]\n"
+     "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S]] [--fault NAME[@S]]...\n"
      "      OP [ARG...] [, OP [ARG...]]... | call --list",
      "reset the simulated board, run mcu_clock_init, then call each firmware operation OP with\n"
      "its numeric arguments (decimal or 0x hex); print per call its result in hex and the\n"
@@ -88,7 +102,8 @@ constexpr Command kCommands[] = {
      "trace options as for run. The image files\n"
      "are used as by run. Ctrl-C or SIGTERM stops the call under way (exit status 130), the\n"
      "images and the picture are written. --list prints every operation with its argument\n"
-     "ranges and what must be called first",
+     "ranges and what must be called first. --fault as for run: a power cut ends the call under\n"
+     "way (exit status 3)",
      call_command},
 };
 

@@ -34,7 +34,7 @@ void draw_screen(int number);
 // with a message on `err`: 1 it did not finish in time or a recorded frame could not be written, 3
 // it parked the processor. With `recording`, the panel is recorded as the run goes.
 int take_screen_shots(int only, std::vector<ScreenShot>& shots, std::ostream& err,
-                      Recording* recording = nullptr);
+                      Recording* recording = nullptr, const sim::FaultPlan& faults = {});
 
 int screens_command(const Args& args, std::ostream& out, std::ostream& err);
 int screen_command(const Args& args, std::ostream& out, std::ostream& err);

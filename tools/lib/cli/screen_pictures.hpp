@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/fault_plan.hpp"
 #include "tools/lib/cli/command_table.hpp"
 #include "tools/lib/cli/drawing_meter.hpp"
 #include "tools/lib/cli/recording_options.hpp"
@@ -38,6 +39,8 @@ struct ScreensArguments {
     std::string dir;
     int scale = 1;
     RecordingOptions recording;
+    // --fault NAME[@S] (docs/faults.md); power-cut is refused: the pictures are of whole screens.
+    sim::FaultPlan faults;
 };
 std::optional<ScreensArguments> parse_screens_arguments(const Args& args, std::string_view program,
                                                         std::ostream& err);
