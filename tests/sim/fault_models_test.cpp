@@ -120,8 +120,8 @@ TEST(UartNoise, IsTheSameNoiseEveryRun) {
 
 TEST(FaultPlan, SwitchesAFaultOnAtItsSecond) {
     sim::Board board;
-    sim::arm_faults(board, {{sim::FaultKind::RtcAbsent, 2.0},
-                            {sim::FaultKind::FlashStuckBusy, std::nullopt}});
+    sim::arm_faults(
+        board, {{sim::FaultKind::RtcAbsent, 2.0}, {sim::FaultKind::FlashStuckBusy, std::nullopt}});
     EXPECT_TRUE(board.flash.busy());  // from reset
     const std::uint8_t write_address = sim::Isl1208::kAddress << 1;
     board.clock.advance(sim::Clock::cycles_from_seconds(2.0) - 1);

@@ -9,8 +9,8 @@
 // board's own flash is cut in the runners' tests, tests/tools/faults_runners_test.cpp).
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -95,7 +95,7 @@ struct BeforeTheCut {
 // Frames of the write or program command that carry data come after `header` frames of it (the
 // opcode and the address), in the `command`-th selection of the steps (0 first).
 BeforeTheCut count_before_cut(const std::vector<PowerCutStep>& steps, std::size_t cut,
-                          std::size_t command, std::size_t header) {
+                              std::size_t command, std::size_t header) {
     BeforeTheCut seen;
     std::size_t selections = 0;
     std::size_t frames_in_command = 0;
@@ -142,8 +142,8 @@ class PowerCutSweep : public ::testing::Test {
         sim::Clock clock;
         sim::Fram fram;
         sim::NorFlash flash_chip{clock, kCutFlash};
-        sim::SpiMemory& chip = flash ? static_cast<sim::SpiMemory&>(flash_chip)
-                                     : static_cast<sim::SpiMemory&>(fram);
+        sim::SpiMemory& chip =
+            flash ? static_cast<sim::SpiMemory&>(flash_chip) : static_cast<sim::SpiMemory&>(fram);
         sim::ImageBinding image_file(chip, flash ? "flash" : "FRAM");
         EXPECT_EQ(image_file.attach(path.string()), "");
         for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -202,17 +202,16 @@ TEST_F(PowerCutSweep, FlashPageProgramKeepsThePartDone) {
         const BeforeTheCut seen = count_before_cut(steps, cut, 1, 4);
         std::size_t programmed = 0;
         if (seen.operation_elapsed) {
-            programmed = static_cast<std::size_t>(
-                std::min<std::uint64_t>(data.size() * *seen.operation_elapsed / kCutPageProgramCycles,
-                                        data.size()));
+            programmed = static_cast<std::size_t>(std::min<std::uint64_t>(
+                data.size() * *seen.operation_elapsed / kCutPageProgramCycles, data.size()));
         }
         std::size_t differing = 0;
         for (std::size_t a = 0; a < kCutFlashBytes; ++a) {
             const std::size_t place = a - kAddress;
-            const std::uint8_t expected = a >= kAddress && place < programmed
-                                              ? static_cast<std::uint8_t>(flash_before_cut(a) &
-                                                                          data[place])
-                                              : flash_before_cut(a);
+            const std::uint8_t expected =
+                a >= kAddress && place < programmed
+                    ? static_cast<std::uint8_t>(flash_before_cut(a) & data[place])
+                    : flash_before_cut(a);
             differing += image[a] != expected ? 1 : 0;
         }
         EXPECT_EQ(differing, 0u) << programmed << " bytes programmed expected";

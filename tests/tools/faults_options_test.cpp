@@ -53,7 +53,8 @@ TEST(BadFaults, AreOneLineAndStatus2WithNothingWritten) {
          "from 0 to 86400, not ''"},
         {true,
          {"call", "{elf}", "--fault", "power-cut", "Init_SSI1"},
-         "opterm-emu call: --fault power-cut: power-cut needs @S, the simulated second (above 0) at "
+         "opterm-emu call: --fault power-cut: power-cut needs @S, the simulated second (above 0) "
+         "at "
          "which the power goes"},
         {false,
          {"run", "--png", "{png}", "--fault", "power-cut@0"},
@@ -71,7 +72,8 @@ TEST(BadFaults, AreOneLineAndStatus2WithNothingWritten) {
          "opterm-sim run: option --fault needs a fault name (NAME or NAME@S)"},
         {true,
          {"screens", "{elf}", "--out", "{png}", "--fault", "power-cut@1"},
-         "opterm-emu screens: --fault power-cut ends a run or a call; screens draws every screen to "
+         "opterm-emu screens: --fault power-cut ends a run or a call; screens draws every screen "
+         "to "
          "its end"},
         {false,
          {"call", "--list", "--fault", "rtc-absent"},
@@ -87,8 +89,7 @@ TEST(BadFaults, AreOneLineAndStatus2WithNothingWritten) {
                                             : arg);
         }
         SCOPED_TRACE(args.front() + " " + args.back());
-        const auto outcome =
-            test_support::run_command(c.emu ? emu::run_main : cli::run_main, args);
+        const auto outcome = test_support::run_command(c.emu ? emu::run_main : cli::run_main, args);
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.err, std::string(c.line) + "\n");
         EXPECT_EQ(outcome.out, "");
@@ -111,9 +112,9 @@ TEST(FaultOptions, AreParsedWithTheirStart) {
 
 TEST(FaultsCommand, ListsEveryFaultOnceInBothRunners) {
     const std::vector<std::string> names = {
-        "rtc-absent",       "fram-absent",    "flash-absent",         "display-absent",
-        "i2c0-absent",      "flash-stuck-busy", "i2c2-stuck-low",     "fram-write-protected",
-        "power-cut@S",      "uart-noise"};
+        "rtc-absent",  "fram-absent",      "flash-absent",   "display-absent",
+        "i2c0-absent", "flash-stuck-busy", "i2c2-stuck-low", "fram-write-protected",
+        "power-cut@S", "uart-noise"};
     for (const auto main : {cli::run_main, emu::run_main}) {
         const auto outcome = test_support::run_command(main, {"faults"});
         EXPECT_EQ(outcome.status, 0);

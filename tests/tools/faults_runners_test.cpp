@@ -33,7 +33,7 @@ std::string fault_runner_name(FaultRunner runner) {
 
 // Runs `command` with `args` in the runner (the image named after the command for opterm-emu).
 test_support::CommandOutcome run_fault_in(FaultRunner runner, const std::string& command,
-                                    std::vector<std::string> args) {
+                                          std::vector<std::string> args) {
     if (runner == FaultRunner::Emu) {
         args.insert(args.begin(), emu_test::target_image());
     }
@@ -48,7 +48,7 @@ struct RunnerFaultCase {
     const char* command;
     std::vector<std::string> args;  // {png} stands for a picture in the scratch folder
     int status;
-    const char* shows;  // a line (or the start of one) on standard output or, failing, error
+    const char* shows;         // a line (or the start of one) on standard output or, failing, error
     bool black_panel = false;  // with {png}: the whole picture is black, or not one pixel is
 };
 
@@ -57,48 +57,97 @@ const std::vector<RunnerFaultCase>& fault_cases() {
         // The hour register, written as 0x8B (11 o'clock in 24-hour format) and read back; with
         // no answer the master's data register keeps the byte last put there, the register
         // number.
-        {"rtc_healthy", "", "call", {"rtc_init,", "WriteRtcTime", "11", "1", "32,", "read_1208", "2"},
-         0, "read_1208(2) = 0x8B"},
-        {"rtc_absent", "rtc-absent", "call",
-         {"rtc_init,", "WriteRtcTime", "11", "1", "32,", "read_1208", "2"}, 0, "read_1208(2) = 0x02"},
-        {"i2c2_stuck_low", "i2c2-stuck-low", "call",
-         {"rtc_init,", "WriteRtcTime", "11", "1", "32,", "read_1208", "2"}, 0, "read_1208(2) = 0x02"},
+        {"rtc_healthy",
+         "",
+         "call",
+         {"rtc_init,", "WriteRtcTime", "11", "1", "32,", "read_1208", "2"},
+         0,
+         "read_1208(2) = 0x8B"},
+        {"rtc_absent",
+         "rtc-absent",
+         "call",
+         {"rtc_init,", "WriteRtcTime", "11", "1", "32,", "read_1208", "2"},
+         0,
+         "read_1208(2) = 0x02"},
+        {"i2c2_stuck_low",
+         "i2c2-stuck-low",
+         "call",
+         {"rtc_init,", "WriteRtcTime", "11", "1", "32,", "read_1208", "2"},
+         0,
+         "read_1208(2) = 0x02"},
         // I2C0 is set up and never used for a transfer: the set-up ends as on a healthy bus.
         {"i2c0_absent", "i2c0-absent", "call", {"Init_I2C0"}, 0, "Init_I2C0()"},
         // A FRAM that is not there reads as the released line; a protected one keeps its zeros.
-        {"fram_absent", "fram-absent", "call",
-         {"Init_SSI1,", "write_memory_fram", "0x10", "0xA5,", "read_memory_fram", "0x10"}, 0,
+        {"fram_absent",
+         "fram-absent",
+         "call",
+         {"Init_SSI1,", "write_memory_fram", "0x10", "0xA5,", "read_memory_fram", "0x10"},
+         0,
          "read_memory_fram(0x10) = 0xFF"},
-        {"fram_write_protected", "fram-write-protected", "call",
-         {"Init_SSI1,", "write_memory_fram", "0x10", "0xA5,", "read_memory_fram", "0x10"}, 0,
+        {"fram_write_protected",
+         "fram-write-protected",
+         "call",
+         {"Init_SSI1,", "write_memory_fram", "0x10", "0xA5,", "read_memory_fram", "0x10"},
+         0,
          "read_memory_fram(0x10) = 0x00"},
         // A flash that is not there reads all ones, its status too: BUSY for good, like a stuck
         // chip. The erase waits out the sector erase's longest time (0.4 s) and says unfinished.
-        {"flash_absent", "flash-absent", "call",
+        {"flash_absent",
+         "flash-absent",
+         "call",
          {"Init_SSI1,", "write_memory_winbond", "0x100", "0x5A,", "read_memory_winbond", "0x100"},
-         0, "read_memory_winbond(0x100) = 0xFF"},
-        {"flash_stuck_busy", "flash-stuck-busy", "call",
-         {"Init_SSI1,", "erase_memory_winbond", "0", "0x20"}, 0,
+         0,
+         "read_memory_winbond(0x100) = 0xFF"},
+        {"flash_stuck_busy",
+         "flash-stuck-busy",
+         "call",
+         {"Init_SSI1,", "erase_memory_winbond", "0", "0x20"},
+         0,
          "erase_memory_winbond(0, 0x20) = 0xAA"},
         // The panel switched on (power mode 2) and filled grey: a healthy controller shows the
         // grey, an absent one shows nothing.
-        {"display_healthy", "", "call",
+        {"display_healthy",
+         "",
+         "call",
          {"--png", "{png}", "display_init,", "TFT_SET_PSM0_0R_PSM1_OR_NMM_SEQUENCE", "2,",
           "background_colour"},
-         0, "background_colour()", false},
-        {"display_absent", "display-absent", "call",
+         0,
+         "background_colour()",
+         false},
+        {"display_absent",
+         "display-absent",
+         "call",
          {"--png", "{png}", "display_init,", "TFT_SET_PSM0_0R_PSM1_OR_NMM_SEQUENCE", "2,",
           "background_colour"},
-         0, "background_colour()", true},
+         0,
+         "background_colour()",
+         true},
         // The firmware does not read UART0 during its start-up: the noise fills the 16-byte FIFO,
         // the rest is lost to it.
-        {"uart_noise", "uart-noise", "run", {"--seconds", "0.5", "--png", "{png}"}, 0,
+        {"uart_noise",
+         "uart-noise",
+         "run",
+         {"--seconds", "0.5", "--png", "{png}"},
+         0,
          "UART0 with noise: "},
-        {"power_cut_run", "power-cut@0.25", "run", {"--seconds", "2", "--png", "{png}"}, 3,
+        {"power_cut_run",
+         "power-cut@0.25",
+         "run",
+         {"--seconds", "2", "--png", "{png}"},
+         3,
          "the board lost power at 0.250 s simulated"},
-        {"power_cut_call", "power-cut@1", "call",
-         {"Init_SSI1,", "write_memory_fram", "0x10", "0xA5"}, 3,
+        {"power_cut_call",
+         "power-cut@1",
+         "call",
+         {"Init_SSI1,", "write_memory_fram", "0x10", "0xA5"},
+         3,
          "call: Init_SSI1(): the board lost power at 1.000 s simulated"},
+        {"power_cut_after_the_calls",
+         "power-cut@5",
+         "call",
+         {"Init_SSI1"},
+         0,
+         "the power cut did not come: the calls ended at "},
     };
     return cases;
 }
@@ -137,14 +186,15 @@ TEST_P(FaultInRunners, ShowsAndEnds) {
     }
     const auto outcome = run_fault_in(runner, c.command, args);
     EXPECT_EQ(outcome.status, c.status) << outcome.err;
-    const std::string& shown = c.status == 3 && c.command == std::string("call") ? outcome.err
-                                                                                  : outcome.out;
-    const std::string expected =
-        c.status == 3 && c.command == std::string("call") ? fault_runner_name(runner) + " " + c.shows
-                                                          : c.shows;
+    const std::string& shown =
+        c.status == 3 && c.command == std::string("call") ? outcome.err : outcome.out;
+    const std::string expected = c.status == 3 && c.command == std::string("call")
+                                     ? fault_runner_name(runner) + " " + c.shows
+                                     : c.shows;
     EXPECT_NE(shown.find(expected), std::string::npos) << shown;
     if (*c.fault != '\0') {
-        const std::string fault_name = std::string(c.fault).substr(0, std::string(c.fault).find('@'));
+        const std::string fault_name =
+            std::string(c.fault).substr(0, std::string(c.fault).find('@'));
         EXPECT_NE(outcome.out.find("faults: " + fault_name), std::string::npos) << outcome.out;
     }
     if (std::string(c.fault) == "uart-noise") {
@@ -189,8 +239,8 @@ TEST(PowerCutImage, KeepsThePartOfTheEraseDone) {
     constexpr std::size_t kFlashSize = 4 * 1024 * 1024;
     constexpr std::size_t kSector = 0x2000;
     constexpr std::size_t kSectorSize = 4096;
-    for (const Cut cut : {Cut{FaultRunner::Sim, "power-cut@2.4225"},
-                          Cut{FaultRunner::Emu, "power-cut@1.6225"}}) {
+    for (const Cut cut :
+         {Cut{FaultRunner::Sim, "power-cut@2.4225"}, Cut{FaultRunner::Emu, "power-cut@1.6225"}}) {
         SCOPED_TRACE(fault_runner_name(cut.runner));
         if (cut.runner == FaultRunner::Emu) {
             ASSERT_TRUE(emu_test::target_image_present(emu_test::target_image()));
@@ -202,10 +252,9 @@ TEST(PowerCutImage, KeepsThePartOfTheEraseDone) {
         }
         const fs::path image = scratch / "flash.bin";
         test_support::write_file_bytes(image, before);
-        const auto outcome =
-            run_fault_in(cut.runner, "call",
-                   {"--flash-image", image.string(), "--fault", cut.at, "Init_SSI1,",
-                    "erase_memory_winbond", "0x2000", "0x20"});
+        const auto outcome = run_fault_in(cut.runner, "call",
+                                          {"--flash-image", image.string(), "--fault", cut.at,
+                                           "Init_SSI1,", "erase_memory_winbond", "0x2000", "0x20"});
         EXPECT_EQ(outcome.status, 3) << outcome.err;
         EXPECT_NE(outcome.err.find("erase_memory_winbond(0x2000, 0x20): the board lost power"),
                   std::string::npos)
@@ -213,16 +262,16 @@ TEST(PowerCutImage, KeepsThePartOfTheEraseDone) {
         const auto after = test_support::file_bytes(image);
         ASSERT_EQ(after.size(), kFlashSize);
         const auto sector = after.begin() + kSector;
-        const auto first_old = std::find_if(sector, sector + kSectorSize,
-                                            [](std::uint8_t b) { return b != 0xFF; });
+        const auto first_old =
+            std::find_if(sector, sector + kSectorSize, [](std::uint8_t b) { return b != 0xFF; });
         const std::size_t erased = static_cast<std::size_t>(first_old - sector);
         // Cut about 22.5 ms into the 45 ms: about half the sector.
         EXPECT_GT(erased, kSectorSize * 4 / 10);
         EXPECT_LT(erased, kSectorSize * 6 / 10);
         EXPECT_TRUE(std::equal(first_old, sector + kSectorSize, before.begin() + kSector + erased));
         EXPECT_TRUE(std::equal(after.begin(), sector, before.begin()));
-        EXPECT_TRUE(std::equal(sector + kSectorSize, after.end(),
-                               before.begin() + kSector + kSectorSize));
+        EXPECT_TRUE(
+            std::equal(sector + kSectorSize, after.end(), before.begin() + kSector + kSectorSize));
     }
 }
 

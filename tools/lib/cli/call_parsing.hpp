@@ -30,7 +30,7 @@ struct CallOptions {
     std::optional<std::string> vcd;  // the trace of the board's wires over all the calls
     TraceChoice trace;
     std::vector<OperationCall> calls;
-    bool list = false;  // --list: show the operations instead of calling any
+    bool list = false;      // --list: show the operations instead of calling any
     sim::FaultPlan faults;  // --fault NAME[@S] (docs/faults.md)
 };
 

@@ -5,9 +5,9 @@
 #include <ostream>
 #include <utility>
 
+#include "sim/fault_plan.hpp"
 #include "sim/png_writer.hpp"
 #include "sim/stop_request.hpp"
-#include "sim/fault_plan.hpp"
 #include "tools/lib/cli/board_tracing.hpp"
 #include "tools/lib/cli/fault_options.hpp"
 #include "tools/lib/cli/output_paths.hpp"
@@ -136,8 +136,8 @@ int run_calls(sim::Board& board, const CallOptions& options, OperationRunner& ru
     }
     write_fault_line(out, options.faults);
     if (const auto cut = sim::power_cut_seconds(options.faults); cut && !board.power_lost_at) {
-        out << "the power cut did not come: the calls ended at "
-            << milliseconds(board.clock.now()) << " simulated\n";
+        out << "the power cut did not come: the calls ended at " << milliseconds(board.clock.now())
+            << " simulated\n";
     }
     const int saved = finish(board, options, tool, out, err);
     if (saved == 0 && status == 0 && options.png) {

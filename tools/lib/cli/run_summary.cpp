@@ -68,16 +68,15 @@ void write_run_summary(std::ostream& out, const sim::Board& board, double wall_s
         out << "warning: " << bus.unmapped << " accesses to unmapped registers and "
             << bus.unclocked << " to modules with their clock off\n";
     }
-    const bool noise = std::any_of(options.faults.begin(), options.faults.end(),
-                                   [](const sim::PlannedFault& fault) {
-                                       return fault.kind == sim::FaultKind::UartNoise;
-                                   });
+    const bool noise = std::any_of(
+        options.faults.begin(), options.faults.end(),
+        [](const sim::PlannedFault& fault) { return fault.kind == sim::FaultKind::UartNoise; });
     if (noise) {
         const auto& uart = board.uart0.receive_counts();
         out << "UART0 with noise: " << uart.sent << " bytes sent, " << uart.arrived << " arrived, "
             << uart.stored << " received (" << uart.framing_errors << " with a framing error), "
-            << uart.taken << " taken by the firmware, " << uart.overruns
-            << " lost to a full FIFO, " << uart.lost_while_off << " lost with the receiver off\n";
+            << uart.taken << " taken by the firmware, " << uart.overruns << " lost to a full FIFO, "
+            << uart.lost_while_off << " lost with the receiver off\n";
     }
     if (options.uart_in) {
         const auto& uart = board.uart0.receive_counts();
