@@ -20,7 +20,8 @@
 // does: the driver is expected to send STOP). A data byte not acknowledged sets ERROR and DATACK.
 // A read with no chip answering returns 0xFF, the level of the released data line.
 //
-// Not modelled: arbitration (one master per bus), clock stretching and so the clock-low time-out
+// Not modelled: arbitration with another master (one master per bus; the line faults below stand
+// for a data line the master never sees high), clock stretching and so the clock-low time-out
 // (MCLKOCNT is kept but never expires), high-speed mode, loopback, the slave function, and the
 // interrupt line to the processor (MRIS/MIMR/MMIS/MICR hold the completion flag only).
 #pragma once
