@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <utility>
@@ -98,7 +99,7 @@ std::vector<std::pair<std::string, std::optional<std::string>>> offscreen(
 // The simulated seconds of a run's summary ("simulated 16.012 s in ..."), or -1.
 double summary_seconds(const std::string& summary) {
     std::smatch match;
-    if (!std::regex_search(summary, match, std::regex("^simulated ([0-9]+\\.[0-9]+) s in "))) {
+    if (!std::regex_search(summary, match, std::regex("^simulated ([0-9]+\\.[0-9]+) s"))) {
         return -1;
     }
     return std::stod(match[1]);
@@ -114,6 +115,11 @@ std::string tool_command_name(const ::testing::TestParamInfo<ToolCommand>& info)
     return info.param.name;
 }
 
+// The test's name stands for the case in GoogleTest's and ctest's lines.
+void PrintTo(const ToolCommand& c, std::ostream* out) {
+    *out << c.name;
+}
+
 // What the window shows at the end is the run's own picture, pixel for pixel and at the same
 // scale. opterm-sim runs past the start-up's fill at 15.5 s into the main loop's first repaint;
 // opterm-emu, some eight times slower, a second of the start-up, the panel still dark.
@@ -124,6 +130,10 @@ struct PictureRun {
     const char* seconds;
     bool drawn;  // the firmware has drawn on the panel by then
 };
+
+void PrintTo(const PictureRun& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class WindowPicture : public ::testing::TestWithParam<PictureRun> {};
 
@@ -172,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
     BothRunners, WindowPicture,
     ::testing::Values(PictureRun{"SimRun", "opterm-sim", {"run"}, "16", true},
                       PictureRun{"EmuRun", "opterm-emu", {"run", "{elf}"}, "1", false}),
-    [](const ::testing::TestParamInfo<PictureRun>& info) { return info.param.name; });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Closing the window (its close button: an SDL_QUIT event) stops a run as Ctrl-C does: `run`
 // writes its summary marked interrupted and its picture, `screens` writes no pictures; exit 130.
@@ -359,7 +369,9 @@ TEST(LiveOptions, BadValuesAreOneLineAndStatus2) {
 
 // --speed X paces the run: the simulated time takes at least that time over X in wall time
 // (measured; only the lower bound is held, a busy PC may take longer), and the run does exactly
-// what it does unpaced: the same summary but for the wall time, the same picture.
+// what it does unpaced: the same summary but for the wall time, the same picture. The first
+// 0.3 s of the start-up only wait, which the runners go through far faster than the chip; the
+// 16 s run draws the panel's first screen, paced through its waits.
 TEST(SpeedPacing, TakesAtLeastTheSimulatedTimeOverTheSpeedAndChangesNothing) {
     struct Paced {
         const char* tool;
@@ -371,16 +383,18 @@ TEST(SpeedPacing, TakesAtLeastTheSimulatedTimeOverTheSpeedAndChangesNothing) {
     const Paced cases[] = {
         {"opterm-sim", {"run"}, 0.3, 1.0},
         {"opterm-sim", {"run"}, 0.1, 0.5},
+        {"opterm-sim", {"run"}, 16.0, 100.0},
         {"opterm-emu", {"run", "{elf}"}, 0.3, 1.0},
     };
     const std::regex wall(" in [0-9.]+ s wall");
     for (const Paced& c : cases) {
-        SCOPED_TRACE(std::string(c.tool) + " --speed " + std::to_string(c.speed));
+        SCOPED_TRACE(std::string(c.tool) + " --seconds " + std::to_string(c.seconds) + " --speed " +
+                     std::to_string(c.speed));
         const test_support::ScratchFolder scratch("live_window_paced");
         const auto run = [&](const std::string& name, bool paced, double& wall_seconds) {
+            const std::string png = (scratch / name).string();
             std::vector<std::string> args = c.args;
-            args.insert(args.end(), {"--seconds", std::to_string(c.seconds), "--png",
-                                     (scratch / name).string()});
+            args.insert(args.end(), {"--seconds", std::to_string(c.seconds), "--png", png});
             if (paced) {
                 args.insert(args.end(), {"--speed", std::to_string(c.speed)});
             }
@@ -389,18 +403,23 @@ TEST(SpeedPacing, TakesAtLeastTheSimulatedTimeOverTheSpeedAndChangesNothing) {
             wall_seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             EXPECT_EQ(outcome.status, 0) << outcome.err;
-            return outcome.out;
+            std::string text = std::regex_replace(outcome.out, wall, "");
+            if (const std::size_t at = text.find(png); at != std::string::npos) {
+                text.replace(at, png.size(), "PNG");
+            }
+            return text;
         };
         double paced_wall = 0;
         double unpaced_wall = 0;
         const std::string paced = run("paced.png", true, paced_wall);
         const std::string unpaced = run("unpaced.png", false, unpaced_wall);
-        const double simulated = summary_seconds(paced);
+        const double simulated =
+            summary_seconds(std::regex_replace(paced, std::regex(" s:"), " s in"));
         ASSERT_GE(simulated, c.seconds) << paced;
         // The pace is looked at every 2 ms of simulated time at most: the last slice may go
         // unpaced.
         EXPECT_GE(paced_wall, (simulated - 0.002) / c.speed);
-        EXPECT_EQ(std::regex_replace(paced, wall, ""), std::regex_replace(unpaced, wall, ""));
+        EXPECT_EQ(paced, unpaced);
         EXPECT_EQ(test_support::file_bytes(scratch / "paced.png"),
                   test_support::file_bytes(scratch / "unpaced.png"));
     }
