@@ -18,13 +18,14 @@ bool LiveRun::open(const cli::LiveOptions& options, const std::string& program, 
 }
 
 void LiveRun::start(sim::Clock& clock, const sim::DisplayController& display) {
-    std::uint64_t check = LivePanel::kCheckCycles;
+    if (panel_) {
+        panel_->start(clock, display,
+                      options_.speed ? cli::SpeedPacer::slice_cycles(*options_.speed)
+                                     : LivePanel::kCheckCycles);
+    }
+    // The pace counts from here, after the window's first picture.
     if (options_.speed) {
         pacer_ = std::make_unique<cli::SpeedPacer>(clock, *options_.speed);
-        check = cli::SpeedPacer::slice_cycles(*options_.speed);
-    }
-    if (panel_) {
-        panel_->start(clock, display, check);
     }
 }
 

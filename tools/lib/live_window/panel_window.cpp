@@ -86,6 +86,9 @@ std::unique_ptr<PanelWindow> PanelWindow::open(const std::string& title, int wid
         error = "cannot open a window (" + sdl_error() + ")";
         return nullptr;
     }
+    // The software renderer draws into the window's own pixels (shared memory under X11), never
+    // through an OpenGL context that SDL would otherwise set up behind the window's surface.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     parts->renderer = SDL_CreateRenderer(parts->window, -1, SDL_RENDERER_SOFTWARE);
     if (parts->renderer == nullptr) {
         error = "cannot draw in the window (" + sdl_error() + ")";
