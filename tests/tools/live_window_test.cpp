@@ -230,17 +230,25 @@ INSTANTIATE_TEST_SUITE_P(BothRunners, WindowClosed,
                          tool_command_name);
 
 // --hold keeps the window after the end; closing it then ends the command with the run's own
-// status and summary, not as an interruption.
+// status and outputs, not as an interruption. `screens` holds the window after its board is gone.
 TEST(WindowHeld, ClosingItAfterTheEndKeepsTheRunsOwnStatus) {
     const test_support::ScratchFolder scratch("live_window_held");
-    const WindowOutcome outcome =
-        run_windowed("opterm-sim",
-                     {"run", "--seconds", "0.2", "--png", (scratch / "panel.png").string(),
-                      "--window", "--hold"},
-                     offscreen({{"OPTERM_WINDOW_CLOSE_AT", "100"}}), scratch);
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out.find("interrupted"), std::string::npos) << outcome.out;
-    EXPECT_GE(summary_seconds(outcome.out), 0.2) << outcome.out;
+    const fs::path png = scratch / "panel.png";
+    const WindowOutcome run = run_windowed(
+        "opterm-sim", {"run", "--seconds", "0.2", "--png", png.string(), "--window", "--hold"},
+        offscreen({{"OPTERM_WINDOW_CLOSE_AT", "100"}}), scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("interrupted"), std::string::npos) << run.out;
+    EXPECT_GE(summary_seconds(run.out), 0.2) << run.out;
+    EXPECT_TRUE(test_support::read_png(png).ok);
+
+    const fs::path pictures = scratch / "pictures";
+    const WindowOutcome screens =
+        run_windowed("opterm-sim", {"screens", "--out", pictures.string(), "--window", "--hold"},
+                     offscreen({{"OPTERM_WINDOW_CLOSE_AT", "1000"}}), scratch);
+    EXPECT_EQ(screens.status, 0) << screens.err;
+    EXPECT_TRUE(test_support::read_png(pictures / "screen-17.png").ok);
+    EXPECT_TRUE(test_support::read_png(pictures / "contact-sheet.png").ok);
 }
 
 // No display: one line, exit status 2, before anything runs or is written. Without any display

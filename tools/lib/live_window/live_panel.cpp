@@ -51,7 +51,8 @@ struct LivePanel::State {
     double wall_start = 0;
     double last_shown = 0;
     bool finished = false;
-    bool closed = false;  // the user closed the window
+    bool closed = false;      // the user closed the window
+    std::string final_title;  // the title at the run's end
 
     double simulated() const { return sim::Clock::seconds(clock->now() - start_cycle); }
 
@@ -145,6 +146,10 @@ std::string LivePanel::finish() {
     if (!s.closed) {
         s.show();
     }
+    // The board may be gone by the time the window is held (screens runs on a board of its own).
+    s.final_title = s.title();
+    s.clock = nullptr;
+    s.display = nullptr;
     if (!s.read_back_file) {
         return "";
     }
@@ -163,8 +168,8 @@ void LivePanel::hold() {
     if (s.closed) {
         return;
     }
-    if (s.clock != nullptr) {
-        s.window->set_title(s.title() + "  (ended; close the window to quit)");
+    if (s.finished) {
+        s.window->set_title(s.final_title + "  (ended; close the window to quit)");
     }
     if (s.close_at) {
         s.window->ask_to_close();
