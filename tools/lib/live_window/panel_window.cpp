@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -34,9 +35,8 @@ namespace {
 // SDL's last error on one line.
 std::string sdl_error() {
     std::string text = SDL_GetError();
-    for (char& c : text) {
-        c = c == '\n' || c == '\r' ? ' ' : c;
-    }
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::replace(text.begin(), text.end(), '\r', ' ');
     return text.empty() ? "no reason given" : text;
 }
 
