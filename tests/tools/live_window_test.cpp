@@ -22,6 +22,7 @@
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/spawned_tool.hpp"
 #include "tests/support/target_image.hpp"
+#include "tools/lib/live_window/live_panel.hpp"
 #include "tools/opterm-emu/commands.hpp"
 #include "tools/opterm-sim/commands.hpp"
 
@@ -249,6 +250,19 @@ TEST(WindowHeld, ClosingItAfterTheEndKeepsTheRunsOwnStatus) {
     EXPECT_EQ(screens.status, 0) << screens.err;
     EXPECT_TRUE(test_support::read_png(pictures / "screen-17.png").ok);
     EXPECT_TRUE(test_support::read_png(pictures / "contact-sheet.png").ok);
+}
+
+// The title: the program, the simulated time to the millisecond and the speed against the chip
+// (simulated seconds per wall second), with two decimals below the chip's own speed; no speed
+// before any wall time has passed.
+TEST(WindowTitle, GivesTheSimulatedTimeAndTheSpeedAgainstTheChip) {
+    EXPECT_EQ(live_window::window_title("opterm-sim", 12.4, 12.4 / 7.9),
+              "opterm-sim  12.400 s  7.9 x the chip");
+    EXPECT_EQ(live_window::window_title("opterm-emu", 0.5, 2.0),
+              "opterm-emu  0.500 s  0.25 x the chip");
+    EXPECT_EQ(live_window::window_title("opterm-emu", 3.0, 3.0),
+              "opterm-emu  3.000 s  1.0 x the chip");
+    EXPECT_EQ(live_window::window_title("opterm-sim", 0.0, 0.0), "opterm-sim  0.000 s");
 }
 
 // No display: one line, exit status 2, before anything runs or is written. Without any display
