@@ -12,6 +12,7 @@
 
 #include "tools/lib/cli/command_table.hpp"
 #include "tools/lib/cli/drawing_meter.hpp"
+#include "tools/lib/cli/live_options.hpp"
 #include "tools/lib/cli/recording_options.hpp"
 
 namespace cli {
@@ -31,13 +32,14 @@ struct ScreenShot {
 // "screen-07.png"
 std::string screen_picture_name(int number);
 
-// The arguments of `screens`: [--out DIR] [--scale N] [--frames DIR] [--gif FILE] [--fps N]. The
-// folder (default out/sim/screens or
-// out/emu/screens by `program`), or nullopt with a message "PROGRAM screens: ..." on `err`.
+// The arguments of `screens`: [--out DIR] [--scale N] [--frames DIR] [--gif FILE] [--fps N]
+// [--window] [--hold] [--speed X]. The folder (default out/sim/screens or out/emu/screens by
+// `program`), or nullopt with a message "PROGRAM screens: ..." on `err`.
 struct ScreensArguments {
     std::string dir;
     int scale = 1;
     RecordingOptions recording;
+    LiveOptions live;
 };
 std::optional<ScreensArguments> parse_screens_arguments(const Args& args, std::string_view program,
                                                         std::ostream& err);
