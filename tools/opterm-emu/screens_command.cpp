@@ -189,6 +189,7 @@ std::optional<ElfImage> load_image(const std::string& path, std::string_view com
 
 ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::string_view command,
                                          std::ostream& err, cli::Recording* recording,
+                                         live_window::LiveRun* live,
                                          const sim::FaultPlan& faults) {
     const cli::StopOnSignals stop_on_signals;
     ImageScreenShots result;
@@ -211,10 +212,17 @@ ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::s
         return result;
     }
     sim::arm_faults(*board, faults);
+    if (live != nullptr) {
+        live->start(board->clock, board->display);
+    }
     emulator->reset();
     ImageRun run(*board, *emulator, err);
     if (!present(run, *entries, only, result.shots)) {
         result.status = run.status();
+    }
+    if (const std::string unshown = live != nullptr ? live->finish() : ""; !unshown.empty()) {
+        err << command << ": " << unshown << "\n";
+        result.status = result.status == 0 ? 1 : result.status;
     }
     if (recording != nullptr) {
         if (const std::string unwritten = recording->finish(); !unwritten.empty()) {
@@ -243,9 +251,14 @@ int screens_command(const std::vector<std::string>& args, std::ostream& out, std
     if (const int status = cli::check_screens_output(*arguments, "opterm-emu", err); status != 0) {
         return status;
     }
+    live_window::LiveRun live;
+    if (std::string error; !live.open(arguments->live, "opterm-emu", arguments->scale, error)) {
+        err << kCommand << ": " << error << "\n";
+        return 2;
+    }
     cli::Recording recording{arguments->recording, arguments->scale, nullptr};
-    ImageScreenShots taken =
-        take_image_screen_shots(*image, 0, kCommand, err, &recording, arguments->faults);
+    ImageScreenShots taken = take_image_screen_shots(*image, 0, kCommand, err, &recording, &live,
+                                                     arguments->faults);
     int status = taken.status;
     if (status == 0) {
         status = cli::write_screens(std::move(taken.shots), *arguments, "opterm-emu", out, err);
@@ -259,6 +272,8 @@ int screens_command(const std::vector<std::string>& args, std::ostream& out, std
     if (taken.image) {
         write_image_figures(out, *taken.image);
     }
+    out.flush();
+    live.hold();
     return status;
 }
 

@@ -78,7 +78,7 @@ void job_entry() {
 
 // Runs the job on a fresh board, recorded if `recording` asks; 0 when the firmware returned, else
 // the exit status.
-int run_job(Job& job, Recording* recording, std::ostream& err) {
+int run_job(Job& job, Recording* recording, live_window::LiveRun* live, std::ostream& err) {
     auto board = std::make_unique<sim::Board>();
     if (std::string error;
         recording != nullptr && !recording->start(board->clock, board->display, error)) {
@@ -88,6 +88,9 @@ int run_job(Job& job, Recording* recording, std::ostream& err) {
     if (job.faults != nullptr) {
         sim::arm_faults(*board, *job.faults);
     }
+    if (live != nullptr) {
+        live->start(board->clock, board->display);
+    }
     job.board = board.get();
     g_job = &job;
     const sim::RunEnd end =
@@ -95,6 +98,10 @@ int run_job(Job& job, Recording* recording, std::ostream& err) {
     job.meter.reset();
     g_job = nullptr;
     job.board = nullptr;
+    if (const std::string unshown = live != nullptr ? live->finish() : ""; !unshown.empty()) {
+        err << "opterm-sim screens: " << unshown << "\n";
+        return 1;
+    }
     if (recording != nullptr) {
         if (const std::string unwritten = recording->finish(); !unwritten.empty()) {
             err << "opterm-sim screens: " << unwritten << "\n";
@@ -151,12 +158,13 @@ void draw_screen(int number) {
 }
 
 int take_screen_shots(int only, std::vector<ScreenShot>& shots, std::ostream& err,
-                      Recording* recording, const sim::FaultPlan& faults) {
+                      Recording* recording, live_window::LiveRun* live,
+                      const sim::FaultPlan& faults) {
     const StopOnSignals stop_on_signals;
     Job job;
     job.only = only;
     job.faults = &faults;
-    const int status = run_job(job, recording, err);
+    const int status = run_job(job, recording, live, err);
     shots.insert(shots.end(), std::make_move_iterator(job.shots.begin()),
                  std::make_move_iterator(job.shots.end()));
     return status;
@@ -170,9 +178,15 @@ int screens_command(const Args& args, std::ostream& out, std::ostream& err) {
     if (const int status = check_screens_output(*arguments, "opterm-sim", err); status != 0) {
         return status;
     }
+    live_window::LiveRun live;
+    if (std::string error; !live.open(arguments->live, "opterm-sim", arguments->scale, error)) {
+        err << "opterm-sim screens: " << error << "\n";
+        return 2;
+    }
     std::vector<ScreenShot> shots;
     Recording recording{arguments->recording, arguments->scale, nullptr};
-    if (const int status = take_screen_shots(0, shots, err, &recording, arguments->faults);
+    if (const int status =
+            take_screen_shots(0, shots, err, &recording, &live, arguments->faults);
         status != 0) {
         return status;
     }
@@ -183,6 +197,8 @@ int screens_command(const Args& args, std::ostream& out, std::ostream& err) {
     if (status == 0 && recording.recorder) {
         recording.recorder->write_summary(out);
     }
+    out.flush();
+    live.hold();
     return status;
 }
 

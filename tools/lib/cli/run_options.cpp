@@ -64,6 +64,11 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
             if (fault == OptionTaken::Refused) {
                 return std::nullopt;
             }
+        } else if (const OptionTaken live = take_live_option(args, i, options.live, error);
+                   live != OptionTaken::NotMine) {
+            if (live == OptionTaken::Refused) {
+                return std::nullopt;
+            }
         } else if (arg == "--seconds") {
             const std::string* text = value();
             if (text == nullptr) {
@@ -135,6 +140,9 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
     }
     if (error.empty()) {
         error = recording_refusal(options.recording);
+    }
+    if (error.empty()) {
+        error = live_refusal(options.live);
     }
     if (error.empty()) {
         error = fault_plan_refusal(options.faults, options.seconds);

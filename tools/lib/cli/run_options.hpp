@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/fault_plan.hpp"
+#include "tools/lib/cli/live_options.hpp"
 #include "tools/lib/cli/recording_options.hpp"
 #include "tools/lib/cli/trace_options.hpp"
 
@@ -31,6 +32,8 @@ struct RunOptions {
     bool progress = false;
     // --frames DIR, --gif FILE, --fps N: the panel recorded as the run goes.
     RecordingOptions recording;
+    // --window, --hold, --speed X: the panel shown live, the run paced.
+    LiveOptions live;
     // --fault NAME[@S]: the faults put on the board (docs/faults.md).
     sim::FaultPlan faults;
 };

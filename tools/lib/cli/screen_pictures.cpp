@@ -96,7 +96,7 @@ bool take_scale(const Args& args, std::size_t& i, std::string_view prefix, int& 
 std::optional<ScreensArguments> parse_screens_arguments(const Args& args, std::string_view program,
                                                         std::ostream& err) {
     const std::string prefix = std::string(program) + " screens: ";
-    ScreensArguments arguments{default_output(program, "screens"), 1, {}, {}};
+    ScreensArguments arguments{default_output(program, "screens"), 1, {}, {}, {}};
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string refusal;
         if (const OptionTaken taken = take_recording_option(args, i, arguments.recording, refusal);
@@ -117,6 +117,12 @@ std::optional<ScreensArguments> parse_screens_arguments(const Args& args, std::s
                        "end\n";
                 return std::nullopt;
             }
+        } else if (const OptionTaken live = take_live_option(args, i, arguments.live, refusal);
+                   live != OptionTaken::NotMine) {
+            if (live == OptionTaken::Refused) {
+                err << prefix << refusal << "\n";
+                return std::nullopt;
+            }
         } else if (args[i] == "--out") {
             std::string error;
             if (!take_option_value(args, i, "a value", arguments.dir, error)) {
@@ -132,9 +138,12 @@ std::optional<ScreensArguments> parse_screens_arguments(const Args& args, std::s
             return std::nullopt;
         }
     }
-    if (const std::string refusal = recording_refusal(arguments.recording); !refusal.empty()) {
-        err << prefix << refusal << "\n";
-        return std::nullopt;
+    for (const std::string& refusal :
+         {recording_refusal(arguments.recording), live_refusal(arguments.live)}) {
+        if (!refusal.empty()) {
+            err << prefix << refusal << "\n";
+            return std::nullopt;
+        }
     }
     return arguments;
 }

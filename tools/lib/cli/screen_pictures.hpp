@@ -13,6 +13,7 @@
 #include "sim/fault_plan.hpp"
 #include "tools/lib/cli/command_table.hpp"
 #include "tools/lib/cli/drawing_meter.hpp"
+#include "tools/lib/cli/live_options.hpp"
 #include "tools/lib/cli/recording_options.hpp"
 
 namespace cli {
@@ -32,13 +33,14 @@ struct ScreenShot {
 // "screen-07.png"
 std::string screen_picture_name(int number);
 
-// The arguments of `screens`: [--out DIR] [--scale N] [--frames DIR] [--gif FILE] [--fps N]. The
-// folder (default out/sim/screens or
-// out/emu/screens by `program`), or nullopt with a message "PROGRAM screens: ..." on `err`.
+// The arguments of `screens`: [--out DIR] [--scale N] [--frames DIR] [--gif FILE] [--fps N]
+// [--window] [--hold] [--speed X]. The folder (default out/sim/screens or out/emu/screens by
+// `program`), or nullopt with a message "PROGRAM screens: ..." on `err`.
 struct ScreensArguments {
     std::string dir;
     int scale = 1;
     RecordingOptions recording;
+    LiveOptions live;
     // --fault NAME[@S] (docs/faults.md); power-cut is refused: the pictures are of whole screens.
     sim::FaultPlan faults;
 };
