@@ -189,8 +189,7 @@ std::optional<ElfImage> load_image(const std::string& path, std::string_view com
 
 ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::string_view command,
                                          std::ostream& err, cli::Recording* recording,
-                                         live_window::LiveRun* live,
-                                         const sim::FaultPlan& faults) {
+                                         live_window::LiveRun* live, const sim::FaultPlan& faults) {
     const cli::StopOnSignals stop_on_signals;
     ImageScreenShots result;
     auto board = std::make_unique<sim::Board>();
@@ -257,8 +256,8 @@ int screens_command(const std::vector<std::string>& args, std::ostream& out, std
         return 2;
     }
     cli::Recording recording{arguments->recording, arguments->scale, nullptr};
-    ImageScreenShots taken = take_image_screen_shots(*image, 0, kCommand, err, &recording, &live,
-                                                     arguments->faults);
+    ImageScreenShots taken =
+        take_image_screen_shots(*image, 0, kCommand, err, &recording, &live, arguments->faults);
     int status = taken.status;
     if (status == 0) {
         status = cli::write_screens(std::move(taken.shots), *arguments, "opterm-emu", out, err);

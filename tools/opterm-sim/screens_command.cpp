@@ -185,8 +185,7 @@ int screens_command(const Args& args, std::ostream& out, std::ostream& err) {
     }
     std::vector<ScreenShot> shots;
     Recording recording{arguments->recording, arguments->scale, nullptr};
-    if (const int status =
-            take_screen_shots(0, shots, err, &recording, &live, arguments->faults);
+    if (const int status = take_screen_shots(0, shots, err, &recording, &live, arguments->faults);
         status != 0) {
         return status;
     }
