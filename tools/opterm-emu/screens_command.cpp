@@ -186,7 +186,8 @@ std::optional<ElfImage> load_image(const std::string& path, std::string_view com
 }  // namespace
 
 ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::string_view command,
-                                         std::ostream& err, cli::Recording* recording) {
+                                         std::ostream& err, cli::Recording* recording,
+                                         const cli::TraceRequest& trace) {
     const cli::StopOnSignals stop_on_signals;
     ImageScreenShots result;
     auto board = std::make_unique<sim::Board>();
@@ -207,6 +208,12 @@ ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::s
         result.status = 1;
         return result;
     }
+    auto tracing = cli::BoardTracing::open_requested(*board, trace, error);
+    if (!error.empty()) {
+        err << command << ": cannot write the bus trace: " << error << "\n";
+        result.status = 1;
+        return result;
+    }
     emulator->reset();
     ImageRun run(*board, *emulator, err);
     if (!present(run, *entries, only, result.shots)) {
@@ -217,6 +224,11 @@ ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::s
             err << command << ": " << unwritten << "\n";
             result.status = result.status == 0 ? 1 : result.status;
         }
+    }
+    // Closed however the run ended: an interrupted run leaves a complete trace too.
+    if (tracing && !tracing->close(error)) {
+        err << command << ": cannot write the bus trace: " << error << "\n";
+        result.status = result.status == 0 ? 1 : result.status;
     }
     result.image = image_figures(*emulator);
     return result;
@@ -240,13 +252,17 @@ int screens_command(const std::vector<std::string>& args, std::ostream& out, std
         return status;
     }
     cli::Recording recording{arguments->recording, arguments->scale, nullptr};
-    ImageScreenShots taken = take_image_screen_shots(*image, 0, kCommand, err, &recording);
+    ImageScreenShots taken =
+        take_image_screen_shots(*image, 0, kCommand, err, &recording, arguments->trace);
     int status = taken.status;
     if (status == 0) {
         status = cli::write_screens(std::move(taken.shots), *arguments, "opterm-emu", out, err);
     }
     if (status == 0 && recording.recorder) {
         recording.recorder->write_summary(out);
+    }
+    if (status == 0) {
+        cli::write_trace_lines(out, arguments->trace);
     }
     if (taken.image) {
         write_image_figures(out, *taken.image);

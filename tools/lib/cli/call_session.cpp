@@ -78,6 +78,10 @@ bool call_outputs_writable(const CallOptions& options, std::string_view tool, st
             return false;
         }
     }
+    if (const std::string why = gtkw_output_problem(options.trace); !why.empty()) {
+        err << tool << " call: " << why << "\n";
+        return false;
+    }
     return true;
 }
 
