@@ -16,28 +16,12 @@
 
 #include "tests/support/command_outcome.hpp"
 #include "tests/support/scratch_folder.hpp"
+#include "tests/support/shell_output.hpp"
 #include "tools/opterm-sim/commands.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The standard output of `command`, or nullopt when it could not be run or failed.
-std::optional<std::string> output_of(const std::string& command) {
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        text.append(buffer, n);
-    }
-    if (::pclose(pipe) != 0) {
-        return std::nullopt;
-    }
-    return text;
-}
 
 TEST(SigrokDecode, TheI2cDecoderReadsTheClockChipTransfersFromOurTrace) {
     const test_support::ScratchFolder dir("sigrok_decode");
@@ -51,10 +35,10 @@ TEST(SigrokDecode, TheI2cDecoderReadsTheClockChipTransfersFromOurTrace) {
     const std::string read_byte = call.out.substr(result_at + 20, 2);
 
     // 8 MHz samples (the bus's edges fall on 125 ns steps), long idle stretches compressed.
-    const auto decoded =
-        output_of("sigrok-cli -I vcd:downsample=125:compress=1000 -i '" + vcd.string() +
-                  "' -P i2c:scl=PE4_I2C2_SCL:sda=PE5_I2C2_SDA "
-                  "-A i2c=address-read:address-write:data-read:data-write 2>&1");
+    const auto decoded = test_support::shell_output(
+        "sigrok-cli -I vcd:downsample=125:compress=1000 -i '" + vcd.string() +
+        "' -P i2c:scl=PE4_I2C2_SCL:sda=PE5_I2C2_SDA "
+        "-A i2c=address-read:address-write:data-read:data-write 2>&1");
     ASSERT_TRUE(decoded) << "sigrok-cli did not run: scripts/install-deps installs it";
     const std::string expected =
         "i2c-1: Address write: 6F\ni2c-1: Data write: 07\ni2c-1: Data write: 10\n"
@@ -85,8 +69,9 @@ TEST(SigrokDecode, TheParallelDecoderReadsTheAddressAndPixelBytesOfAFillFromOurT
                         "TFT_IMAGE_WRITE", "10", "20", "2", "2", "2", ",", "write_address", "0"});
     ASSERT_EQ(call.status, 0) << call.err;
 
-    const auto decoded = output_of(
-        "PYTHONPATH='" OPTERM_SOURCE_DIR "/tools/sigrok' sigrok-cli "
+    const auto decoded = test_support::shell_output(
+        "PYTHONPATH='" OPTERM_SOURCE_DIR
+        "/tools/sigrok' sigrok-cli "
         "-I vcd:downsample=62:compress=1000 -i '" +
         vcd.string() +
         "' -P parallel:clk=PK0:d0=PG0:d1=PG1:d2=PG2:d3=PG3:d4=PG4:d5=PG5:d6=PG6:d7=PG7 2>&1");
