@@ -133,8 +133,8 @@ int run_calls(sim::Board& board, const CallOptions& options, OperationRunner& ru
     if (saved == 0 && status == 0 && options.png) {
         out << "panel picture: " << *options.png << "\n";
     }
-    if (saved == 0 && options.vcd) {
-        out << "bus trace: " << *options.vcd << "\n";
+    if (saved == 0) {
+        write_trace_lines(out, {options.vcd, options.trace});
     }
     return saved != 0 ? saved : status;
 }
