@@ -29,7 +29,7 @@ constexpr Command kCommands[] = {
      "      [--trace-from S] [--trace-to S] [--gtkw FILE] [--uart-in FILE|-] [--fram-image F]\n"
      "      [--flash-image F]\n"
      "      [--image-snapshot] [--progress]\n"
-     "      [--frames DIR] [--gif FILE] [--fps 1..50]",
+     "      [--frames DIR] [--gif FILE] [--fps 1..50] [--window [--hold]] [--speed X]",
      "reset the simulated board and run the firmware for S seconds of simulated time (default "
      "20),\n"
      "stopping at the first rest of the display bus after that (a finished frame, at most 1 s "
@@ -54,6 +54,11 @@ constexpr Command kCommands[] = {
      "--frames DIR / --gif FILE: record the panel at every 1/N of a simulated second (--fps N,\n"
      "default 10) and at the run's end, as DIR/frame-00001.png ... and as an animated GIF, each\n"
      "picture shown 1/N s; the last is the --png picture (docs/debugging.md, Recording).\n"
+     "--window: show the panel in a window as it is drawn (--scale N times), its title the\n"
+     "simulated time and the speed against the chip; closing it stops the run as Ctrl-C does;\n"
+     "--hold keeps it open after the end until it is closed. --speed X: pace the run at X times\n"
+     "the chip's own time (1: real time, 0.01..1000; default as fast as it runs). Without a\n"
+     "display --window is refused before the run (exit status 2; docs/debugging.md, Window).\n"
      "In every command, a register access to a module whose clock is off, or where the board\n"
      "has no register, stops the firmware with a fault report and exit status 3, as on the chip",
      run_run},
@@ -68,13 +73,15 @@ constexpr Command kCommands[] = {
      run_text},
     {"screens",
      "screens [--out DIR] [--scale 1..8] [--frames DIR] [--gif FILE] [--fps 1..50]\n"
+     "      [--window [--hold]] [--speed X]\n"
      "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]",
      "after the start-up, run the presentation of the seventeen screens; write the panel as it is\n"
      "when each screen function returns (DIR/screen-01.png .. screen-17.png, default\n"
      "out/sim/screens)\n"
      "and all of them on DIR/contact-sheet.png; print per screen the rectangles drawn, the pixels\n"
-     "written and the simulated time; --frames, --gif and --fps record the panel, --vcd and the\n"
-     "trace options trace the board's wires as run does.\n"
+     "written and the simulated time; --frames, --gif and --fps record the panel, --window,\n"
+     "--hold and --speed show it and pace the run, --vcd and the trace options trace the board's\n"
+     "wires as run does.\n"
      "Ctrl-C or SIGTERM stops it, no pictures written (the frames so far stay; exit status 130)",
      screens_command},
     {"screen", "screen N [--png FILE] [--scale 1..8]",

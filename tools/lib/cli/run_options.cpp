@@ -41,6 +41,11 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
             if (recording == OptionTaken::Refused) {
                 return std::nullopt;
             }
+        } else if (const OptionTaken live = take_live_option(args, i, options.live, error);
+                   live != OptionTaken::NotMine) {
+            if (live == OptionTaken::Refused) {
+                return std::nullopt;
+            }
         } else if (arg == "--seconds") {
             const std::string* text = value();
             if (text == nullptr) {
@@ -112,6 +117,9 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
     }
     if (error.empty()) {
         error = recording_refusal(options.recording);
+    }
+    if (error.empty()) {
+        error = live_refusal(options.live);
     }
     if (error.empty() && options.recording.gif && !options.png.empty() &&
         same_file(*options.recording.gif, options.png)) {

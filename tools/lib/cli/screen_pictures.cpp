@@ -124,12 +124,18 @@ bool take_screens_trace_option(const Args& args, std::size_t& i, TraceRequest& t
 std::optional<ScreensArguments> parse_screens_arguments(const Args& args, std::string_view program,
                                                         std::ostream& err) {
     const std::string prefix = std::string(program) + " screens: ";
-    ScreensArguments arguments{default_output(program, "screens"), 1, {}, {}};
+    ScreensArguments arguments{default_output(program, "screens"), 1, {}, {}, {}};
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string refusal;
         if (const OptionTaken taken = take_recording_option(args, i, arguments.recording, refusal);
             taken != OptionTaken::NotMine) {
             if (taken == OptionTaken::Refused) {
+                err << prefix << refusal << "\n";
+                return std::nullopt;
+            }
+        } else if (const OptionTaken live = take_live_option(args, i, arguments.live, refusal);
+                   live != OptionTaken::NotMine) {
+            if (live == OptionTaken::Refused) {
                 err << prefix << refusal << "\n";
                 return std::nullopt;
             }
@@ -147,9 +153,12 @@ std::optional<ScreensArguments> parse_screens_arguments(const Args& args, std::s
             return std::nullopt;
         }
     }
-    if (const std::string refusal = recording_refusal(arguments.recording); !refusal.empty()) {
-        err << prefix << refusal << "\n";
-        return std::nullopt;
+    for (const std::string& refusal :
+         {recording_refusal(arguments.recording), live_refusal(arguments.live)}) {
+        if (!refusal.empty()) {
+            err << prefix << refusal << "\n";
+            return std::nullopt;
+        }
     }
     if (const std::string problem =
             trace_choice_problem(arguments.trace.choice, arguments.trace.vcd);
