@@ -17,8 +17,9 @@ int run_faults(const std::vector<std::string>& args, std::ostream& out, std::ost
 constexpr cli::Command kCommands[] = {
     {"run",
      "run ELF [--seconds S] [--png FILE] [--scale 1..8] [--vcd FILE] [--trace GROUPS]\n"
-     "      [--trace-from S] [--trace-to S] [--uart-in FILE|-] [--fram-image F] [--flash-image F]\n"
-     "      [--image-snapshot] [--progress] [--gdb [HOST:]PORT [--gdb-allow-remote]]\n"
+     "      [--trace-from S] [--trace-to S] [--gtkw FILE] [--uart-in FILE|-] [--fram-image F]\n"
+     "      [--flash-image F] [--image-snapshot] [--progress] [--gdb [HOST:]PORT "
+     "[--gdb-allow-remote]]\n"
      "      [--frames DIR] [--gif FILE] [--fps 1..50] [--window [--hold]] [--speed X]\n"
      "      [--fault NAME[@S]]...",
      "boot the image ELF from its reset vector on a fresh simulated board and run it for S\n"
@@ -42,15 +43,17 @@ constexpr cli::Command kCommands[] = {
      run_faults},
     {"screens",
      "screens ELF [--out DIR] [--scale 1..8] [--frames DIR] [--gif FILE] [--fps 1..50]\n"
-     "      [--window [--hold]] [--speed X] [--fault NAME[@S]]...",
+     "      [--window [--hold]] [--speed X]\n"
+     "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]\n"
+     "      [--fault NAME[@S]]...",
      "boot the image ELF to main, run start_up, then enter the presentation's steps by their\n"
      "symbols; write the panel as it is when each screen function returns (DIR/screen-01.png ..\n"
      "screen-17.png, default out/emu/screens) and all of them on DIR/contact-sheet.png; print the\n"
      "figures of opterm-sim screens (times at one cycle per instruction). A fault stops the\n"
      "run with a report and exit status 3; Ctrl-C or SIGTERM stops it, no pictures written\n"
      "(exit status 130). --frames, --gif and --fps record the panel, --window, --hold and\n"
-     "--speed show it and pace the run, --fault puts faults on the board as opterm-sim screens\n"
-     "does",
+     "--speed show it and pace the run, --vcd and the trace options trace the board's wires,\n"
+     "--fault puts faults on the board as opterm-sim screens does",
      screens_command},
     {"screen", "screen ELF N [--png FILE] [--scale 1..8]",
      "boot the image ELF to main, run start_up and draw screen N (1..17) alone, screen 1 on the\n"
@@ -60,7 +63,8 @@ constexpr cli::Command kCommands[] = {
     {"call",
      "call ELF OP [ARG...] [, OP [ARG...]]... [--fram-image F] [--flash-image F]\n"
      "      [--image-snapshot] [--png FILE] [--scale 1..8] [--vcd FILE [--trace GROUPS]\n"
-     "      [--trace-from S] [--trace-to S]] [--fault NAME[@S]]... | call [ELF] --list",
+     "      [--trace-from S] [--trace-to S] [--gtkw FILE]] [--fault NAME[@S]]...\n"
+     "      | call [ELF] --list",
      "boot the image ELF to main, enter mcu_clock_init, then enter each firmware operation OP\n"
      "by its symbol with its numeric arguments (decimal or 0x hex); print what opterm-sim call\n"
      "prints (times at one cycle per instruction). A call that does not return within 120 s of\n"

@@ -189,7 +189,8 @@ std::optional<ElfImage> load_image(const std::string& path, std::string_view com
 
 ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::string_view command,
                                          std::ostream& err, cli::Recording* recording,
-                                         live_window::LiveRun* live, const sim::FaultPlan& faults) {
+                                         live_window::LiveRun* live, const cli::TraceRequest& trace,
+                                         const sim::FaultPlan& faults) {
     const cli::StopOnSignals stop_on_signals;
     ImageScreenShots result;
     auto board = std::make_unique<sim::Board>();
@@ -207,6 +208,12 @@ ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::s
     }
     if (recording != nullptr && !recording->start(board->clock, board->display, error)) {
         err << command << ": " << error << "\n";
+        result.status = 1;
+        return result;
+    }
+    auto tracing = cli::BoardTracing::open_requested(*board, trace, error);
+    if (!error.empty()) {
+        err << command << ": cannot write the bus trace: " << error << "\n";
         result.status = 1;
         return result;
     }
@@ -228,6 +235,11 @@ ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::s
             err << command << ": " << unwritten << "\n";
             result.status = result.status == 0 ? 1 : result.status;
         }
+    }
+    // Closed however the run ended: an interrupted run leaves a complete trace too.
+    if (tracing && !tracing->close(error)) {
+        err << command << ": cannot write the bus trace: " << error << "\n";
+        result.status = result.status == 0 ? 1 : result.status;
     }
     result.image = image_figures(*emulator);
     return result;
@@ -256,8 +268,8 @@ int screens_command(const std::vector<std::string>& args, std::ostream& out, std
         return 2;
     }
     cli::Recording recording{arguments->recording, arguments->scale, nullptr};
-    ImageScreenShots taken =
-        take_image_screen_shots(*image, 0, kCommand, err, &recording, &live, arguments->faults);
+    ImageScreenShots taken = take_image_screen_shots(*image, 0, kCommand, err, &recording, &live,
+                                                     arguments->trace, arguments->faults);
     int status = taken.status;
     if (status == 0) {
         status = cli::write_screens(std::move(taken.shots), *arguments, "opterm-emu", out, err);
@@ -267,6 +279,9 @@ int screens_command(const std::vector<std::string>& args, std::ostream& out, std
     }
     if (status == 0 && recording.recorder) {
         recording.recorder->write_summary(out);
+    }
+    if (status == 0) {
+        cli::write_trace_lines(out, arguments->trace);
     }
     if (taken.image) {
         write_image_figures(out, *taken.image);

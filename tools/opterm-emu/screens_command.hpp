@@ -32,10 +32,12 @@ struct ImageScreenShots {
 // presentation's Delay_ms(10000)) or screen `only` alone (screen 1 on the background fill).
 // Messages, and the fault report, go to `err`, led by `command` ("opterm-emu screens"). With
 // `recording`, the panel is recorded as the run goes (status 1 when a frame cannot be written);
-// with `live`, shown in its window and paced.
+// with `live`, shown in its window and paced; with `trace` naming a file, the board's wires are
+// traced over the whole run (status 1 when it cannot be written).
 ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::string_view command,
                                          std::ostream& err, cli::Recording* recording = nullptr,
                                          live_window::LiveRun* live = nullptr,
+                                         const cli::TraceRequest& trace = {},
                                          const sim::FaultPlan& faults = {});
 
 // The arguments after "screens" / "screen". Exit status: 0 done, 1 an output could not be written

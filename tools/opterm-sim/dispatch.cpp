@@ -31,7 +31,8 @@ int run_faults(const Args& args, std::ostream& out, std::ostream& err) {
 constexpr Command kCommands[] = {
     {"run",
      "run [--seconds S] [--png FILE] [--scale 1..8] [--vcd FILE] [--trace GROUPS]\n"
-     "      [--trace-from S] [--trace-to S] [--uart-in FILE|-] [--fram-image F] [--flash-image F]\n"
+     "      [--trace-from S] [--trace-to S] [--gtkw FILE] [--uart-in FILE|-] [--fram-image F]\n"
+     "      [--flash-image F]\n"
      "      [--image-snapshot] [--progress]\n"
      "      [--frames DIR] [--gif FILE] [--fps 1..50] [--window [--hold]] [--speed X]\n"
      "      [--fault NAME[@S]]...",
@@ -43,7 +44,7 @@ constexpr Command kCommands[] = {
      "and, with --vcd, every level change of the board's bus pins as a Value Change Dump, written\n"
      "as the run goes (--trace chooses groups display, i2c2, i2c0, ssi1, uart0, timers or pins\n"
      "such as PE4, comma-separated, default all; --trace-from / --trace-to a window in simulated\n"
-     "seconds); with\n"
+     "seconds; --gtkw FILE a GTKWave save file that opens it, one group per bus); with\n"
      "--uart-in, send the bytes of FILE (- for\n"
      "standard input; a FIFO or a terminal too) to UART0's receive line at 9600 baud, read as\n"
      "simulated time passes, one byte per frame when one is ready (the line idles otherwise, and\n"
@@ -84,13 +85,16 @@ constexpr Command kCommands[] = {
      run_text},
     {"screens",
      "screens [--out DIR] [--scale 1..8] [--frames DIR] [--gif FILE] [--fps 1..50]\n"
-     "      [--window [--hold]] [--speed X] [--fault NAME[@S]]...",
+     "      [--window [--hold]] [--speed X]\n"
+     "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]\n"
+     "      [--fault NAME[@S]]...",
      "after the start-up, run the presentation of the seventeen screens; write the panel as it is\n"
      "when each screen function returns (DIR/screen-01.png .. screen-17.png, default\n"
      "out/sim/screens)\n"
      "and all of them on DIR/contact-sheet.png; print per screen the rectangles drawn, the pixels\n"
      "written and the simulated time; --frames, --gif and --fps record the panel, --window,\n"
-     "--hold and --speed show it and pace the run as run does.\n"
+     "--hold and --speed show it and pace the run, --vcd and the trace options trace the board's\n"
+     "wires as run does.\n"
      "Ctrl-C or SIGTERM stops it, no pictures written (the frames so far stay; exit status 130).\n"
      "--fault as for run, power-cut excepted",
      screens_command},
@@ -101,7 +105,8 @@ constexpr Command kCommands[] = {
      screen_command},
     {"call",
      "call [--fram-image F] [--flash-image F] [--image-snapshot] [--png FILE] [--scale 1..8]\n"
-     "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S]] [--fault NAME[@S]]...\n"
+     "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]\n"
+     "      [--fault NAME[@S]]...\n"
      "      OP [ARG...] [, OP [ARG...]]... | call --list",
      "reset the simulated board, run mcu_clock_init, then call each firmware operation OP with\n"
      "its numeric arguments (decimal or 0x hex); print per call its result in hex and the\n"

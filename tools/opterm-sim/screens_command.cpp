@@ -78,11 +78,18 @@ void job_entry() {
 
 // Runs the job on a fresh board, recorded if `recording` asks; 0 when the firmware returned, else
 // the exit status.
-int run_job(Job& job, Recording* recording, live_window::LiveRun* live, std::ostream& err) {
+int run_job(Job& job, Recording* recording, live_window::LiveRun* live, const TraceRequest& trace,
+            std::ostream& err) {
     auto board = std::make_unique<sim::Board>();
     if (std::string error;
         recording != nullptr && !recording->start(board->clock, board->display, error)) {
         err << "opterm-sim screens: " << error << "\n";
+        return 1;
+    }
+    std::string trace_error;
+    auto tracing = BoardTracing::open_requested(*board, trace, trace_error);
+    if (!trace_error.empty()) {
+        err << "opterm-sim screens: cannot write the bus trace: " << trace_error << "\n";
         return 1;
     }
     if (job.faults != nullptr) {
@@ -107,6 +114,11 @@ int run_job(Job& job, Recording* recording, live_window::LiveRun* live, std::ost
             err << "opterm-sim screens: " << unwritten << "\n";
             return 1;
         }
+    }
+    // Closed however the run ended: an interrupted run leaves a complete trace too.
+    if (tracing && !tracing->close(trace_error)) {
+        err << "opterm-sim screens: cannot write the bus trace: " << trace_error << "\n";
+        return 1;
     }
     if (end == sim::RunEnd::Fault) {
         const std::string during = job.only == 0 ? "the presentation of the screens"
@@ -158,13 +170,13 @@ void draw_screen(int number) {
 }
 
 int take_screen_shots(int only, std::vector<ScreenShot>& shots, std::ostream& err,
-                      Recording* recording, live_window::LiveRun* live,
+                      Recording* recording, live_window::LiveRun* live, const TraceRequest& trace,
                       const sim::FaultPlan& faults) {
     const StopOnSignals stop_on_signals;
     Job job;
     job.only = only;
     job.faults = &faults;
-    const int status = run_job(job, recording, live, err);
+    const int status = run_job(job, recording, live, trace, err);
     shots.insert(shots.end(), std::make_move_iterator(job.shots.begin()),
                  std::make_move_iterator(job.shots.end()));
     return status;
@@ -185,7 +197,8 @@ int screens_command(const Args& args, std::ostream& out, std::ostream& err) {
     }
     std::vector<ScreenShot> shots;
     Recording recording{arguments->recording, arguments->scale, nullptr};
-    if (const int status = take_screen_shots(0, shots, err, &recording, &live, arguments->faults);
+    if (const int status = take_screen_shots(0, shots, err, &recording, &live, arguments->trace,
+                                             arguments->faults);
         status != 0) {
         return status;
     }
@@ -195,6 +208,9 @@ int screens_command(const Args& args, std::ostream& out, std::ostream& err) {
     }
     if (status == 0 && recording.recorder) {
         recording.recorder->write_summary(out);
+    }
+    if (status == 0) {
+        write_trace_lines(out, arguments->trace);
     }
     out.flush();
     live.hold();

@@ -34,10 +34,11 @@ void draw_screen(int number);
 // and appends a shot per screen to `shots`. 0 when the firmware finished, else the exit status
 // with a message on `err`: 1 it did not finish in time or a recorded frame could not be written, 3
 // it parked the processor. With `recording`, the panel is recorded as the run goes; with `live`,
-// shown in its window and paced.
+// shown in its window and paced; with `trace` naming a file, the board's wires are traced over the
+// whole run (1 when it cannot be written).
 int take_screen_shots(int only, std::vector<ScreenShot>& shots, std::ostream& err,
                       Recording* recording = nullptr, live_window::LiveRun* live = nullptr,
-                      const sim::FaultPlan& faults = {});
+                      const TraceRequest& trace = {}, const sim::FaultPlan& faults = {});
 
 int screens_command(const Args& args, std::ostream& out, std::ostream& err);
 int screen_command(const Args& args, std::ostream& out, std::ostream& err);

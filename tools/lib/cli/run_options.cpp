@@ -25,23 +25,6 @@ std::optional<double> parse_seconds(const std::string& text) {
     return value;
 }
 
-namespace {
-
-// Whether two paths name one file: the same file if both exist (a link too), else the same path
-// once "." and ".." and symbolic links of the folders above are resolved.
-bool same_file(const std::string& a, const std::string& b) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::exists(a, ec) && fs::exists(b, ec)) {
-        return fs::equivalent(a, b, ec);
-    }
-    const fs::path ca = fs::weakly_canonical(a, ec);
-    const fs::path cb = fs::weakly_canonical(b, ec);
-    return !ec && ca == cb;
-}
-
-}  // namespace
-
 std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::string& error) {
     RunOptions options;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -134,7 +117,7 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
             }
         }
     }
-    error = trace_choice_problem(options.trace, options.vcd.has_value());
+    error = trace_choice_problem(options.trace, options.vcd);
     if (error.empty() && options.trace.from && *options.trace.from >= options.seconds) {
         error = "--trace-from lies at or after the end of the run (--seconds)";
     }
@@ -168,6 +151,9 @@ std::string prepare_run_outputs(RunOptions& options, std::string_view program) {
         if (const std::string why = output_file_problem(*options.vcd); !why.empty()) {
             return "--vcd: " + why;
         }
+    }
+    if (const std::string why = gtkw_output_problem(options.trace); !why.empty()) {
+        return why;
     }
     return recording_output_problem(options.recording);
 }

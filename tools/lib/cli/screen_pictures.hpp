@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/fault_plan.hpp"
+#include "tools/lib/cli/board_tracing.hpp"
 #include "tools/lib/cli/command_table.hpp"
 #include "tools/lib/cli/drawing_meter.hpp"
 #include "tools/lib/cli/live_options.hpp"
@@ -34,13 +35,15 @@ struct ScreenShot {
 std::string screen_picture_name(int number);
 
 // The arguments of `screens`: [--out DIR] [--scale N] [--frames DIR] [--gif FILE] [--fps N]
-// [--window] [--hold] [--speed X]. The folder (default out/sim/screens or out/emu/screens by
-// `program`), or nullopt with a message "PROGRAM screens: ..." on `err`.
+// [--window] [--hold] [--speed X] [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S]
+// [--gtkw FILE]]. The folder (default out/sim/screens or out/emu/screens by `program`), or nullopt
+// with a message "PROGRAM screens: ..." on `err`.
 struct ScreensArguments {
     std::string dir;
     int scale = 1;
     RecordingOptions recording;
     LiveOptions live;
+    TraceRequest trace;  // the board's wires over the whole run
     // --fault NAME[@S] (docs/faults.md); power-cut is refused: the pictures are of whole screens.
     sim::FaultPlan faults;
 };
