@@ -248,6 +248,7 @@ RunEnd Emulator::run_until(std::uint64_t deadline_cycle, const RunFinish& finish
     resuming_ = true;
     resume_pc_ = pc_;
     watch_hit_.reset();
+    interrupts_changed_ = true;  // the debugger or the caller may have touched the board
     for (;;) {
         if (fault_) {
             return RunEnd::Fault;
@@ -278,6 +279,7 @@ RunEnd Emulator::run_until(std::uint64_t deadline_cycle, const RunFinish& finish
             case Stop::Interrupt:
                 pc_ = stop_pc_;
                 enter_interrupt();
+                interrupts_changed_ = true;
                 stepped_ = true;  // a single step ends at the handler's first instruction
                 continue;
             case Stop::Debug:
@@ -285,6 +287,7 @@ RunEnd Emulator::run_until(std::uint64_t deadline_cycle, const RunFinish& finish
                 return RunEnd::DebugStop;
             case Stop::ExceptionReturn:
                 return_from_exception();
+                interrupts_changed_ = true;
                 continue;
             case Stop::CallReturned:
                 call_active_ = false;
@@ -322,18 +325,24 @@ void Emulator::instruction(std::uint32_t address) {
         halt(Stop::StopRequested, address);
         return;
     }
-    if (past_stop_point()) {
+    if (board_.clock.now() >= deadline_ && past_stop_point()) {
         halt(Stop::Deadline, address);
         return;
     }
-    if (stops_for_debugger(address)) {
+    if (debugger_holds() && stops_for_debugger(address)) {
         return;
     }
     const std::uint32_t half = address / 2;
     if ((half >= marks_.size() || marks_[half] != 0) && stops_at_mark(address)) {
         return;
     }
-    if (interrupt_may_enter()) {
+    // The interrupt controller's answer changes only with a register access, a timed event of the
+    // board, an exception entry or return, or the processor's mask: it is asked again only then
+    // (and before every instruction while an input waits on the mask or an IT block).
+    if (routing_.take_touched()) {
+        interrupts_changed_ = true;
+    }
+    if (interrupts_changed_ && interrupt_may_enter()) {
         halt(Stop::Interrupt, address);
         return;
     }
@@ -341,6 +350,9 @@ void Emulator::instruction(std::uint32_t address) {
     ++instructions_;
     resuming_ = false;
     stepped_ = true;
+    if (board_.clock.now() + 1 >= board_.clock.next_due()) {
+        interrupts_changed_ = true;  // a timed event fires on the way
+    }
     board_.clock.advance(1);
 }
 
@@ -515,12 +527,18 @@ void Emulator::record_fault_handler(std::uint32_t address) {
 
 bool Emulator::interrupt_may_enter() {
     sim::Nvic& nvic = board_.nvic;
-    if (nvic.handler_running()) {
+    if (nvic.handler_running() || !nvic.any_enabled_pending()) {
+        // Asked again after the next register access or timed event, or the handler's return.
+        interrupts_changed_ = false;
+        if (!nvic.handler_running()) {
+            nvic.set_masked(false);
+        }
         return false;
     }
     // The controller's view of the mask follows the processor's; it is read only when it matters.
     nvic.set_masked(false);
     if (!nvic.deliverable()) {
+        interrupts_changed_ = false;
         return false;
     }
     const bool masked =

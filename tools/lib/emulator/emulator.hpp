@@ -160,6 +160,9 @@ class Emulator {
     static void on_watched_access(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size,
                                   std::int64_t value, void* self);
     bool stops_for_debugger(std::uint32_t address);
+    bool debugger_holds() const {
+        return single_step_ || attention_ || watch_hit_ || !breakpoints_.empty();
+    }
     void debug_halt(DebugStop stop);
     static void on_write_below_stack(uc_engine* uc, uc_mem_type type, std::uint64_t address,
                                      int size, std::int64_t value, void* self);
@@ -206,6 +209,8 @@ class Emulator {
     Stop stop_ = Stop::None;
     std::uint32_t stop_pc_ = 0;
     std::uint32_t exc_return_ = 0;
+    bool interrupts_changed_ = true;  // the interrupt controller must be asked before the next
+                                      // instruction (see instruction())
     std::vector<ActiveException> active_;
     bool call_active_ = false;
     struct InvalidAccess {
