@@ -196,6 +196,7 @@ RunEnd Emulator::call(std::uint32_t address, std::span<const std::uint32_t> argu
     cpu_->set_reg(UC_ARM_REG_LR, kCallReturn | 1u);
     pc_ = address & ~1u;
     call_active_ = true;
+    entering_ = true;  // a breakpoint at the function's first instruction stops the call there
     const RunEnd end = run_until(deadline_cycle);
     if (end != RunEnd::Deadline && end != RunEnd::Interrupted) {
         call_active_ = false;
@@ -245,13 +246,14 @@ RunEnd Emulator::run_until(std::uint64_t deadline_cycle, const RunFinish& finish
     deadline_ = deadline_cycle;
     set_finish(finish);
     stepped_ = false;
-    resuming_ = true;
+    resuming_ = !entering_;
+    entering_ = false;
     resume_pc_ = pc_;
     watch_hit_.reset();
     interrupts_changed_ = true;  // the debugger or the caller may have touched the board
     for (;;) {
         if (fault_) {
-            return RunEnd::Fault;
+            return fault_end();
         }
         if (sim::stop_requested()) {
             return RunEnd::Interrupted;
@@ -267,7 +269,7 @@ RunEnd Emulator::run_until(std::uint64_t deadline_cycle, const RunFinish& finish
             record(bad->kind, verb + hex_word(bad->address), current_pc_, bad->address);
         }
         if (fault_) {
-            return RunEnd::Fault;
+            return fault_end();
         }
         switch (stop_) {
             case Stop::Deadline:
@@ -284,7 +286,19 @@ RunEnd Emulator::run_until(std::uint64_t deadline_cycle, const RunFinish& finish
                 continue;
             case Stop::Debug:
                 pc_ = stop_pc_;
-                return RunEnd::DebugStop;
+                if (!debug_handler_) {
+                    return RunEnd::DebugStop;
+                }
+                if (!debug_handler_(RunEnd::DebugStop)) {
+                    return RunEnd::Interrupted;
+                }
+                // The debugger resumes the run where it stopped, as a new run would.
+                stepped_ = false;
+                resuming_ = true;
+                resume_pc_ = pc_;
+                watch_hit_.reset();
+                interrupts_changed_ = true;
+                continue;
             case Stop::ExceptionReturn:
                 return_from_exception();
                 interrupts_changed_ = true;
@@ -301,10 +315,17 @@ RunEnd Emulator::run_until(std::uint64_t deadline_cycle, const RunFinish& finish
         }
         if (status != UC_ERR_OK) {
             record_engine_error(status);
-            return RunEnd::Fault;
+            return fault_end();
         }
         pc_ = cpu_->reg(UC_ARM_REG_PC);
     }
+}
+
+RunEnd Emulator::fault_end() {
+    if (debug_handler_) {
+        debug_handler_(RunEnd::Fault);
+    }
+    return RunEnd::Fault;
 }
 
 void Emulator::on_code(uc_engine* /*uc*/, std::uint64_t address, std::uint32_t /*size*/,
