@@ -359,4 +359,32 @@ TEST_F(GdbStops, ScreensHoldsTheImageForGdb) {
     EXPECT_FALSE(fs::exists(pictures / "screen-01.png"));
 }
 
+// call and screens refuse a bad --gdb value as run does, before anything runs.
+TEST_F(GdbStops, CallAndScreensRefuseBadGdbValuesBeforeTheRun) {
+    test_support::ScratchFolder folder{"opterm-gdb-bad-steps"};
+    const fs::path pictures = folder / "pictures";
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"call", image_path(), "rtc_init", "--gdb", "70000"},
+         "opterm-emu call: --gdb: bad port '70000': give a number 0..65535 (0: any free port)\n"},
+        {{"call", image_path(), "rtc_init", "--gdb-allow-remote"},
+         "opterm-emu call: --gdb-allow-remote needs --gdb HOST:PORT\n"},
+        {{"screens", image_path(), "--out", pictures.string(), "--gdb", "0.0.0.0:3333"},
+         "opterm-emu screens: --gdb: 0.0.0.0 is outside the loopback network, where anyone who "
+         "reaches the port controls the image; add --gdb-allow-remote to listen there\n"},
+        {{"screens", image_path(), "--out", pictures.string(), "--gdb"},
+         "opterm-emu screens: option --gdb needs [HOST:]PORT\n"},
+    };
+    for (const auto& c : cases) {
+        test_support::SpawnedTool tool(fs::path(OPTERM_BIN_DIR) / "opterm-emu", c.args,
+                                       folder / "out", folder / "err");
+        EXPECT_EQ(exit_status(tool.wait()), 2) << c.message;
+        EXPECT_EQ(test_support::file_text(folder / "err"), c.message);
+        EXPECT_EQ(test_support::file_text(folder / "out"), "");
+        EXPECT_FALSE(fs::exists(pictures)) << "the run went ahead";
+    }
+}
+
 }  // namespace
