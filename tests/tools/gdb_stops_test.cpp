@@ -78,13 +78,19 @@ class HeldEmulator {
 std::string drive_gdb(const fs::path& folder, const std::string& elf, const std::string& port,
                       const std::vector<std::string>& commands) {
     // timeout(1) ends a session that hangs instead of the test.
-    std::vector<std::string> args = {"60",       kGdbClient, "--batch", "-nx", elf, "-ex",
-                                     "set confirm off", "-ex", "target remote 127.0.0.1:" + port};
+    std::vector<std::string> args = {"60",
+                                     kGdbClient,
+                                     "--batch",
+                                     "-nx",
+                                     elf,
+                                     "-ex",
+                                     "set confirm off",
+                                     "-ex",
+                                     "target remote 127.0.0.1:" + port};
     for (const std::string& command : commands) {
         args.insert(args.end(), {"-ex", command});
     }
-    test_support::SpawnedTool gdb("/usr/bin/timeout", args, folder / "gdb.out",
-                                  folder / "gdb.err");
+    test_support::SpawnedTool gdb("/usr/bin/timeout", args, folder / "gdb.out", folder / "gdb.err");
     gdb.wait();
     return test_support::file_text(folder / "gdb.out") + "\n" +
            test_support::file_text(folder / "gdb.err");
@@ -122,12 +128,11 @@ TEST_F(GdbStops, AStackOverflowStopsAtTheStoreThatOverflowed) {
     ASSERT_TRUE(fs::exists(image)) << image;
     test_support::ScratchFolder folder{"opterm-gdb-overflow"};
     HeldEmulator emulator(folder.path(), {"run", image.string(), "--seconds", "0.1", "--png",
-                                   (folder / "p.png").string()});
+                                          (folder / "p.png").string()});
     ASSERT_FALSE(emulator.port().empty()) << emulator.announced();
-    const std::string said =
-        drive_gdb(folder.path(), image.string(), emulator.port(),
-                  {"continue", "print/x $pc", "x/i $pc", "info symbol $pc", "continue",
-                   "print/x $pc", "kill"});
+    const std::string said = drive_gdb(folder.path(), image.string(), emulator.port(),
+                                       {"continue", "print/x $pc", "x/i $pc", "info symbol $pc",
+                                        "continue", "print/x $pc", "kill"});
     SCOPED_TRACE(said);
     EXPECT_NE(said.find("Program received signal SIGSEGV"), std::string::npos);
     EXPECT_NE(said.find("opterm-emu: fault: stack overflow"), std::string::npos);
@@ -149,7 +154,7 @@ TEST_F(GdbStops, ANullPointerStoreStopsAtTheStore) {
     ASSERT_TRUE(fs::exists(image)) << image;
     test_support::ScratchFolder folder{"opterm-gdb-null"};
     HeldEmulator emulator(folder.path(), {"run", image.string(), "--seconds", "0.1", "--png",
-                                   (folder / "p.png").string()});
+                                          (folder / "p.png").string()});
     ASSERT_FALSE(emulator.port().empty()) << emulator.announced();
     const std::string said =
         drive_gdb(folder.path(), image.string(), emulator.port(),
@@ -174,7 +179,7 @@ TEST_F(GdbStops, HardwareBreakpointsAndReadAndAccessWatchpointsStopAtTheirInstru
     ASSERT_TRUE(delay_ms.has_value());
     test_support::ScratchFolder folder{"opterm-gdb-points"};
     HeldEmulator emulator(folder.path(), {"run", image_path(), "--seconds", "0.3", "--png",
-                                   (folder / "p.png").string()});
+                                          (folder / "p.png").string()});
     ASSERT_FALSE(emulator.port().empty()) << emulator.announced();
     const std::string said = drive_gdb(
         folder.path(), image_path(), emulator.port(),
@@ -210,13 +215,12 @@ TEST_F(GdbStops, MonitorResetReturnsToTheResetEntry) {
     ASSERT_TRUE(reset_entry && rtc_init);
     test_support::ScratchFolder folder{"opterm-gdb-reset"};
     HeldEmulator emulator(folder.path(), {"run", image_path(), "--seconds", "0.2", "--png",
-                                   (folder / "p.png").string()});
+                                          (folder / "p.png").string()});
     ASSERT_FALSE(emulator.port().empty()) << emulator.announced();
-    const std::string said =
-        drive_gdb(folder.path(), image_path(), emulator.port(),
-                  {"break *" + hex_text(*rtc_init), "continue", "print/x $sp", "delete",
-                   "monitor reset", "maintenance flush register-cache", "print/x $pc",
-                   "print/x $sp", "x/wx 0", "kill"});
+    const std::string said = drive_gdb(
+        folder.path(), image_path(), emulator.port(),
+        {"break *" + hex_text(*rtc_init), "continue", "print/x $sp", "delete", "monitor reset",
+         "maintenance flush register-cache", "print/x $pc", "print/x $sp", "x/wx 0", "kill"});
     SCOPED_TRACE(said);
     char reset_line[64];
     std::snprintf(reset_line, sizeof reset_line, "processor reset: PC 0x%08x",
@@ -293,7 +297,7 @@ class RawClient {
 TEST_F(GdbStops, TheInterruptByteStopsTheRunningImage) {
     test_support::ScratchFolder folder{"opterm-gdb-interrupt"};
     HeldEmulator emulator(folder.path(), {"run", image_path(), "--seconds", "60", "--png",
-                                   (folder / "p.png").string()});
+                                          (folder / "p.png").string()});
     ASSERT_FALSE(emulator.port().empty()) << emulator.announced();
     RawClient client(emulator.port());
     ASSERT_TRUE(client.connected());
@@ -325,10 +329,9 @@ TEST_F(GdbStops, CallHoldsTheImageForGdb) {
     ASSERT_FALSE(emulator.port().empty()) << emulator.announced();
     EXPECT_NE(emulator.announced().find("opterm-emu call: GDB server on 127.0.0.1:"),
               std::string::npos);
-    const std::string said =
-        drive_gdb(folder.path(), image_path(), emulator.port(),
-                  {"print/x $pc", "break *" + hex_text(*rtc_init), "continue", "print/x $pc",
-                   "stepi", "print/x $pc", "continue"});
+    const std::string said = drive_gdb(folder.path(), image_path(), emulator.port(),
+                                       {"print/x $pc", "break *" + hex_text(*rtc_init), "continue",
+                                        "print/x $pc", "stepi", "print/x $pc", "continue"});
     SCOPED_TRACE(said);
     EXPECT_EQ(printed(said, 1), reset_entry);
     EXPECT_EQ(printed(said, 2), rtc_init);

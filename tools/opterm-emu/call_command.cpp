@@ -82,8 +82,8 @@ class ImageRunner final : public cli::OperationRunner {
     std::string hold_for_gdb() {
         auto connection = await_gdb(*gdb_, "opterm-emu call", emulator_.pc(), err_);
         if (connection) {
-            debugger_ = std::make_unique<gdb::Attachment>(std::move(connection), emulator_, board_,
-                                                          err_);
+            debugger_ =
+                std::make_unique<gdb::Attachment>(std::move(connection), emulator_, board_, err_);
         }
         if (!debugger_ || !debugger_->hold()) {
             return "reset: " + cli::interrupted_text(board_.clock.now());

@@ -191,10 +191,9 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     emulator->reset();
     const gdb::RunPlan plan{sim::Clock::cycles_from_seconds(options->seconds),
                             {emulator->symbols().address_of(kRepaintStart), kLatestFinish}};
-    const RunEnd end =
-        listener ? serve_gdb({*listener, gdb_address->host, args.front()}, *emulator, *board, plan,
-                             err)
-                 : emulator->run_until(plan.deadline_cycle, plan.finish);
+    const RunEnd end = listener ? serve_gdb({*listener, gdb_address->host, args.front()}, *emulator,
+                                            *board, plan, err)
+                                : emulator->run_until(plan.deadline_cycle, plan.finish);
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
     progress.reset();
     if (!write_outputs(*board, *options, vcd.get(), recorder.get(), err)) {

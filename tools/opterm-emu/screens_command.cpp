@@ -215,8 +215,8 @@ ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::s
     if (gdb != nullptr) {
         auto connection = await_gdb(*gdb, command, emulator->pc(), err);
         if (connection) {
-            debugger = std::make_unique<gdb::Attachment>(std::move(connection), *emulator, *board,
-                                                         err);
+            debugger =
+                std::make_unique<gdb::Attachment>(std::move(connection), *emulator, *board, err);
         }
         if (!debugger || !debugger->hold()) {
             err << command << ": " << cli::interrupted_text(board->clock.now())

@@ -76,8 +76,8 @@ class ServedSession {
   public:
     // `plan` null: the command runs the image itself in steps, and the session serves GDB only
     // while the image is held (see Attachment).
-    ServedSession(Connection& connection, emu::Emulator& emulator, sim::Board& board, const RunPlan* plan,
-            std::ostream& log)
+    ServedSession(Connection& connection, emu::Emulator& emulator, sim::Board& board,
+                  const RunPlan* plan, std::ostream& log)
         : connection_(connection),
           emulator_(emulator),
           board_(board),
@@ -463,9 +463,9 @@ Attachment::Attachment(std::unique_ptr<Connection> connection, emu::Emulator& em
                        sim::Board& board, std::ostream& log)
     : emulator_(emulator) {
     Connection& c = *connection;
-    held_ = std::make_unique<Held>(Held{std::move(connection), ServedSession(c, emulator, board, nullptr, log)});
-    emulator_.set_debug_handler(
-        [this](emu::RunEnd end) { return held_->session.stopped(end); });
+    held_ = std::make_unique<Held>(
+        Held{std::move(connection), ServedSession(c, emulator, board, nullptr, log)});
+    emulator_.set_debug_handler([this](emu::RunEnd end) { return held_->session.stopped(end); });
 }
 
 Attachment::~Attachment() {
