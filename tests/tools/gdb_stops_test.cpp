@@ -343,6 +343,27 @@ TEST_F(GdbStops, CallHoldsTheImageForGdb) {
     EXPECT_NE(emulator.out().find("rtc_init()"), std::string::npos) << emulator.out();
 }
 
+// Detached inside a call, the calls go on alone to their end: their lines, status 0.
+TEST_F(GdbStops, CallGoesOnAloneAfterGdbDetaches) {
+    const emu::SymbolTable symbols(image().symbols);
+    const auto rtc_init = symbols.address_of("rtc_init");
+    ASSERT_TRUE(rtc_init.has_value());
+    test_support::ScratchFolder folder{"opterm-gdb-call-detach"};
+    HeldEmulator emulator(folder.path(), {"call", image_path(), "rtc_init", ",", "rtc_init"});
+    ASSERT_FALSE(emulator.port().empty()) << emulator.announced();
+    const std::string said = drive_gdb(folder.path(), image_path(), emulator.port(),
+                                       {"break *" + hex_text(*rtc_init), "continue", "detach"});
+    SCOPED_TRACE(said);
+    EXPECT_NE(said.find("(Remote target) detached"), std::string::npos);
+    EXPECT_EQ(exit_status(emulator.wait()), 0) << emulator.err();
+    EXPECT_NE(emulator.err().find("opterm-emu: GDB detached"), std::string::npos);
+    // Both calls made, the second one past the cleared breakpoint.
+    const std::string out = emulator.out();
+    const auto first = out.find("rtc_init()");
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_NE(out.find("rtc_init()", first + 1), std::string::npos) << out;
+}
+
 // `screens` holds the image likewise; a breakpoint at the first screen function stops there, and
 // GDB's kill ends the presentation as Ctrl-C does: status 130, no pictures.
 TEST_F(GdbStops, ScreensHoldsTheImageForGdb) {

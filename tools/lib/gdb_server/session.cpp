@@ -87,13 +87,15 @@ class ServedSession {
 
     SessionEnd serve();
     // Held in a command's step: tells GDB why (the run's end `end`), then serves it until it
-    // resumes the image (true) or ends the session (false; see ended()).
+    // resumes the image, detaches or goes away (true), or ends the session (false).
     bool stopped(emu::RunEnd end);
     // Held before a command's first step: serves GDB until it resumes the image.
     bool hold();
     // The command's steps are done: GDB, if still waiting on the image, learns that it exited.
     void finish();
-    const std::optional<SessionEnd>& ended() const { return end_; }
+    // Whether the command's steps go on: GDB resumed them, detached or went away (not when it
+    // killed the run or a stop was requested).
+    bool goes_on() const { return !end_ || end_->run_end == emu::RunEnd::Deadline; }
 
   private:
     // The reply to a packet; nullopt when the session ends with it.
@@ -418,12 +420,12 @@ std::optional<std::string> ServedSession::after_run(emu::RunEnd end) {
 
 bool ServedSession::hold() {
     serve();
-    return !end_;
+    return goes_on();
 }
 
 bool ServedSession::stopped(emu::RunEnd end) {
     if (end_) {
-        return false;
+        return goes_on();  // GDB detached or went away: the steps go on alone
     }
     const auto reply = after_run(end);
     if (!reply) {
@@ -443,8 +445,7 @@ void ServedSession::finish() {
 SessionEnd ServedSession::run_on_alone() {
     emulator_.clear_debug_points();
     if (plan_ == nullptr) {
-        emulator_.set_debug_handler(nullptr);  // the command's steps go on alone
-        return {emu::RunEnd::Deadline};
+        return {emu::RunEnd::Deadline};  // the command's steps go on alone
     }
     return {emulator_.run_until(plan_->deadline_cycle, plan_->finish)};
 }
