@@ -189,6 +189,7 @@ std::optional<ElfImage> load_image(const std::string& path, std::string_view com
 
 ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::string_view command,
                                          std::ostream& err, cli::Recording* recording,
+                                         live_window::LiveRun* live, const cli::TraceRequest& trace,
                                          const GdbWait* gdb) {
     const cli::StopOnSignals stop_on_signals;
     ImageScreenShots result;
@@ -210,6 +211,15 @@ ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::s
         result.status = 1;
         return result;
     }
+    auto tracing = cli::BoardTracing::open_requested(*board, trace, error);
+    if (!error.empty()) {
+        err << command << ": cannot write the bus trace: " << error << "\n";
+        result.status = 1;
+        return result;
+    }
+    if (live != nullptr) {
+        live->start(board->clock, board->display);
+    }
     emulator->reset();
     std::unique_ptr<gdb::Attachment> debugger;
     if (gdb != nullptr) {
@@ -222,19 +232,29 @@ ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::s
             err << command << ": " << cli::interrupted_text(board->clock.now())
                 << "; no pictures written\n";
             result.status = cli::kInterruptedStatus;
-            return result;
         }
     }
-    ImageRun run(*board, *emulator, err);
-    if (!present(run, *entries, only, result.shots)) {
-        result.status = run.status();
+    if (result.status == 0) {
+        ImageRun run(*board, *emulator, err);
+        if (!present(run, *entries, only, result.shots)) {
+            result.status = run.status();
+        }
     }
     debugger.reset();  // GDB learns that the program exited
+    if (const std::string unshown = live != nullptr ? live->finish() : ""; !unshown.empty()) {
+        err << command << ": " << unshown << "\n";
+        result.status = result.status == 0 ? 1 : result.status;
+    }
     if (recording != nullptr) {
         if (const std::string unwritten = recording->finish(); !unwritten.empty()) {
             err << command << ": " << unwritten << "\n";
             result.status = result.status == 0 ? 1 : result.status;
         }
+    }
+    // Closed however the run ended: an interrupted run leaves a complete trace too.
+    if (tracing && !tracing->close(error)) {
+        err << command << ": cannot write the bus trace: " << error << "\n";
+        result.status = result.status == 0 ? 1 : result.status;
     }
     result.image = image_figures(*emulator);
     return result;
@@ -263,6 +283,11 @@ int screens_command(const std::vector<std::string>& args, std::ostream& out, std
     if (const int status = cli::check_screens_output(*arguments, "opterm-emu", err); status != 0) {
         return status;
     }
+    live_window::LiveRun live;
+    if (std::string error; !live.open(arguments->live, "opterm-emu", arguments->scale, error)) {
+        err << kCommand << ": " << error << "\n";
+        return 2;
+    }
     std::unique_ptr<gdb::Listener> listener;
     if (gdb_address) {
         listener = gdb::Listener::open(*gdb_address, error);
@@ -276,8 +301,9 @@ int screens_command(const std::vector<std::string>& args, std::ostream& out, std
         gdb_wait.emplace(GdbWait{*listener, gdb_address->host, args.front()});
     }
     cli::Recording recording{arguments->recording, arguments->scale, nullptr};
-    ImageScreenShots taken = take_image_screen_shots(*image, 0, kCommand, err, &recording,
-                                                     gdb_wait ? &*gdb_wait : nullptr);
+    ImageScreenShots taken =
+        take_image_screen_shots(*image, 0, kCommand, err, &recording, &live, arguments->trace,
+                                gdb_wait ? &*gdb_wait : nullptr);
     int status = taken.status;
     if (status == 0) {
         status = cli::write_screens(std::move(taken.shots), *arguments, "opterm-emu", out, err);
@@ -285,9 +311,14 @@ int screens_command(const std::vector<std::string>& args, std::ostream& out, std
     if (status == 0 && recording.recorder) {
         recording.recorder->write_summary(out);
     }
+    if (status == 0) {
+        cli::write_trace_lines(out, arguments->trace);
+    }
     if (taken.image) {
         write_image_figures(out, *taken.image);
     }
+    out.flush();
+    live.hold();
     return status;
 }
 
