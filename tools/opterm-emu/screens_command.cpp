@@ -284,7 +284,7 @@ int screens_command(const std::vector<std::string>& args, std::ostream& out, std
         return status;
     }
     live_window::LiveRun live;
-    if (std::string error; !live.open(arguments->live, "opterm-emu", arguments->scale, error)) {
+    if (!live.open(arguments->live, "opterm-emu", arguments->scale, error)) {
         err << kCommand << ": " << error << "\n";
         return 2;
     }
