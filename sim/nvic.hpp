@@ -55,6 +55,15 @@ class Nvic final : public Peripheral {
 
     // The input to deliver now, if any: pending, enabled, mask open, no handler running.
     std::optional<unsigned> deliverable() const;
+    // Whether any input is pending (or its line high) and enabled, mask and handlers aside: a
+    // quick test that an emulator asks before every instruction.
+    bool any_enabled_pending() const {
+        std::uint32_t due = 0;
+        for (unsigned word = 0; word < kWords; ++word) {
+            due |= (pending_[word] | lines_[word]) & enabled_[word];
+        }
+        return due != 0;
+    }
     // The processor enters the input's handler (its pending state clears) and later returns from
     // it.
     void enter(unsigned input);
