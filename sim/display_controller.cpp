@@ -7,7 +7,6 @@ namespace sim {
 namespace {
 
 constexpr std::uint32_t kAddressMask = 0xFFFFFF;  // the controller's address space is 24 bits wide
-constexpr std::uint32_t kBytesPerPixel = 3;
 
 }  // namespace
 
@@ -15,17 +14,31 @@ DisplayController::DisplayController(Clock& clock, GpioPort& data, GpioPort& con
                                      GpioPort& reset)
     : clock_(clock), data_(data), control_(control), reset_(reset) {
     in_reset_ = (reset_.levels() & kResetLine) == 0;
-    data_.add_listener(*this);
+    // Data bus changes are frequent and mean nothing until a strobe edge, when the model reads the
+    // data pins' levels: it listens to the control lines and the reset line only.
     control_.add_listener(*this);
-    reset_.add_listener(*this);
+    reset_.add_listener(*this, kResetLine);
 }
 
 void DisplayController::pins_changed(PortId port, std::uint8_t before, std::uint8_t after) {
-    // Data bus changes are frequent and mean nothing until a strobe edge: return at once.
-    if (port == data_.id()) {
-        return;
-    }
     if (port == control_.id()) {
+        // The bulk of the traffic: the write strobe alone falls, or rises and latches a byte. The
+        // same as control_changed does for that edge, without its look at every other line.
+        if ((before ^ after) == kWriteStrobe) {
+            last_bus_activity_ = clock_.now();
+            if ((after & kWriteStrobe) == 0) {
+                write_pulse_ = true;
+                return;
+            }
+            if (!write_pulse_) {
+                return;
+            }
+            write_pulse_ = false;
+            if ((before & kChipSelect) == 0) {
+                write_strobe_done(before);
+            }
+            return;
+        }
         control_changed(before, after);
     }
     if (port == reset_.id() && ((before ^ after) & kResetLine) != 0) {
@@ -91,10 +104,43 @@ void DisplayController::forget_address() {
     low_byte_pending_ = false;
 }
 
-void DisplayController::log(CycleKind kind, std::uint8_t byte) {
+inline void DisplayController::log(CycleKind kind, std::uint8_t byte) {
     if (record_cycles_) {
         cycles_.push_back(Cycle{kind, byte, clock_.now()});
     }
+}
+
+// Inline in write_strobe_done, which latches a byte on every third register access of a fill.
+[[gnu::always_inline]] inline void DisplayController::store_data_byte(std::uint8_t byte) {
+    if (!address_valid_) {
+        ++stats_.violations.data_without_address;
+        return;
+    }
+    const std::uint32_t at = address_;
+    address_ = (address_ + 1) & kAddressMask;
+    status_selected_ = false;
+    if (at < kMemorySize) {
+        memory_[at] = byte;
+        ++stats_.memory_bytes_written;
+        low_byte_pending_ = false;
+        return;
+    }
+    if (at >= kRegisterBase && at < kRegisterBase + kRegisterCount) {
+        const std::uint32_t offset = at - kRegisterBase;
+        registers_[offset] = byte;
+        if ((offset & 1u) == 0) {
+            low_byte_pending_ = true;
+            return;
+        }
+        if (low_byte_pending_) {
+            register_writes_.push_back(RegisterWrite{at - 1, register_value(at)});
+            ++stats_.register_writes;
+        }
+        low_byte_pending_ = false;
+        return;
+    }
+    ++stats_.violations.address_out_of_range;
+    low_byte_pending_ = false;
 }
 
 void DisplayController::write_strobe_done(std::uint8_t lines) {
@@ -135,39 +181,6 @@ void DisplayController::end_address_phase() {
     } else {
         ++stats_.violations.bad_address_length;
     }
-}
-
-void DisplayController::store_data_byte(std::uint8_t byte) {
-    if (!address_valid_) {
-        ++stats_.violations.data_without_address;
-        return;
-    }
-    const std::uint32_t at = address_;
-    address_ = (address_ + 1) & kAddressMask;
-    status_selected_ = false;
-    if (at < kMemorySize) {
-        memory_[at] = byte;
-        ++stats_.memory_bytes_written;
-        stats_.pixels_written = stats_.memory_bytes_written / kBytesPerPixel;
-        low_byte_pending_ = false;
-        return;
-    }
-    if (at >= kRegisterBase && at < kRegisterBase + kRegisterCount) {
-        const std::uint32_t offset = at - kRegisterBase;
-        registers_[offset] = byte;
-        if ((offset & 1u) == 0) {
-            low_byte_pending_ = true;
-            return;
-        }
-        if (low_byte_pending_) {
-            register_writes_.push_back(RegisterWrite{at - 1, register_value(at)});
-            ++stats_.register_writes;
-        }
-        low_byte_pending_ = false;
-        return;
-    }
-    ++stats_.violations.address_out_of_range;
-    low_byte_pending_ = false;
 }
 
 void DisplayController::read_strobe_started(std::uint8_t lines) {

@@ -48,6 +48,7 @@ class DisplayController final : public PinListener {
     static constexpr std::uint32_t kRegisterCount = 0x100;  // byte addresses 0x060800..0x0608FF
     static constexpr int kWidth = 240;
     static constexpr int kHeight = 320;
+    static constexpr std::uint32_t kBytesPerPixel = 3;  // blue, green, red
 
     // Registers whose role the model knows.
     static constexpr std::uint32_t kPowerModeRegister = 0x060804;
@@ -69,7 +70,7 @@ class DisplayController final : public PinListener {
     static constexpr std::uint8_t kChipSelect = 0x08;   // PK3, active low
     static constexpr std::uint8_t kResetLine = 0x40;    // PA6, active low
 
-    // Registers itself as listener on the three ports.
+    // Registers itself as listener on the control port and the reset line (see pins_changed).
     DisplayController(Clock& clock, GpioPort& data, GpioPort& control, GpioPort& reset);
 
     void pins_changed(PortId port, std::uint8_t before, std::uint8_t after) override;
@@ -94,7 +95,10 @@ class DisplayController final : public PinListener {
     };
     // Virtual time of the last edge on a control line (strobes, phase, chip select).
     std::uint64_t last_bus_activity() const { return last_bus_activity_; }
-    const Stats& stats() const { return stats_; }
+    const Stats& stats() const {
+        stats_.pixels_written = stats_.memory_bytes_written / kBytesPerPixel;
+        return stats_;
+    }
 
     // Every byte cycle on the bus, for tests; off by default because it grows fast. Cycles while
     // the controller is in reset are not recorded.
@@ -151,7 +155,7 @@ class DisplayController final : public PinListener {
     GpioPort& control_;
     GpioPort& reset_;
     std::uint64_t last_bus_activity_ = 0;
-    Stats stats_;
+    mutable Stats stats_;  // pixels_written follows memory_bytes_written when read
     bool record_cycles_ = false;
     std::vector<Cycle> cycles_;
     std::vector<RegisterWrite> register_writes_;
