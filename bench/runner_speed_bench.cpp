@@ -245,8 +245,8 @@ void emulated_call(benchmark::State& state, const std::string& name) {
     SpeedMeter meter(*emulated->board);
     for ([[maybe_unused]] auto _ : state) {
         meter.start();
-        const auto end = emulated->emulator->call(*function, {},
-                                                  emulated->board->clock.now() + kWorkLimit);
+        const auto end =
+            emulated->emulator->call(*function, {}, emulated->board->clock.now() + kWorkLimit);
         meter.stop();
         if (end != emu::RunEnd::Returned) {
             state.SkipWithError((name + " did not return").c_str());

@@ -37,8 +37,9 @@ void GpioPort::add_listener(PinListener& listener, std::uint8_t watched) {
 }
 
 void GpioPort::remove_listener(PinListener& listener) {
-    std::erase_if(listeners_,
-                  [&listener](const Listening& listening) { return listening.listener == &listener; });
+    std::erase_if(listeners_, [&listener](const Listening& listening) {
+        return listening.listener == &listener;
+    });
     watched_by_any_ = 0;
     for (const Listening& listening : listeners_) {
         watched_by_any_ = static_cast<std::uint8_t>(watched_by_any_ | listening.watched);
