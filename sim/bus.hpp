@@ -2,6 +2,7 @@
 // Mapping is by 4 KB pages, the granularity of the microcontroller's peripheral apertures.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -153,7 +154,7 @@ class Bus {
     static bool answers(const Region& region);
 
     std::vector<Region> regions_;
-    std::vector<Page> aperture_ = std::vector<Page>(kAperturePages);
+    std::array<Page, kAperturePages> aperture_{};
     Counters counters_;
     std::function<void(const Access&)> observer_;
 };

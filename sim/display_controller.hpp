@@ -26,6 +26,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -111,6 +112,9 @@ class DisplayController final : public PinListener {
     void record_cycles(bool on) { record_cycles_ = on; }
     const std::vector<Cycle>& cycles() const { return cycles_; }
     void clear_cycles() { cycles_.clear(); }
+    // Room for `count` cycles before the log grows again: a caller that records a whole screen
+    // spares the copies of a log that doubles a dozen times on the way.
+    void reserve_cycles(std::size_t count) { cycles_.reserve(count); }
 
     // Every complete register write, in order (address 0x060800 + number, 16-bit value). A register
     // write is its low byte (even address) followed by its high byte in the same data phase.
@@ -140,12 +144,16 @@ class DisplayController final : public PinListener {
     std::vector<std::uint8_t> panel_rgb() const;
 
   private:
+    // What pins_changed does for every change but a data byte's strobe edges.
+    [[gnu::noinline]] void other_change(PortId port, std::uint8_t before, std::uint8_t after);
     void control_changed(std::uint8_t before, std::uint8_t after);
     void reset_changed(bool low);
     void write_strobe_done(std::uint8_t lines);
     void read_strobe_started(std::uint8_t lines);
     void end_address_phase();
     void store_data_byte(std::uint8_t byte);
+    // A data byte beyond display memory: a register's byte, or out of range.
+    [[gnu::noinline]] void store_register_byte(std::uint32_t at, std::uint8_t byte);
     std::uint8_t load_data_byte();
     void log(CycleKind kind, std::uint8_t byte);
     void forget_address();
@@ -154,6 +162,7 @@ class DisplayController final : public PinListener {
     GpioPort& data_;
     GpioPort& control_;
     GpioPort& reset_;
+    PortId control_id_;
     std::uint64_t last_bus_activity_ = 0;
     mutable Stats stats_;  // pixels_written follows memory_bytes_written when read
     bool record_cycles_ = false;

@@ -1,5 +1,6 @@
 #include "tools/lib/cli/drawing_meter.hpp"
 
+#include <cstddef>
 #include <vector>
 
 namespace cli {
@@ -10,6 +11,10 @@ using Cycle = sim::DisplayController::Cycle;
 using Kind = sim::DisplayController::CycleKind;
 
 constexpr std::uint32_t kRowPitch = sim::DisplayController::kWidth * 3u;
+// Bus cycles reserved for one drawing: a full screen's pixels four times over. Only the part a
+// drawing fills is ever touched.
+constexpr std::size_t kReservedCycles = std::size_t{4} * sim::DisplayController::kWidth *
+                                        sim::DisplayController::kHeight * 3u;
 
 // One address cycle and the pixels written from there on.
 struct RowRun {
@@ -126,6 +131,7 @@ DrawingMeter::DrawingMeter(sim::Board& board)
       start_cycle_(board.clock.now()),
       start_pixels_(board.display.stats().pixels_written) {
     board_.display.clear_cycles();
+    board_.display.reserve_cycles(kReservedCycles);
     board_.display.record_cycles(true);
 }
 
