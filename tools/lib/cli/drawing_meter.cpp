@@ -13,8 +13,8 @@ using Kind = sim::DisplayController::CycleKind;
 constexpr std::uint32_t kRowPitch = sim::DisplayController::kWidth * 3u;
 // Bus cycles reserved for one drawing: a full screen's pixels four times over. Only the part a
 // drawing fills is ever touched.
-constexpr std::size_t kReservedCycles = std::size_t{4} * sim::DisplayController::kWidth *
-                                        sim::DisplayController::kHeight * 3u;
+constexpr std::size_t kReservedCycles =
+    std::size_t{4} * sim::DisplayController::kWidth * sim::DisplayController::kHeight * 3u;
 
 // One address cycle and the pixels written from there on.
 struct RowRun {
