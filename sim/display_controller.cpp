@@ -69,7 +69,7 @@ void DisplayController::pins_changed(PortId port, std::uint8_t before, std::uint
             return;
         }
         if (write_pulse_ && (before & kChipSelect) == 0 && (before & kDataPhase) != 0 &&
-            !in_reset_ && !record_cycles_) {
+            !in_reset_ && !logging_) {
             write_pulse_ = false;
             store_data_byte(data_.levels());
             return;
@@ -156,8 +156,15 @@ void DisplayController::forget_address() {
 }
 
 inline void DisplayController::log(CycleKind kind, std::uint8_t byte) {
+    if (!logging_) {
+        return;
+    }
+    const Cycle cycle{kind, byte, clock_.now()};
     if (record_cycles_) {
-        cycles_.push_back(Cycle{kind, byte, clock_.now()});
+        cycles_.push_back(cycle);
+    }
+    if (cycle_listener_ != nullptr) {
+        cycle_listener_->bus_cycle(cycle);
     }
 }
 

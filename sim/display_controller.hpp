@@ -26,7 +26,6 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -109,12 +108,26 @@ class DisplayController final : public PinListener {
         std::uint8_t byte;
         std::uint64_t cycle;  // virtual time of the strobe edge
     };
-    void record_cycles(bool on) { record_cycles_ = on; }
+    void record_cycles(bool on) {
+        record_cycles_ = on;
+        refresh_logging();
+    }
     const std::vector<Cycle>& cycles() const { return cycles_; }
     void clear_cycles() { cycles_.clear(); }
-    // Room for `count` cycles before the log grows again: a caller that records a whole screen
-    // spares the copies of a log that doubles a dozen times on the way.
-    void reserve_cycles(std::size_t count) { cycles_.reserve(count); }
+
+    // Hears of every byte cycle as it happens, the same cycles the log keeps, without the log's
+    // memory: for a caller that looks at each cycle once.
+    class CycleListener {
+      public:
+        virtual ~CycleListener() = default;
+        virtual void bus_cycle(const Cycle& cycle) = 0;
+    };
+    // One listener at a time; nullptr removes it.
+    void set_cycle_listener(CycleListener* listener) {
+        cycle_listener_ = listener;
+        refresh_logging();
+    }
+    const CycleListener* cycle_listener() const { return cycle_listener_; }
 
     // Every complete register write, in order (address 0x060800 + number, 16-bit value). A register
     // write is its low byte (even address) followed by its high byte in the same data phase.
@@ -156,6 +169,7 @@ class DisplayController final : public PinListener {
     [[gnu::noinline]] void store_register_byte(std::uint32_t at, std::uint8_t byte);
     std::uint8_t load_data_byte();
     void log(CycleKind kind, std::uint8_t byte);
+    void refresh_logging() { logging_ = record_cycles_ || cycle_listener_ != nullptr; }
     void forget_address();
 
     Clock& clock_;
@@ -166,6 +180,8 @@ class DisplayController final : public PinListener {
     std::uint64_t last_bus_activity_ = 0;
     mutable Stats stats_;  // pixels_written follows memory_bytes_written when read
     bool record_cycles_ = false;
+    CycleListener* cycle_listener_ = nullptr;
+    bool logging_ = false;  // the log or a listener wants the cycles
     std::vector<Cycle> cycles_;
     std::vector<RegisterWrite> register_writes_;
     std::vector<std::uint8_t> memory_ = std::vector<std::uint8_t>(kMemorySize, 0);
