@@ -31,9 +31,9 @@ void GpioPort::drive_external(std::uint8_t mask, std::uint8_t levels) {
     settings_changed();
 }
 
-void GpioPort::add_listener(PinListener& listener, std::uint8_t watched) {
-    listeners_.push_back(Listening{&listener, watched});
-    watched_by_any_ = static_cast<std::uint8_t>(watched_by_any_ | watched);
+void GpioPort::add_listening(Listening listening) {
+    listeners_.push_back(listening);
+    watched_by_any_ = static_cast<std::uint8_t>(watched_by_any_ | listening.watched);
 }
 
 void GpioPort::remove_listener(PinListener& listener) {

@@ -4,6 +4,7 @@
 // changes and may drive pins that the microcontroller leaves as inputs.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <vector>
 
@@ -81,7 +82,16 @@ class GpioPort final : public Peripheral {
 
     // `listener` hears of a change of the levels when one of the pins in `watched` changed (all
     // eight pins by default), in the order the listeners were added.
-    void add_listener(PinListener& listener, std::uint8_t watched = 0xFF);
+    void add_listener(PinListener& listener, std::uint8_t watched = 0xFF) {
+        add_listening(Listening{&notify_as<PinListener>, &listener, watched});
+    }
+    // The same for a listener whose class is known here: a final class's pins_changed is then
+    // called without a look into its virtual table (the display controller hears of two register
+    // accesses in three of a fill).
+    template <std::derived_from<PinListener> Listener>
+    void add_listener(Listener& listener, std::uint8_t watched = 0xFF) {
+        add_listening(Listening{&notify_as<Listener>, &listener, watched});
+    }
     void remove_listener(PinListener& listener);
 
     // Register contents, for tests and inspection.
@@ -123,7 +133,7 @@ class GpioPort final : public Peripheral {
         }
         for (const Listening& listening : listeners_) {
             if ((changed & listening.watched) != 0) {
-                listening.listener->pins_changed(id_, before, next);
+                listening.notify(*listening.listener, id_, before, next);
             }
         }
     }
@@ -148,10 +158,18 @@ class GpioPort final : public Peripheral {
     std::uint8_t levels_ = 0;
     std::uint8_t own_ = 0;          // driven(), kept
     std::uint8_t not_latched_ = 0;  // the levels of the pins the port does not drive
+    using Notify = void (*)(PinListener&, PortId, std::uint8_t, std::uint8_t);
     struct Listening {
+        Notify notify;
         PinListener* listener;
         std::uint8_t watched;
     };
+    template <typename Listener>
+    static void notify_as(PinListener& listener, PortId port, std::uint8_t before,
+                          std::uint8_t after) {
+        static_cast<Listener&>(listener).pins_changed(port, before, after);
+    }
+    void add_listening(Listening listening);
     std::vector<Listening> listeners_;
     std::uint8_t watched_by_any_ = 0;  // the union of the listeners' watched pins
 };
