@@ -51,6 +51,17 @@ cli::Args run_words(const cli::RunOptions& o) {
     if (o.progress) {
         words.emplace_back("--progress");
     }
+    if (o.live.window) {
+        words.emplace_back("--window");
+    }
+    if (o.live.hold) {
+        words.emplace_back("--hold");
+    }
+    if (o.live.speed) {
+        char speed[64];
+        std::snprintf(speed, sizeof speed, "%.17g", *o.live.speed);
+        words.insert(words.end(), {"--speed", speed});
+    }
     return words;
 }
 
@@ -70,16 +81,22 @@ void fuzz_run(const cli::Args& words) {
         fuzz::check(!value || is_value(*value), "a file name is never empty nor an option");
     }
     fuzz::check(options->png.empty() || is_value(options->png), "the picture's name is a value");
+    fuzz::check(!options->live.speed || (std::isfinite(*options->live.speed) &&
+                                         *options->live.speed >= cli::LiveOptions::kMinSpeed &&
+                                         *options->live.speed <= cli::LiveOptions::kMaxSpeed),
+                "the speed is a number from 0.01 to 1000");
+    fuzz::check(!options->live.hold || options->live.window, "--hold comes with --window");
     std::string again_error;
     const auto again = cli::parse_run(run_words(*options), again_error);
-    fuzz::check(again && again->seconds == options->seconds && again->scale == options->scale &&
-                    again->png == options->png && again->vcd == options->vcd &&
-                    again->fram_image == options->fram_image &&
-                    again->flash_image == options->flash_image &&
-                    again->uart_in == options->uart_in &&
-                    again->image_snapshot == options->image_snapshot &&
-                    again->progress == options->progress,
-                "the accepted run options written out parse to the same");
+    fuzz::check(
+        again && again->seconds == options->seconds && again->scale == options->scale &&
+            again->png == options->png && again->vcd == options->vcd &&
+            again->fram_image == options->fram_image &&
+            again->flash_image == options->flash_image && again->uart_in == options->uart_in &&
+            again->image_snapshot == options->image_snapshot &&
+            again->progress == options->progress && again->live.window == options->live.window &&
+            again->live.hold == options->live.hold && again->live.speed == options->live.speed,
+        "the accepted run options written out parse to the same");
 }
 
 void fuzz_screens(const cli::Args& words) {

@@ -1,6 +1,8 @@
 #include "sim/trace_wires.hpp"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace sim {
 
@@ -52,6 +54,38 @@ WireName wire_name(Wire wire) {
 
 std::span<const WireGroup> wire_groups() {
     return kTraceGroups;
+}
+
+namespace {
+
+// The group whose scope holds `wire` in a trace of `wires`: the first group chosen whole that has
+// it, else the first group that has it.
+std::size_t group_of_wire(Wire wire, WireSet wires) {
+    std::size_t first = std::size(kTraceGroups);
+    for (std::size_t g = 0; g < std::size(kTraceGroups); ++g) {
+        const WireSet group = kTraceGroups[g].wires;
+        if ((group & wire_bit(wire)) == 0) {
+            continue;
+        }
+        if ((group & wires) == group) {
+            return g;
+        }
+        first = std::min(first, g);
+    }
+    return first;
+}
+
+}  // namespace
+
+WireSet wires_declared_in(std::size_t group, WireSet wires) {
+    WireSet declared = 0;
+    for (int w = 0; w < kWireCount; ++w) {
+        const auto wire = static_cast<Wire>(w);
+        if ((wires & wire_bit(wire)) != 0 && group_of_wire(wire, wires) == group) {
+            declared |= wire_bit(wire);
+        }
+    }
+    return declared;
 }
 
 std::optional<WireSet> wires_named(std::string_view name) {

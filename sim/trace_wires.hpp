@@ -4,6 +4,7 @@
 // the virtual time the transfer puts it on the bus.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -47,6 +48,11 @@ struct WireGroup {
     WireSet wires;
 };
 std::span<const WireGroup> wire_groups();
+
+// The wires of wire_groups()[group] that a trace of `wires` declares in that group's scope. A wire
+// of two groups is declared once: in the first group that `wires` holds whole (PD1 and PH4 in
+// `ssi1` when it is chosen, in `timers` when that is), else in the first group that has it.
+WireSet wires_declared_in(std::size_t group, WireSet wires);
 
 // The wires a group name or a pin name ("i2c2", "PE4", case as written here) stands for.
 std::optional<WireSet> wires_named(std::string_view name);

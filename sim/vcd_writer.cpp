@@ -71,9 +71,9 @@ void VcdWriter::write_header() {
         "$date\n\tvirtual time from board power-up\n$end\n"
         "$version\n\topterm board trace\n$end\n"
         "$timescale 1ns $end\n");
-    WireSet declared = 0;
-    for (const WireGroup& group : wire_groups()) {
-        const WireSet shown = group.wires & wires_ & ~declared;
+    for (std::size_t g = 0; g < wire_groups().size(); ++g) {
+        const WireGroup& group = wire_groups()[g];
+        const WireSet shown = wires_declared_in(g, wires_);
         if (shown == 0) {
             continue;
         }
@@ -87,7 +87,6 @@ void VcdWriter::write_header() {
             }
         }
         append("$upscope $end\n");
-        declared |= shown;
     }
     append("$enddefinitions $end\n");
 }

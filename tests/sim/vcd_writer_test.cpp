@@ -163,4 +163,52 @@ TEST(VcdWriterOpen, UnwritablePathGivesNoWriterAndAMessage) {
     fs::remove_all(dir);
 }
 
+// The chip selects PD1 and PH4 belong to two groups, ssi1 and timers: each trace declares them
+// once, in the scope of the group chosen whole, else in ssi1's.
+TEST(VcdWriterScopes, TheChipSelectsGoToTheGroupChosenWhole) {
+    struct Case {
+        const char* choice;
+        const char* scope_of_selects;
+    };
+    const Case cases[] = {{"ssi1", "ssi1"},
+                          {"timers", "timers"},
+                          {"ssi1,timers", "ssi1"},
+                          {"PD1", "ssi1"},
+                          {"PD0,PD1,PH4", "timers"}};
+    const fs::path dir = fs::path(::testing::TempDir()) / "vcd_writer_scopes";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice);
+        const auto wires = [&] {
+            sim::WireSet set = 0;
+            std::string names = c.choice;
+            for (std::size_t at = 0; at != std::string::npos;) {
+                const std::size_t comma = names.find(',', at);
+                set |= *sim::wires_named(names.substr(at, comma - at));
+                at = comma == std::string::npos ? comma : comma + 1;
+            }
+            return set;
+        }();
+        sim::Board board;
+        const fs::path file = dir / "scopes.vcd";
+        std::string error;
+        auto vcd = sim::VcdWriter::open(file.string(), board.clock, wires, {}, &error);
+        ASSERT_NE(vcd, nullptr) << error;
+        ASSERT_TRUE(vcd->close(&error)) << error;
+        std::string scope;
+        std::vector<std::string> declared_in;  // the scope of each declaration of PD1 or PH4
+        for (const std::string& line : lines_of(file)) {
+            if (line.rfind("$scope module ", 0) == 0) {
+                scope = line.substr(14, line.find(' ', 14) - 14);
+            }
+            if (line.find(" PD1_CS_FRAM ") != std::string::npos ||
+                line.find(" PH4_CS_FLASH ") != std::string::npos) {
+                declared_in.push_back(scope);
+            }
+        }
+        const std::size_t selects = (wires & sim::wire_bit(sim::Wire::PH4)) != 0 ? 2 : 1;
+        EXPECT_EQ(declared_in, std::vector<std::string>(selects, c.scope_of_selects));
+    }
+    fs::remove_all(dir);
+}
+
 }  // namespace

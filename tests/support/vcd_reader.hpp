@@ -1,6 +1,7 @@
 // A reader of Value Change Dump text as waveform viewers read it, independent of the writer: the
 // declared 1-bit wires by name, and each wire's level changes with their times. With small
-// decoders of the buses (I2C, SPI mode 0, UART 8N1) that work from pin levels alone.
+// decoders of the buses (I2C, SPI mode 0, UART 8N1, the display bus) that work from pin levels
+// alone.
 #pragma once
 
 #include <algorithm>
@@ -166,6 +167,31 @@ inline std::vector<SpiSelection> decode_spi(const VcdTrace& trace, const std::st
         clock = next_clock;
     }
     return selections;
+}
+
+// The display bus (scope display_bus): each byte the controller latches on a rising edge of the
+// write strobe PK0 from PG0..PG7, marked as an address byte when PK2 is low.
+struct DisplayBusByte {
+    bool address = false;
+    std::uint8_t value = 0;
+};
+inline std::vector<DisplayBusByte> decode_display_bus(const VcdTrace& trace) {
+    std::vector<DisplayBusByte> bytes;
+    bool strobe = trace.level_at("PK0", trace.start);
+    for (const VcdChange& change : trace.changes("PK0")) {
+        if (change.time > trace.start && !strobe && change.level) {
+            DisplayBusByte byte;
+            byte.address = !trace.level_at("PK2", change.time);
+            for (unsigned bit = 0; bit < 8; ++bit) {
+                if (trace.level_at("PG" + std::to_string(bit), change.time)) {
+                    byte.value = static_cast<std::uint8_t>(byte.value | 1u << bit);
+                }
+            }
+            bytes.push_back(byte);
+        }
+        strobe = change.level;
+    }
+    return bytes;
 }
 
 // UART 8N1 at `baud` from one line: the bytes whose frames end with a stop bit (high).

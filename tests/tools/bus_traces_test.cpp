@@ -230,4 +230,47 @@ TEST(BusTraces, ABytePutInTheTransmitRegisterIsAFrameOnPa1) {
               (std::vector<std::uint8_t>{'K', 0x00}));
 }
 
+// `screens --vcd` traces the presentation: 15.95 s into the run it fills the panel with the
+// screens' grey background, row by row: each row's address cycle (three bytes, low first, PK2 low)
+// names the row's first pixel, 720 bytes (240 pixels of three) after the row before, and its 720
+// data bytes are the grey 144.
+TEST(BusTraces, ScreensTraceTheBackgroundFillOfThePresentation) {
+    const test_support::ScratchFolder dir("bus_traces");
+    const fs::path vcd = dir.path() / "screens.vcd";
+    const VcdTrace trace =
+        sim_trace({"screens", "--out", (dir.path() / "pictures").string(), "--vcd", vcd.string(),
+                   "--trace", "display", "--trace-from", "15.95", "--trace-to", "15.951"},
+                  vcd);
+    EXPECT_EQ(trace.start, 15'950'000'000u);
+    EXPECT_EQ(trace.end, 15'951'000'000u);
+
+    const auto bytes = test_support::decode_display_bus(trace);
+    std::vector<std::size_t> address_cycles;  // where each cycle's first byte lies in `bytes`
+    for (std::size_t i = 0; i + 2 < bytes.size(); ++i) {
+        if (bytes[i].address && bytes[i + 1].address && bytes[i + 2].address &&
+            (i == 0 || !bytes[i - 1].address)) {
+            address_cycles.push_back(i);
+        }
+    }
+    ASSERT_GE(address_cycles.size(), 3u);
+    std::uint32_t last_row = 0;
+    for (std::size_t k = 0; k + 1 < address_cycles.size(); ++k) {
+        const std::size_t at = address_cycles[k];
+        const std::uint32_t address = bytes[at].value | bytes[at + 1].value << 8 |
+                                      static_cast<std::uint32_t>(bytes[at + 2].value) << 16;
+        SCOPED_TRACE("address " + std::to_string(address));
+        EXPECT_EQ(address % 720, 0u);
+        EXPECT_LT(address, 320u * 720u);
+        if (k > 0) {
+            EXPECT_EQ(address, last_row + 720);
+        }
+        last_row = address;
+        const std::size_t data_bytes = address_cycles[k + 1] - at - 3;
+        EXPECT_EQ(data_bytes, 720u);
+        for (std::size_t i = at + 3; i < address_cycles[k + 1]; ++i) {
+            ASSERT_EQ(bytes[i].value, 144) << "byte " << i - at - 3 << " of the row";
+        }
+    }
+}
+
 }  // namespace

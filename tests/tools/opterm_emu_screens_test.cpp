@@ -13,7 +13,9 @@
 
 #include "tests/support/command_outcome.hpp"
 #include "tests/support/emu_test_image.hpp"
+#include "tests/support/file_contents.hpp"
 #include "tests/support/scratch_folder.hpp"
+#include "tests/support/vcd_reader.hpp"
 #include "tools/opterm-emu/commands.hpp"
 
 namespace {
@@ -29,9 +31,25 @@ constexpr unsigned kWaits = 4;   // Delay_ms(10000) calls so far
 constexpr unsigned kFilled = 8;  // 1 once background_colour ran
 
 struct Shape {
-    int faulting_screen = 0;  // this screen's function is an undefined instruction
-    int missing_screen = 0;   // this screen's function is left out
+    int faulting_screen = 0;    // this screen's function is an undefined instruction
+    int missing_screen = 0;     // this screen's function is left out
+    bool shows_number = false;  // start_up makes port G outputs; screen n puts n on them
 };
+
+// Port G as the display bus's data lines: its clock, direction and digital enable, and the data
+// register at the offset that writes all eight lines.
+constexpr std::uint32_t kRcgcGpio = 0x400FE608;
+constexpr std::uint32_t kPortG = 0x40026000;
+constexpr std::uint32_t kPortGClock = 0x40;
+constexpr std::uint32_t kGpioDir = 0x400;
+constexpr std::uint32_t kGpioDen = 0x51C;
+constexpr std::uint32_t kGpioAllLines = 0x3FC;
+
+void store_word(TestImage& image, std::uint32_t address, std::uint32_t value) {
+    image.mov32(r0, address);
+    image.mov32(r1, value);
+    image.str(r1, r0);
+}
 
 // skip the next instruction (an udf) when the last comparison found equality: beq to pc + 4
 void unless_equal_fault(TestImage& image) {
@@ -59,6 +77,11 @@ std::string write_image(const std::string& file_name, const Shape& shape) {
     image.b_self();
 
     image.name("start_up");
+    if (shape.shows_number) {
+        store_word(image, kRcgcGpio, kPortGClock);
+        store_word(image, kPortG + kGpioDir, 0xFF);
+        store_word(image, kPortG + kGpioDen, 0xFF);
+    }
     image.bx(lr);
 
     // Marks the panel filled and leaves `rows` stale, as if an earlier mix screen had run: only a
@@ -98,6 +121,9 @@ std::string write_image(const std::string& file_name, const Shape& shape) {
         if (n == 1) {
             fault_unless_word_is(image, kFilled, 1);
             fault_unless_word_is(image, kRows, 0);
+        }
+        if (shape.shows_number) {
+            store_word(image, kPortG + kGpioAllLines, static_cast<std::uint32_t>(n));
         }
         image.bx(lr);
     }
@@ -189,6 +215,42 @@ TEST(EmuScreensCommand, DrawsScreenOneAloneOnTheFill) {
     EXPECT_EQ(lines[1], "panel picture: " + png);
     EXPECT_EQ(lines[2].rfind("image: ", 0), 0u) << lines[2];
     EXPECT_TRUE(fs::exists(png));
+    fs::remove_all(dir);
+}
+
+// --vcd traces the board's wires over the presentation: the data lines carry each screen's number
+// in the order the presentation calls them, and the save file opens the trace.
+TEST(EmuScreensCommand, TracesTheBoardsWiresOverThePresentation) {
+    const std::string elf = write_image("screens_traced", {.shows_number = true});
+    const fs::path dir = scratch_dir("emu_screens_traced");
+    fs::create_directories(dir);
+    const fs::path vcd = dir / "bus.vcd";
+    const fs::path gtkw = dir / "bus.gtkw";
+    const Outcome outcome = run({"screens", elf, "--out", dir.string(), "--vcd", vcd.string(),
+                                 "--trace", "display", "--gtkw", gtkw.string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("bus trace: " + vcd.string() + "\n"), std::string::npos);
+    EXPECT_NE(outcome.out.find("GTKWave save file: " + gtkw.string() + "\n"), std::string::npos);
+
+    const test_support::VcdTrace trace = test_support::read_vcd(test_support::file_text(vcd));
+    ASSERT_TRUE(trace.has("PG0") && trace.has("PG7") && trace.has("PK0"));
+    EXPECT_FALSE(trace.has("PE4_I2C2_SCL"));
+    std::vector<unsigned> shown;
+    for (const std::uint64_t time :
+         trace.times_of({"PG0", "PG1", "PG2", "PG3", "PG4", "PG5", "PG6", "PG7"})) {
+        unsigned byte = 0;
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            byte |= (trace.level_at("PG" + std::to_string(bit), time) ? 1u : 0u) << bit;
+        }
+        shown.push_back(byte);
+    }
+    std::vector<unsigned> expected = {0};  // the lines low from power-up, then each screen's number
+    for (unsigned n = 1; n <= 17; ++n) {
+        expected.push_back(n);
+    }
+    EXPECT_EQ(shown, expected);
+    EXPECT_NE(test_support::file_text(gtkw).find("[dumpfile] \"" + fs::absolute(vcd).string()),
+              std::string::npos);
     fs::remove_all(dir);
 }
 

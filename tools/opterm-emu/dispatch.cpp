@@ -12,14 +12,16 @@ namespace {
 constexpr cli::Command kCommands[] = {
     {"run",
      "run ELF [--seconds S] [--png FILE] [--scale 1..8] [--vcd FILE] [--trace GROUPS]\n"
-     "      [--trace-from S] [--trace-to S] [--uart-in FILE|-] [--fram-image F] [--flash-image F]\n"
-     "      [--image-snapshot] [--progress] [--gdb [HOST:]PORT [--gdb-allow-remote]]\n"
-     "      [--frames DIR] [--gif FILE] [--fps 1..50]",
+     "      [--trace-from S] [--trace-to S] [--gtkw FILE] [--uart-in FILE|-] [--fram-image F]\n"
+     "      [--flash-image F] [--image-snapshot] [--progress] [--gdb [HOST:]PORT "
+     "[--gdb-allow-remote]]\n"
+     "      [--frames DIR] [--gif FILE] [--fps 1..50] [--window [--hold]] [--speed X]",
      "boot the image ELF from its reset vector on a fresh simulated board and run it for S\n"
      "seconds of simulated time (default 20; one processor cycle per instruction); once the\n"
      "main loop repaints, stop at the start of the next repaint (a finished frame, at most\n"
      "1 s later); write the panel as a PNG (default out/emu/panel.png) and the other outputs,\n"
-     "read --uart-in, record (--frames, --gif, --fps) and show the progress as opterm-sim run\n"
+     "read --uart-in, record (--frames, --gif, --fps), show the panel in a window (--window,\n"
+     "--hold), pace the run (--speed) and show the progress as opterm-sim run\n"
      "does. A fault (unmapped or\n"
      "unaligned access, undefined instruction, a\n"
      "jump outside flash, the stack below its 512 bytes, a fault handler reached) stops the\n"
@@ -30,13 +32,18 @@ constexpr cli::Command kCommands[] = {
      "entry until gdb-multiarch connects (target remote HOST:PORT) and let it drive the run;\n"
      "see docs/debugging.md",
      run_command},
-    {"screens", "screens ELF [--out DIR] [--scale 1..8] [--frames DIR] [--gif FILE] [--fps 1..50]",
+    {"screens",
+     "screens ELF [--out DIR] [--scale 1..8] [--frames DIR] [--gif FILE] [--fps 1..50]\n"
+     "      [--window [--hold]] [--speed X]\n"
+     "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]",
      "boot the image ELF to main, run start_up, then enter the presentation's steps by their\n"
      "symbols; write the panel as it is when each screen function returns (DIR/screen-01.png ..\n"
      "screen-17.png, default out/emu/screens) and all of them on DIR/contact-sheet.png; print the\n"
      "figures of opterm-sim screens (times at one cycle per instruction). A fault stops the\n"
      "run with a report and exit status 3; Ctrl-C or SIGTERM stops it, no pictures written\n"
-     "(exit status 130). --frames, --gif and --fps record the panel as opterm-sim screens does",
+     "(exit status 130). --frames, --gif and --fps record the panel, --window, --hold and\n"
+     "--speed show it and pace the run, --vcd and the trace options trace the board's wires as\n"
+     "opterm-sim screens does",
      screens_command},
     {"screen", "screen ELF N [--png FILE] [--scale 1..8]",
      "boot the image ELF to main, run start_up and draw screen N (1..17) alone, screen 1 on the\n"
@@ -46,7 +53,7 @@ constexpr cli::Command kCommands[] = {
     {"call",
      "call ELF OP [ARG...] [, OP [ARG...]]... [--fram-image F] [--flash-image F]\n"
      "      [--image-snapshot] [--png FILE] [--scale 1..8] [--vcd FILE [--trace GROUPS]\n"
-     "      [--trace-from S] [--trace-to S]] | call [ELF] --list",
+     "      [--trace-from S] [--trace-to S] [--gtkw FILE]] | call [ELF] --list",
      "boot the image ELF to main, enter mcu_clock_init, then enter each firmware operation OP\n"
      "by its symbol with its numeric arguments (decimal or 0x hex); print what opterm-sim call\n"
      "prints (times at one cycle per instruction). A call that does not return within 120 s of\n"

@@ -23,6 +23,7 @@
 #include "tools/lib/emulator/word_text.hpp"
 #include "tools/lib/gdb_server/connection.hpp"
 #include "tools/lib/gdb_server/session.hpp"
+#include "tools/lib/live_window/live_run.hpp"
 #include "tools/opterm-emu/gdb_option.hpp"
 #include "tools/opterm-emu/image_figures.hpp"
 
@@ -143,6 +144,11 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
         err << "opterm-emu run: " << refused << "\n";
         return 1;
     }
+    live_window::LiveRun live;
+    if (!live.open(options->live, "opterm-emu", options->scale, error)) {
+        err << "opterm-emu run: " << error << "\n";
+        return 2;
+    }
     std::unique_ptr<gdb::Listener> listener;
     if (gdb_address) {
         listener = gdb::Listener::open(*gdb_address, error);
@@ -196,6 +202,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     auto progress =
         listener ? nullptr
                  : cli::start_progress(board->clock, options->seconds, options->progress, err);
+    live.start(board->clock, board->display);
     const auto wall_start = std::chrono::steady_clock::now();
     emulator->reset();
     const gdb::RunPlan plan{sim::Clock::cycles_from_seconds(options->seconds),
@@ -205,7 +212,12 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
                                 : emulator->run_until(plan.deadline_cycle, plan.finish);
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
     progress.reset();
+    const std::string unshown = live.finish();
     if (!write_outputs(*board, *options, vcd.get(), recorder.get(), err)) {
+        return 1;
+    }
+    if (!unshown.empty()) {
+        err << "opterm-emu run: " << unshown << "\n";
         return 1;
     }
     cli::write_run_summary(out, *board, wall.count(), *options, board->uart0.receive_counts().sent,
@@ -218,14 +230,15 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     cli::write_snapshot_note(out, *board);
     write_image_figures(out, image_figures(*emulator));
+    if (end == RunEnd::Fault) {
+        emulator->write_fault_report(err);
+    }
+    out.flush();
+    live.hold();
     if (end == RunEnd::Interrupted) {
         return cli::kInterruptedStatus;
     }
-    if (end == RunEnd::Fault) {
-        emulator->write_fault_report(err);
-        return 3;
-    }
-    return 0;
+    return end == RunEnd::Fault ? 3 : 0;
 }
 
 }  // namespace emu

@@ -186,7 +186,9 @@ std::optional<ElfImage> load_image(const std::string& path, std::string_view com
 }  // namespace
 
 ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::string_view command,
-                                         std::ostream& err, cli::Recording* recording) {
+                                         std::ostream& err, cli::Recording* recording,
+                                         live_window::LiveRun* live,
+                                         const cli::TraceRequest& trace) {
     const cli::StopOnSignals stop_on_signals;
     ImageScreenShots result;
     auto board = std::make_unique<sim::Board>();
@@ -207,16 +209,34 @@ ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::s
         result.status = 1;
         return result;
     }
+    auto tracing = cli::BoardTracing::open_requested(*board, trace, error);
+    if (!error.empty()) {
+        err << command << ": cannot write the bus trace: " << error << "\n";
+        result.status = 1;
+        return result;
+    }
+    if (live != nullptr) {
+        live->start(board->clock, board->display);
+    }
     emulator->reset();
     ImageRun run(*board, *emulator, err);
     if (!present(run, *entries, only, result.shots)) {
         result.status = run.status();
+    }
+    if (const std::string unshown = live != nullptr ? live->finish() : ""; !unshown.empty()) {
+        err << command << ": " << unshown << "\n";
+        result.status = result.status == 0 ? 1 : result.status;
     }
     if (recording != nullptr) {
         if (const std::string unwritten = recording->finish(); !unwritten.empty()) {
             err << command << ": " << unwritten << "\n";
             result.status = result.status == 0 ? 1 : result.status;
         }
+    }
+    // Closed however the run ended: an interrupted run leaves a complete trace too.
+    if (tracing && !tracing->close(error)) {
+        err << command << ": cannot write the bus trace: " << error << "\n";
+        result.status = result.status == 0 ? 1 : result.status;
     }
     result.image = image_figures(*emulator);
     return result;
@@ -239,8 +259,14 @@ int screens_command(const std::vector<std::string>& args, std::ostream& out, std
     if (const int status = cli::check_screens_output(*arguments, "opterm-emu", err); status != 0) {
         return status;
     }
+    live_window::LiveRun live;
+    if (std::string error; !live.open(arguments->live, "opterm-emu", arguments->scale, error)) {
+        err << kCommand << ": " << error << "\n";
+        return 2;
+    }
     cli::Recording recording{arguments->recording, arguments->scale, nullptr};
-    ImageScreenShots taken = take_image_screen_shots(*image, 0, kCommand, err, &recording);
+    ImageScreenShots taken =
+        take_image_screen_shots(*image, 0, kCommand, err, &recording, &live, arguments->trace);
     int status = taken.status;
     if (status == 0) {
         status = cli::write_screens(std::move(taken.shots), *arguments, "opterm-emu", out, err);
@@ -248,9 +274,14 @@ int screens_command(const std::vector<std::string>& args, std::ostream& out, std
     if (status == 0 && recording.recorder) {
         recording.recorder->write_summary(out);
     }
+    if (status == 0) {
+        cli::write_trace_lines(out, arguments->trace);
+    }
     if (taken.image) {
         write_image_figures(out, *taken.image);
     }
+    out.flush();
+    live.hold();
     return status;
 }
 

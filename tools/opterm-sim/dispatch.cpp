@@ -26,9 +26,10 @@ int run_run(const Args& args, std::ostream& out, std::ostream& err) {
 constexpr Command kCommands[] = {
     {"run",
      "run [--seconds S] [--png FILE] [--scale 1..8] [--vcd FILE] [--trace GROUPS]\n"
-     "      [--trace-from S] [--trace-to S] [--uart-in FILE|-] [--fram-image F] [--flash-image F]\n"
+     "      [--trace-from S] [--trace-to S] [--gtkw FILE] [--uart-in FILE|-] [--fram-image F]\n"
+     "      [--flash-image F]\n"
      "      [--image-snapshot] [--progress]\n"
-     "      [--frames DIR] [--gif FILE] [--fps 1..50]",
+     "      [--frames DIR] [--gif FILE] [--fps 1..50] [--window [--hold]] [--speed X]",
      "reset the simulated board and run the firmware for S seconds of simulated time (default "
      "20),\n"
      "stopping at the first rest of the display bus after that (a finished frame, at most 1 s "
@@ -37,7 +38,7 @@ constexpr Command kCommands[] = {
      "and, with --vcd, every level change of the board's bus pins as a Value Change Dump, written\n"
      "as the run goes (--trace chooses groups display, i2c2, i2c0, ssi1, uart0, timers or pins\n"
      "such as PE4, comma-separated, default all; --trace-from / --trace-to a window in simulated\n"
-     "seconds); with\n"
+     "seconds; --gtkw FILE a GTKWave save file that opens it, one group per bus); with\n"
      "--uart-in, send the bytes of FILE (- for\n"
      "standard input; a FIFO or a terminal too) to UART0's receive line at 9600 baud, read as\n"
      "simulated time passes, one byte per frame when one is ready (the line idles otherwise, and\n"
@@ -53,6 +54,11 @@ constexpr Command kCommands[] = {
      "--frames DIR / --gif FILE: record the panel at every 1/N of a simulated second (--fps N,\n"
      "default 10) and at the run's end, as DIR/frame-00001.png ... and as an animated GIF, each\n"
      "picture shown 1/N s; the last is the --png picture (docs/debugging.md, Recording).\n"
+     "--window: show the panel in a window as it is drawn (--scale N times), its title the\n"
+     "simulated time and the speed against the chip; closing it stops the run as Ctrl-C does;\n"
+     "--hold keeps it open after the end until it is closed. --speed X: pace the run at X times\n"
+     "the chip's own time (1: real time, 0.01..1000; default as fast as it runs). Without a\n"
+     "display --window is refused before the run (exit status 2; docs/debugging.md, Window).\n"
      "In every command, a register access to a module whose clock is off, or where the board\n"
      "has no register, stops the firmware with a fault report and exit status 3, as on the chip",
      run_run},
@@ -65,12 +71,17 @@ constexpr Command kCommands[] = {
      "X,Y (default 4,103) in text colour index 1..5 (default 3) and font 1..3 (default 1); write\n"
      "the panel as a PNG (default out/sim/text.png). Text that would leave the panel is refused",
      run_text},
-    {"screens", "screens [--out DIR] [--scale 1..8] [--frames DIR] [--gif FILE] [--fps 1..50]",
+    {"screens",
+     "screens [--out DIR] [--scale 1..8] [--frames DIR] [--gif FILE] [--fps 1..50]\n"
+     "      [--window [--hold]] [--speed X]\n"
+     "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]",
      "after the start-up, run the presentation of the seventeen screens; write the panel as it is\n"
      "when each screen function returns (DIR/screen-01.png .. screen-17.png, default\n"
      "out/sim/screens)\n"
      "and all of them on DIR/contact-sheet.png; print per screen the rectangles drawn, the pixels\n"
-     "written and the simulated time; --frames, --gif and --fps record the panel as run does.\n"
+     "written and the simulated time; --frames, --gif and --fps record the panel, --window,\n"
+     "--hold and --speed show it and pace the run, --vcd and the trace options trace the board's\n"
+     "wires as run does.\n"
      "Ctrl-C or SIGTERM stops it, no pictures written (the frames so far stay; exit status 130)",
      screens_command},
     {"screen", "screen N [--png FILE] [--scale 1..8]",
@@ -80,7 +91,7 @@ constexpr Command kCommands[] = {
      screen_command},
     {"call",
      "call [--fram-image F] [--flash-image F] [--image-snapshot] [--png FILE] [--scale 1..8]\n"
-     "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S]]\n"
+     "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]\n"
      "      OP [ARG...] [, OP [ARG...]]... | call --list",
      "reset the simulated board, run mcu_clock_init, then call each firmware operation OP with\n"
      "its numeric arguments (decimal or 0x hex); print per call its result in hex and the\n"

@@ -19,6 +19,7 @@
 #include "tools/lib/cli/run_summary.hpp"
 #include "tools/lib/cli/stop_on_signals.hpp"
 #include "tools/lib/cli/uart_input.hpp"
+#include "tools/lib/live_window/live_run.hpp"
 
 namespace cli {
 
@@ -27,6 +28,11 @@ int run_command(const RunOptions& given, std::ostream& out, std::ostream& err) {
     if (const std::string refused = prepare_run_outputs(options, "opterm-sim"); !refused.empty()) {
         err << "opterm-sim run: " << refused << "\n";
         return 1;
+    }
+    live_window::LiveRun live;
+    if (std::string error; !live.open(options.live, "opterm-sim", options.scale, error)) {
+        err << "opterm-sim run: " << error << "\n";
+        return 2;
     }
     std::shared_ptr<UartInput> uart_input;
     if (options.uart_in) {
@@ -74,6 +80,7 @@ int run_command(const RunOptions& given, std::ostream& out, std::ostream& err) {
     }
 
     auto progress = start_progress(board->clock, options.seconds, options.progress, err);
+    live.start(board->clock, board->display);
     const auto wall_start = std::chrono::steady_clock::now();
     // Stop at the first rest of the display bus after the deadline (the main loop rests while it
     // reads the clock chip), so that the picture is a finished frame and not one caught
@@ -83,6 +90,7 @@ int run_command(const RunOptions& given, std::ostream& out, std::ostream& err) {
                                            ResetISR, kFinishedFrame);
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
     progress.reset();
+    const std::string unshown = live.finish();
     if (const std::string unsaved = board->save_images(); !unsaved.empty()) {
         err << "opterm-sim: " << unsaved << "\n";
         return 1;
@@ -105,6 +113,10 @@ int run_command(const RunOptions& given, std::ostream& out, std::ostream& err) {
             return 1;
         }
     }
+    if (!unshown.empty()) {
+        err << "opterm-sim run: " << unshown << "\n";
+        return 1;
+    }
 
     RunStop stop;
     if (end == sim::RunEnd::Parked) {
@@ -125,6 +137,8 @@ int run_command(const RunOptions& given, std::ostream& out, std::ostream& err) {
     if (end == sim::RunEnd::Fault) {
         write_bus_fault_report(err, "opterm-sim", *board, *board->bus_fault);
     }
+    out.flush();
+    live.hold();
     if (end == sim::RunEnd::Interrupted) {
         return kInterruptedStatus;
     }

@@ -75,12 +75,22 @@ void job_entry() {
 
 // Runs the job on a fresh board, recorded if `recording` asks; 0 when the firmware returned, else
 // the exit status.
-int run_job(Job& job, Recording* recording, std::ostream& err) {
+int run_job(Job& job, Recording* recording, live_window::LiveRun* live, const TraceRequest& trace,
+            std::ostream& err) {
     auto board = std::make_unique<sim::Board>();
     if (std::string error;
         recording != nullptr && !recording->start(board->clock, board->display, error)) {
         err << "opterm-sim screens: " << error << "\n";
         return 1;
+    }
+    std::string trace_error;
+    auto tracing = BoardTracing::open_requested(*board, trace, trace_error);
+    if (!trace_error.empty()) {
+        err << "opterm-sim screens: cannot write the bus trace: " << trace_error << "\n";
+        return 1;
+    }
+    if (live != nullptr) {
+        live->start(board->clock, board->display);
     }
     job.board = board.get();
     g_job = &job;
@@ -89,11 +99,20 @@ int run_job(Job& job, Recording* recording, std::ostream& err) {
     job.meter.reset();
     g_job = nullptr;
     job.board = nullptr;
+    if (const std::string unshown = live != nullptr ? live->finish() : ""; !unshown.empty()) {
+        err << "opterm-sim screens: " << unshown << "\n";
+        return 1;
+    }
     if (recording != nullptr) {
         if (const std::string unwritten = recording->finish(); !unwritten.empty()) {
             err << "opterm-sim screens: " << unwritten << "\n";
             return 1;
         }
+    }
+    // Closed however the run ended: an interrupted run leaves a complete trace too.
+    if (tracing && !tracing->close(trace_error)) {
+        err << "opterm-sim screens: cannot write the bus trace: " << trace_error << "\n";
+        return 1;
     }
     if (end == sim::RunEnd::Fault) {
         const std::string during = job.only == 0 ? "the presentation of the screens"
@@ -145,11 +164,11 @@ void draw_screen(int number) {
 }
 
 int take_screen_shots(int only, std::vector<ScreenShot>& shots, std::ostream& err,
-                      Recording* recording) {
+                      Recording* recording, live_window::LiveRun* live, const TraceRequest& trace) {
     const StopOnSignals stop_on_signals;
     Job job;
     job.only = only;
-    const int status = run_job(job, recording, err);
+    const int status = run_job(job, recording, live, trace, err);
     shots.insert(shots.end(), std::make_move_iterator(job.shots.begin()),
                  std::make_move_iterator(job.shots.end()));
     return status;
@@ -163,15 +182,26 @@ int screens_command(const Args& args, std::ostream& out, std::ostream& err) {
     if (const int status = check_screens_output(*arguments, "opterm-sim", err); status != 0) {
         return status;
     }
+    live_window::LiveRun live;
+    if (std::string error; !live.open(arguments->live, "opterm-sim", arguments->scale, error)) {
+        err << "opterm-sim screens: " << error << "\n";
+        return 2;
+    }
     std::vector<ScreenShot> shots;
     Recording recording{arguments->recording, arguments->scale, nullptr};
-    if (const int status = take_screen_shots(0, shots, err, &recording); status != 0) {
+    if (const int status = take_screen_shots(0, shots, err, &recording, &live, arguments->trace);
+        status != 0) {
         return status;
     }
     const int status = write_screens(std::move(shots), *arguments, "opterm-sim", out, err);
     if (status == 0 && recording.recorder) {
         recording.recorder->write_summary(out);
     }
+    if (status == 0) {
+        write_trace_lines(out, arguments->trace);
+    }
+    out.flush();
+    live.hold();
     return status;
 }
 

@@ -9,6 +9,7 @@
 #include "tools/lib/cli/command_table.hpp"
 #include "tools/lib/cli/frame_recorder.hpp"
 #include "tools/lib/cli/screen_pictures.hpp"
+#include "tools/lib/live_window/live_run.hpp"
 
 namespace cli {
 
@@ -32,9 +33,12 @@ void draw_screen(int number);
 // Runs, on a fresh board, the start-up and then the presentation (`only` 0) or screen `only` alone,
 // and appends a shot per screen to `shots`. 0 when the firmware finished, else the exit status
 // with a message on `err`: 1 it did not finish in time or a recorded frame could not be written, 3
-// it parked the processor. With `recording`, the panel is recorded as the run goes.
+// it parked the processor. With `recording`, the panel is recorded as the run goes; with `live`,
+// shown in its window and paced; with `trace` naming a file, the board's wires are traced over the
+// whole run (1 when it cannot be written).
 int take_screen_shots(int only, std::vector<ScreenShot>& shots, std::ostream& err,
-                      Recording* recording = nullptr);
+                      Recording* recording = nullptr, live_window::LiveRun* live = nullptr,
+                      const TraceRequest& trace = {});
 
 int screens_command(const Args& args, std::ostream& out, std::ostream& err);
 int screen_command(const Args& args, std::ostream& out, std::ostream& err);

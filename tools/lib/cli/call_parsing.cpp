@@ -163,13 +163,13 @@ std::optional<CallOptions> parse_call(const Args& args, std::string& error) {
 
     if (options.list) {
         if (!words.empty() || options.png || options.fram_image || options.flash_image ||
-            options.vcd || options.trace.given) {
+            options.vcd || options.trace.given || options.trace.gtkw) {
             error = "--list shows the operations and runs nothing; give it alone";
             return std::nullopt;
         }
         return options;
     }
-    if (error = trace_choice_problem(options.trace, options.vcd.has_value()); !error.empty()) {
+    if (error = trace_choice_problem(options.trace, options.vcd); !error.empty()) {
         return std::nullopt;
     }
     std::vector<std::string> segment;

@@ -78,6 +78,10 @@ bool call_outputs_writable(const CallOptions& options, std::string_view tool, st
             return false;
         }
     }
+    if (const std::string why = gtkw_output_problem(options.trace); !why.empty()) {
+        err << tool << " call: " << why << "\n";
+        return false;
+    }
     return true;
 }
 
@@ -129,8 +133,8 @@ int run_calls(sim::Board& board, const CallOptions& options, OperationRunner& ru
     if (saved == 0 && status == 0 && options.png) {
         out << "panel picture: " << *options.png << "\n";
     }
-    if (saved == 0 && options.vcd) {
-        out << "bus trace: " << *options.vcd << "\n";
+    if (saved == 0) {
+        write_trace_lines(out, {options.vcd, options.trace});
     }
     return saved != 0 ? saved : status;
 }

@@ -64,4 +64,14 @@ std::string output_folder_problem(const std::string& path) {
     return folder_problem(fs::path(path));
 }
 
+bool same_file(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) {
+        return fs::equivalent(a, b, ec);
+    }
+    const fs::path ca = fs::weakly_canonical(a, ec);
+    const fs::path cb = fs::weakly_canonical(b, ec);
+    return !ec && ca == cb;
+}
+
 }  // namespace cli

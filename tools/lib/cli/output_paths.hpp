@@ -21,4 +21,8 @@ std::string output_file_problem(const std::string& path);
 // writable), else why not.
 std::string output_folder_problem(const std::string& path);
 
+// Whether two paths name one file: the same file if both exist (a link too), else the same path
+// once "." and ".." and symbolic links of the folders above are resolved.
+bool same_file(const std::string& a, const std::string& b);
+
 }  // namespace cli

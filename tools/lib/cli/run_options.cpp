@@ -24,23 +24,6 @@ std::optional<double> parse_seconds(const std::string& text) {
     return value;
 }
 
-namespace {
-
-// Whether two paths name one file: the same file if both exist (a link too), else the same path
-// once "." and ".." and symbolic links of the folders above are resolved.
-bool same_file(const std::string& a, const std::string& b) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::exists(a, ec) && fs::exists(b, ec)) {
-        return fs::equivalent(a, b, ec);
-    }
-    const fs::path ca = fs::weakly_canonical(a, ec);
-    const fs::path cb = fs::weakly_canonical(b, ec);
-    return !ec && ca == cb;
-}
-
-}  // namespace
-
 std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::string& error) {
     RunOptions options;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -56,6 +39,11 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
         if (const OptionTaken recording = take_recording_option(args, i, options.recording, error);
             recording != OptionTaken::NotMine) {
             if (recording == OptionTaken::Refused) {
+                return std::nullopt;
+            }
+        } else if (const OptionTaken live = take_live_option(args, i, options.live, error);
+                   live != OptionTaken::NotMine) {
+            if (live == OptionTaken::Refused) {
                 return std::nullopt;
             }
         } else if (arg == "--seconds") {
@@ -123,12 +111,15 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
             }
         }
     }
-    error = trace_choice_problem(options.trace, options.vcd.has_value());
+    error = trace_choice_problem(options.trace, options.vcd);
     if (error.empty() && options.trace.from && *options.trace.from >= options.seconds) {
         error = "--trace-from lies at or after the end of the run (--seconds)";
     }
     if (error.empty()) {
         error = recording_refusal(options.recording);
+    }
+    if (error.empty()) {
+        error = live_refusal(options.live);
     }
     if (error.empty() && options.recording.gif && !options.png.empty() &&
         same_file(*options.recording.gif, options.png)) {
@@ -151,6 +142,9 @@ std::string prepare_run_outputs(RunOptions& options, std::string_view program) {
         if (const std::string why = output_file_problem(*options.vcd); !why.empty()) {
             return "--vcd: " + why;
         }
+    }
+    if (const std::string why = gtkw_output_problem(options.trace); !why.empty()) {
+        return why;
     }
     return recording_output_problem(options.recording);
 }

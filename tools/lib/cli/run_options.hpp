@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/lib/cli/live_options.hpp"
 #include "tools/lib/cli/recording_options.hpp"
 #include "tools/lib/cli/trace_options.hpp"
 
@@ -30,6 +31,8 @@ struct RunOptions {
     bool progress = false;
     // --frames DIR, --gif FILE, --fps N: the panel recorded as the run goes.
     RecordingOptions recording;
+    // --window, --hold, --speed X: the panel shown live, the run paced.
+    LiveOptions live;
 };
 
 // Parses the arguments after "run"; on error returns nullopt and sets `error`.

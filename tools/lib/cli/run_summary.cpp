@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "tools/lib/cli/board_tracing.hpp"
 #include "tools/lib/cli/number_text.hpp"
 #include "tools/lib/cli/stop_on_signals.hpp"
 
@@ -53,9 +54,7 @@ void write_run_summary(std::ostream& out, const sim::Board& board, double wall_s
         }
     }
     out << "panel picture: " << options.png << "\n";
-    if (options.vcd) {
-        out << "bus trace: " << *options.vcd << "\n";
-    }
+    write_trace_lines(out, {options.vcd, options.trace});
 }
 
 }  // namespace cli

@@ -90,17 +90,52 @@ bool take_scale(const Args& args, std::size_t& i, std::string_view prefix, int& 
     return true;
 }
 
+// --vcd FILE or one of the trace options at args[i], taken with its value; false with a message
+// on `err` for a bad value or an argument that is none of them.
+bool take_screens_trace_option(const Args& args, std::size_t& i, TraceRequest& trace,
+                               const std::string& prefix, std::ostream& err) {
+    std::string error;
+    if (args[i] == "--vcd") {
+        std::string file;
+        if (!take_option_value(args, i, "a file name", file, error)) {
+            err << prefix << error << "\n";
+            return false;
+        }
+        if (file.empty()) {
+            err << prefix << "option --vcd needs a file name\n";
+            return false;
+        }
+        trace.vcd = file;
+        return true;
+    }
+    bool matched = false;
+    if (!take_trace_option(args, i, trace.choice, matched, error)) {
+        err << prefix << error << "\n";
+        return false;
+    }
+    if (!matched) {
+        err << prefix << "unknown argument '" << args[i] << "'\n";
+    }
+    return matched;
+}
+
 }  // namespace
 
 std::optional<ScreensArguments> parse_screens_arguments(const Args& args, std::string_view program,
                                                         std::ostream& err) {
     const std::string prefix = std::string(program) + " screens: ";
-    ScreensArguments arguments{default_output(program, "screens"), 1, {}};
+    ScreensArguments arguments{default_output(program, "screens"), 1, {}, {}, {}};
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string refusal;
         if (const OptionTaken taken = take_recording_option(args, i, arguments.recording, refusal);
             taken != OptionTaken::NotMine) {
             if (taken == OptionTaken::Refused) {
+                err << prefix << refusal << "\n";
+                return std::nullopt;
+            }
+        } else if (const OptionTaken live = take_live_option(args, i, arguments.live, refusal);
+                   live != OptionTaken::NotMine) {
+            if (live == OptionTaken::Refused) {
                 err << prefix << refusal << "\n";
                 return std::nullopt;
             }
@@ -114,13 +149,21 @@ std::optional<ScreensArguments> parse_screens_arguments(const Args& args, std::s
             if (!take_scale(args, i, prefix, arguments.scale, err)) {
                 return std::nullopt;
             }
-        } else {
-            err << prefix << "unknown argument '" << args[i] << "'\n";
+        } else if (!take_screens_trace_option(args, i, arguments.trace, prefix, err)) {
             return std::nullopt;
         }
     }
-    if (const std::string refusal = recording_refusal(arguments.recording); !refusal.empty()) {
-        err << prefix << refusal << "\n";
+    for (const std::string& refusal :
+         {recording_refusal(arguments.recording), live_refusal(arguments.live)}) {
+        if (!refusal.empty()) {
+            err << prefix << refusal << "\n";
+            return std::nullopt;
+        }
+    }
+    if (const std::string problem =
+            trace_choice_problem(arguments.trace.choice, arguments.trace.vcd);
+        !problem.empty()) {
+        err << prefix << problem << "\n";
         return std::nullopt;
     }
     return arguments;
@@ -172,6 +215,16 @@ int check_screens_output(const ScreensArguments& arguments, std::string_view pro
         return 1;
     }
     if (const std::string why = recording_output_problem(arguments.recording); !why.empty()) {
+        err << program << " screens: " << why << "\n";
+        return 1;
+    }
+    if (arguments.trace.vcd) {
+        if (const std::string why = output_file_problem(*arguments.trace.vcd); !why.empty()) {
+            err << program << " screens: --vcd: " << why << "\n";
+            return 1;
+        }
+    }
+    if (const std::string why = gtkw_output_problem(arguments.trace.choice); !why.empty()) {
         err << program << " screens: " << why << "\n";
         return 1;
     }

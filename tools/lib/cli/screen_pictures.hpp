@@ -10,8 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/lib/cli/board_tracing.hpp"
 #include "tools/lib/cli/command_table.hpp"
 #include "tools/lib/cli/drawing_meter.hpp"
+#include "tools/lib/cli/live_options.hpp"
 #include "tools/lib/cli/recording_options.hpp"
 
 namespace cli {
@@ -31,13 +33,16 @@ struct ScreenShot {
 // "screen-07.png"
 std::string screen_picture_name(int number);
 
-// The arguments of `screens`: [--out DIR] [--scale N] [--frames DIR] [--gif FILE] [--fps N]. The
-// folder (default out/sim/screens or
-// out/emu/screens by `program`), or nullopt with a message "PROGRAM screens: ..." on `err`.
+// The arguments of `screens`: [--out DIR] [--scale N] [--frames DIR] [--gif FILE] [--fps N]
+// [--window] [--hold] [--speed X] [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S]
+// [--gtkw FILE]]. The folder (default out/sim/screens or out/emu/screens by `program`), or nullopt
+// with a message "PROGRAM screens: ..." on `err`.
 struct ScreensArguments {
     std::string dir;
     int scale = 1;
     RecordingOptions recording;
+    LiveOptions live;
+    TraceRequest trace;  // the board's wires over the whole run
 };
 std::optional<ScreensArguments> parse_screens_arguments(const Args& args, std::string_view program,
                                                         std::ostream& err);

@@ -9,6 +9,7 @@ namespace cli {
 namespace {
 
 volatile std::sig_atomic_t g_signal = 0;
+const char* g_cause = nullptr;
 
 extern "C" void on_stop_signal(int number) {
     g_signal = number;
@@ -31,6 +32,7 @@ void install(int number, struct sigaction& previous) {
 
 StopOnSignals::StopOnSignals() {
     g_signal = 0;
+    g_cause = nullptr;
     sim::clear_stop_request();
     install(SIGINT, previous_interrupt_);
     install(SIGTERM, previous_terminate_);
@@ -42,6 +44,11 @@ StopOnSignals::~StopOnSignals() {
     sim::clear_stop_request();
 }
 
+void request_stop_because(const char* cause) {
+    g_cause = cause;
+    sim::request_stop();
+}
+
 std::string stop_cause() {
     switch (g_signal) {
         case SIGINT:
@@ -49,7 +56,7 @@ std::string stop_cause() {
         case SIGTERM:
             return "SIGTERM";
         default:
-            return "stop requested";
+            return g_cause != nullptr ? g_cause : "stop requested";
     }
 }
 

@@ -29,7 +29,12 @@ class StopOnSignals {
     struct sigaction previous_terminate_ {};
 };
 
-// "SIGINT" or "SIGTERM" after such a signal asked for the stop, else "stop requested".
+// Asks the run to stop at its next safe point as a signal would, for a reason that the summary
+// names instead of the signal's ("window closed"). `cause` must outlive the command.
+void request_stop_because(const char* cause);
+
+// "SIGINT" or "SIGTERM" after such a signal asked for the stop, the cause given to
+// request_stop_because, else "stop requested".
 std::string stop_cause();
 
 // "interrupted at 7.412 s simulated (SIGINT)", for the board time `cycles`.

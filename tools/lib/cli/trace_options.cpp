@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "tools/lib/cli/option_value.hpp"
+#include "tools/lib/cli/output_paths.hpp"
 
 namespace cli {
 
@@ -70,13 +71,21 @@ std::optional<sim::WireSet> parse_trace_groups(const std::string& text, std::str
 bool take_trace_option(const Args& args, std::size_t& i, TraceChoice& choice, bool& matched,
                        std::string& error) {
     const std::string& arg = args[i];
-    matched = arg == "--trace" || arg == "--trace-from" || arg == "--trace-to";
+    matched = arg == "--trace" || arg == "--trace-from" || arg == "--trace-to" || arg == "--gtkw";
     if (!matched) {
         return true;
     }
     std::string text;
     if (!take_option_value(args, i, "a value", text, error)) {
         return false;
+    }
+    if (arg == "--gtkw") {
+        if (text.empty()) {
+            error = "option --gtkw needs a file name";
+            return false;
+        }
+        choice.gtkw = text;
+        return true;
     }
     choice.given = true;
     if (arg == "--trace") {
@@ -96,9 +105,15 @@ bool take_trace_option(const Args& args, std::size_t& i, TraceChoice& choice, bo
     return true;
 }
 
-std::string trace_choice_problem(const TraceChoice& choice, bool has_vcd) {
-    if (choice.given && !has_vcd) {
+std::string trace_choice_problem(const TraceChoice& choice, const std::optional<std::string>& vcd) {
+    if (choice.given && !vcd) {
         return "--trace, --trace-from and --trace-to choose what --vcd FILE records; give --vcd";
+    }
+    if (choice.gtkw && !vcd) {
+        return "--gtkw FILE writes a GTKWave save file for the trace of --vcd FILE; give --vcd";
+    }
+    if (choice.gtkw && same_file(*choice.gtkw, *vcd)) {
+        return "--gtkw and --vcd name the same file '" + *vcd + "'";
     }
     if (choice.from && choice.to && *choice.to <= *choice.from) {
         return "--trace-to " + seconds_text(*choice.to) + " is not after --trace-from " +
@@ -116,6 +131,14 @@ sim::TraceWindow trace_window(const TraceChoice& choice) {
         window.to_ns = ns_of_seconds(*choice.to);
     }
     return window;
+}
+
+std::string gtkw_output_problem(const TraceChoice& choice) {
+    if (!choice.gtkw) {
+        return "";
+    }
+    const std::string why = output_file_problem(*choice.gtkw);
+    return why.empty() ? "" : "--gtkw: " + why;
 }
 
 }  // namespace cli

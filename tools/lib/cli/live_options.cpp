@@ -1,0 +1,63 @@
+#include "tools/lib/cli/live_options.hpp"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "tools/lib/cli/number_text.hpp"
+#include "tools/lib/cli/option_value.hpp"
+
+namespace cli {
+
+namespace {
+
+std::optional<double> parse_speed(const std::string& text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(value) ||
+        value < LiveOptions::kMinSpeed || value > LiveOptions::kMaxSpeed) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+OptionTaken take_live_option(const Args& args, std::size_t& i, LiveOptions& options,
+                             std::string& error) {
+    const std::string& option = args[i];
+    if (option == "--window") {
+        options.window = true;
+        return OptionTaken::Taken;
+    }
+    if (option == "--hold") {
+        options.hold = true;
+        return OptionTaken::Taken;
+    }
+    if (option != "--speed") {
+        return OptionTaken::NotMine;
+    }
+    std::string value;
+    if (!take_option_value(args, i, "a value", value, error)) {
+        return OptionTaken::Refused;
+    }
+    options.speed = parse_speed(value);
+    if (!options.speed) {
+        error = "--speed wants a number of times the chip's speed from " +
+                fixed(LiveOptions::kMinSpeed, 2) + " to " + fixed(LiveOptions::kMaxSpeed, 0) +
+                " (1: the chip's own time), not '" + value + "'";
+        return OptionTaken::Refused;
+    }
+    return OptionTaken::Taken;
+}
+
+std::string live_refusal(const LiveOptions& options) {
+    if (options.hold && !options.window) {
+        return "--hold keeps the window open at the end; give --window";
+    }
+    return "";
+}
+
+}  // namespace cli
