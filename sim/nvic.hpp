@@ -67,6 +67,9 @@ class Nvic final : public Peripheral {
     // False when deliverable() has nothing for certain: no input both enabled and pending or
     // raised, or the mask closed, or a handler running.
     bool may_deliver() const { return may_deliver_; }
+    // Whether any input is pending (or its line high) and enabled, mask and handlers aside: a
+    // quick test that an emulator asks before every instruction.
+    bool any_enabled_pending() const { return maybe_due_; }
     // The processor enters the input's handler (its pending state clears) and later returns from
     // it.
     void enter(unsigned input);

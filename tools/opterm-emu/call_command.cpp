@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -17,6 +18,9 @@
 #include "tools/lib/cli/stop_on_signals.hpp"
 #include "tools/lib/elf/elf_image.hpp"
 #include "tools/lib/emulator/emulator.hpp"
+#include "tools/lib/gdb_server/session.hpp"
+#include "tools/opterm-emu/gdb_option.hpp"
+#include "tools/opterm-emu/gdb_wait.hpp"
 
 namespace emu {
 
@@ -29,10 +33,16 @@ constexpr const char* kClockSetUp = "mcu_clock_init";
 // simulated time.
 class ImageRunner final : public cli::OperationRunner {
   public:
-    ImageRunner(sim::Board& board, Emulator& emulator) : board_(board), emulator_(emulator) {}
+    ImageRunner(sim::Board& board, Emulator& emulator, const GdbWait* gdb, std::ostream& err)
+        : board_(board), emulator_(emulator), gdb_(gdb), err_(err) {}
 
     std::string reset() override {
         emulator_.reset();
+        if (gdb_ != nullptr && !debugger_) {
+            if (const std::string held = hold_for_gdb(); !held.empty()) {
+                return held;
+            }
+        }
         const RunEnd to_main =
             emulator_.run_to(*emulator_.symbols().address_of(kStartUpEnd), deadline());
         if (to_main == RunEnd::Deadline) {
@@ -68,6 +78,19 @@ class ImageRunner final : public cli::OperationRunner {
     }
 
   private:
+    // Waits for GDB and lets it hold the image at its reset entry; "" once GDB continues it.
+    std::string hold_for_gdb() {
+        auto connection = await_gdb(*gdb_, "opterm-emu call", emulator_.pc(), err_);
+        if (connection) {
+            debugger_ =
+                std::make_unique<gdb::Attachment>(std::move(connection), emulator_, board_, err_);
+        }
+        if (!debugger_ || !debugger_->hold()) {
+            return "reset: " + cli::interrupted_text(board_.clock.now());
+        }
+        return "";
+    }
+
     std::uint64_t deadline() const {
         return board_.clock.now() + sim::Clock::cycles_from_seconds(cli::kCallDeadlineSeconds);
     }
@@ -80,6 +103,9 @@ class ImageRunner final : public cli::OperationRunner {
 
     sim::Board& board_;
     Emulator& emulator_;
+    const GdbWait* gdb_;
+    std::ostream& err_;
+    std::unique_ptr<gdb::Attachment> debugger_;
 };
 
 // The first function the run needs that the image lacks, or "".
@@ -106,7 +132,13 @@ int call_command(const std::vector<std::string>& args, std::ostream& out, std::o
         return 2;
     }
     std::string error;
-    const auto options = cli::parse_call({args.begin() + 1, args.end()}, error);
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    std::optional<gdb::ListenAddress> gdb_address;
+    if (!take_gdb_options(rest, gdb_address, error)) {
+        err << "opterm-emu call: " << error << "\n";
+        return 2;
+    }
+    const auto options = cli::parse_call(rest, error);
     if (!options) {
         err << "opterm-emu call: " << error << "\n";
         return 2;
@@ -139,7 +171,17 @@ int call_command(const std::vector<std::string>& args, std::ostream& out, std::o
         refused != 0) {
         return refused;
     }
-    ImageRunner runner(*board, *emulator);
+    std::unique_ptr<gdb::Listener> listener;
+    std::optional<GdbWait> gdb_wait;
+    if (gdb_address) {
+        listener = gdb::Listener::open(*gdb_address, error);
+        if (!listener) {
+            err << "opterm-emu call: --gdb: " << error << "\n";
+            return 1;
+        }
+        gdb_wait.emplace(GdbWait{*listener, gdb_address->host, args.front()});
+    }
+    ImageRunner runner(*board, *emulator, gdb_wait ? &*gdb_wait : nullptr, err);
     return cli::run_calls(*board, *options, runner, "opterm-emu", out, err);
 }
 

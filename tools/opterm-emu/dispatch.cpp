@@ -35,7 +35,8 @@ constexpr cli::Command kCommands[] = {
     {"screens",
      "screens ELF [--out DIR] [--scale 1..8] [--frames DIR] [--gif FILE] [--fps 1..50]\n"
      "      [--window [--hold]] [--speed X]\n"
-     "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]",
+     "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]\n"
+     "      [--gdb [HOST:]PORT [--gdb-allow-remote]]",
      "boot the image ELF to main, run start_up, then enter the presentation's steps by their\n"
      "symbols; write the panel as it is when each screen function returns (DIR/screen-01.png ..\n"
      "screen-17.png, default out/emu/screens) and all of them on DIR/contact-sheet.png; print the\n"
@@ -43,7 +44,9 @@ constexpr cli::Command kCommands[] = {
      "run with a report and exit status 3; Ctrl-C or SIGTERM stops it, no pictures written\n"
      "(exit status 130). --frames, --gif and --fps record the panel, --window, --hold and\n"
      "--speed show it and pace the run, --vcd and the trace options trace the board's wires as\n"
-     "opterm-sim screens does",
+     "opterm-sim screens does. --gdb as for run: the image held at its reset entry for GDB, then\n"
+     "every step GDB stops (a breakpoint, watchpoint, step or fault) held for it; a kill ends it\n"
+     "as Ctrl-C does",
      screens_command},
     {"screen", "screen ELF N [--png FILE] [--scale 1..8]",
      "boot the image ELF to main, run start_up and draw screen N (1..17) alone, screen 1 on the\n"
@@ -53,13 +56,15 @@ constexpr cli::Command kCommands[] = {
     {"call",
      "call ELF OP [ARG...] [, OP [ARG...]]... [--fram-image F] [--flash-image F]\n"
      "      [--image-snapshot] [--png FILE] [--scale 1..8] [--vcd FILE [--trace GROUPS]\n"
-     "      [--trace-from S] [--trace-to S] [--gtkw FILE]] | call [ELF] --list",
+     "      [--trace-from S] [--trace-to S] [--gtkw FILE]] [--gdb [HOST:]PORT "
+     "[--gdb-allow-remote]]\n"
+     "      | call [ELF] --list",
      "boot the image ELF to main, enter mcu_clock_init, then enter each firmware operation OP\n"
      "by its symbol with its numeric arguments (decimal or 0x hex); print what opterm-sim call\n"
      "prints (times at one cycle per instruction). A call that does not return within 120 s of\n"
      "simulated time, or a fault (with its report), stops the run with exit status 3; Ctrl-C or\n"
      "SIGTERM with exit status 130 (image files as for opterm-sim run). --list prints every\n"
-     "operation with its argument ranges and what must be called first",
+     "operation with its argument ranges and what must be called first. --gdb as for screens",
      call_command},
 };
 

@@ -20,11 +20,11 @@
 #include "tools/lib/cli/uart_input.hpp"
 #include "tools/lib/elf/elf_image.hpp"
 #include "tools/lib/emulator/emulator.hpp"
-#include "tools/lib/emulator/word_text.hpp"
 #include "tools/lib/gdb_server/connection.hpp"
 #include "tools/lib/gdb_server/session.hpp"
 #include "tools/lib/live_window/live_run.hpp"
 #include "tools/opterm-emu/gdb_option.hpp"
+#include "tools/opterm-emu/gdb_wait.hpp"
 #include "tools/opterm-emu/image_figures.hpp"
 
 namespace emu {
@@ -97,19 +97,10 @@ cli::RunStop run_stop(RunEnd end, const std::optional<Fault>& fault) {
 }
 
 // Holds the image at its reset entry until GDB connects, then lets GDB drive the run.
-RunEnd serve_gdb(gdb::Listener& listener, const std::string& host, const std::string& elf,
-                 Emulator& emulator, sim::Board& board, const gdb::RunPlan& plan,
-                 std::ostream& err) {
-    const std::string where = host + ":" + std::to_string(listener.port());
-    err << "opterm-emu run: GDB server on " << where << ", the image held at its reset entry "
-        << hex_word(emulator.pc()) << "; connect with: gdb-multiarch " << elf
-        << " -ex 'target remote " << where << "'" << std::endl;
-    std::string error;
-    const auto connection = listener.accept(error);
+RunEnd serve_gdb(const GdbWait& wait, Emulator& emulator, sim::Board& board,
+                 const gdb::RunPlan& plan, std::ostream& err) {
+    const auto connection = await_gdb(wait, "opterm-emu run", emulator.pc(), err);
     if (!connection) {
-        if (!error.empty()) {
-            err << "opterm-emu run: --gdb: " << error << "\n";
-        }
         return RunEnd::Interrupted;
     }
     return gdb::serve(*connection, emulator, board, plan, err).run_end;
@@ -207,7 +198,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     emulator->reset();
     const gdb::RunPlan plan{sim::Clock::cycles_from_seconds(options->seconds),
                             {emulator->symbols().address_of(kRepaintStart), kLatestFinish}};
-    const RunEnd end = listener ? serve_gdb(*listener, gdb_address->host, args.front(), *emulator,
+    const RunEnd end = listener ? serve_gdb({*listener, gdb_address->host, args.front()}, *emulator,
                                             *board, plan, err)
                                 : emulator->run_until(plan.deadline_cycle, plan.finish);
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;

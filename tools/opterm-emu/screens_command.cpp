@@ -16,6 +16,8 @@
 #include "tools/lib/cli/stop_on_signals.hpp"
 #include "tools/lib/emulator/emulator.hpp"
 #include "tools/lib/emulator/memory_map.hpp"
+#include "tools/lib/gdb_server/session.hpp"
+#include "tools/opterm-emu/gdb_option.hpp"
 
 namespace emu {
 
@@ -187,8 +189,8 @@ std::optional<ElfImage> load_image(const std::string& path, std::string_view com
 
 ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::string_view command,
                                          std::ostream& err, cli::Recording* recording,
-                                         live_window::LiveRun* live,
-                                         const cli::TraceRequest& trace) {
+                                         live_window::LiveRun* live, const cli::TraceRequest& trace,
+                                         const GdbWait* gdb) {
     const cli::StopOnSignals stop_on_signals;
     ImageScreenShots result;
     auto board = std::make_unique<sim::Board>();
@@ -219,10 +221,26 @@ ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::s
         live->start(board->clock, board->display);
     }
     emulator->reset();
-    ImageRun run(*board, *emulator, err);
-    if (!present(run, *entries, only, result.shots)) {
-        result.status = run.status();
+    std::unique_ptr<gdb::Attachment> debugger;
+    if (gdb != nullptr) {
+        auto connection = await_gdb(*gdb, command, emulator->pc(), err);
+        if (connection) {
+            debugger =
+                std::make_unique<gdb::Attachment>(std::move(connection), *emulator, *board, err);
+        }
+        if (!debugger || !debugger->hold()) {
+            err << command << ": " << cli::interrupted_text(board->clock.now())
+                << "; no pictures written\n";
+            result.status = cli::kInterruptedStatus;
+        }
     }
+    if (result.status == 0) {
+        ImageRun run(*board, *emulator, err);
+        if (!present(run, *entries, only, result.shots)) {
+            result.status = run.status();
+        }
+    }
+    debugger.reset();  // GDB learns that the program exited
     if (const std::string unshown = live != nullptr ? live->finish() : ""; !unshown.empty()) {
         err << command << ": " << unshown << "\n";
         result.status = result.status == 0 ? 1 : result.status;
@@ -247,8 +265,14 @@ int screens_command(const std::vector<std::string>& args, std::ostream& out, std
     if (!names_image_first(args, kCommand, " [--out DIR]", err)) {
         return 2;
     }
-    const auto arguments =
-        cli::parse_screens_arguments({args.begin() + 1, args.end()}, "opterm-emu", err);
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    std::optional<gdb::ListenAddress> gdb_address;
+    std::string error;
+    if (!take_gdb_options(rest, gdb_address, error)) {
+        err << kCommand << ": " << error << "\n";
+        return 2;
+    }
+    const auto arguments = cli::parse_screens_arguments(rest, "opterm-emu", err);
     if (!arguments) {
         return 2;
     }
@@ -260,13 +284,26 @@ int screens_command(const std::vector<std::string>& args, std::ostream& out, std
         return status;
     }
     live_window::LiveRun live;
-    if (std::string error; !live.open(arguments->live, "opterm-emu", arguments->scale, error)) {
+    if (!live.open(arguments->live, "opterm-emu", arguments->scale, error)) {
         err << kCommand << ": " << error << "\n";
         return 2;
     }
+    std::unique_ptr<gdb::Listener> listener;
+    if (gdb_address) {
+        listener = gdb::Listener::open(*gdb_address, error);
+        if (!listener) {
+            err << kCommand << ": --gdb: " << error << "\n";
+            return 1;
+        }
+    }
+    std::optional<GdbWait> gdb_wait;
+    if (listener) {
+        gdb_wait.emplace(GdbWait{*listener, gdb_address->host, args.front()});
+    }
     cli::Recording recording{arguments->recording, arguments->scale, nullptr};
     ImageScreenShots taken =
-        take_image_screen_shots(*image, 0, kCommand, err, &recording, &live, arguments->trace);
+        take_image_screen_shots(*image, 0, kCommand, err, &recording, &live, arguments->trace,
+                                gdb_wait ? &*gdb_wait : nullptr);
     int status = taken.status;
     if (status == 0) {
         status = cli::write_screens(std::move(taken.shots), *arguments, "opterm-emu", out, err);

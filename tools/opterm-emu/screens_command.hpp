@@ -15,6 +15,7 @@
 #include "tools/lib/cli/screen_pictures.hpp"
 #include "tools/lib/elf/elf_image.hpp"
 #include "tools/lib/live_window/live_run.hpp"
+#include "tools/opterm-emu/gdb_wait.hpp"
 #include "tools/opterm-emu/image_figures.hpp"
 
 namespace emu {
@@ -33,11 +34,14 @@ struct ImageScreenShots {
 // Messages, and the fault report, go to `err`, led by `command` ("opterm-emu screens"). With
 // `recording`, the panel is recorded as the run goes (status 1 when a frame cannot be written);
 // with `live`, shown in its window and paced; with `trace` naming a file, the board's wires are
-// traced over the whole run (status 1 when it cannot be written).
+// traced over the whole run (status 1 when it cannot be written). With `gdb`, the image is held at
+// its reset entry until GDB connects and continues it, and GDB holds every step (gdb::Attachment);
+// status 130 when GDB killed the run or none connected before Ctrl-C.
 ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::string_view command,
                                          std::ostream& err, cli::Recording* recording = nullptr,
                                          live_window::LiveRun* live = nullptr,
-                                         const cli::TraceRequest& trace = {});
+                                         const cli::TraceRequest& trace = {},
+                                         const GdbWait* gdb = nullptr);
 
 // The arguments after "screens" / "screen". Exit status: 0 done, 1 an output could not be written
 // or the run did not finish in time, 2 bad arguments or an image that cannot be loaded or lacks a

@@ -196,6 +196,7 @@ RunEnd Emulator::call(std::uint32_t address, std::span<const std::uint32_t> argu
     cpu_->set_reg(UC_ARM_REG_LR, kCallReturn | 1u);
     pc_ = address & ~1u;
     call_active_ = true;
+    entering_ = true;  // a breakpoint at the function's first instruction stops the call there
     const RunEnd end = run_until(deadline_cycle);
     if (end != RunEnd::Deadline && end != RunEnd::Interrupted) {
         call_active_ = false;
@@ -245,12 +246,14 @@ RunEnd Emulator::run_until(std::uint64_t deadline_cycle, const RunFinish& finish
     deadline_ = deadline_cycle;
     set_finish(finish);
     stepped_ = false;
-    resuming_ = true;
+    resuming_ = !entering_;
+    entering_ = false;
     resume_pc_ = pc_;
     watch_hit_.reset();
+    interrupts_changed_ = true;  // the debugger or the caller may have touched the board
     for (;;) {
         if (fault_) {
-            return RunEnd::Fault;
+            return fault_end();
         }
         if (sim::stop_requested()) {
             return RunEnd::Interrupted;
@@ -266,7 +269,7 @@ RunEnd Emulator::run_until(std::uint64_t deadline_cycle, const RunFinish& finish
             record(bad->kind, verb + hex_word(bad->address), current_pc_, bad->address);
         }
         if (fault_) {
-            return RunEnd::Fault;
+            return fault_end();
         }
         switch (stop_) {
             case Stop::Deadline:
@@ -278,13 +281,27 @@ RunEnd Emulator::run_until(std::uint64_t deadline_cycle, const RunFinish& finish
             case Stop::Interrupt:
                 pc_ = stop_pc_;
                 enter_interrupt();
+                interrupts_changed_ = true;
                 stepped_ = true;  // a single step ends at the handler's first instruction
                 continue;
             case Stop::Debug:
                 pc_ = stop_pc_;
-                return RunEnd::DebugStop;
+                if (!debug_handler_) {
+                    return RunEnd::DebugStop;
+                }
+                if (!debug_handler_(RunEnd::DebugStop)) {
+                    return RunEnd::Interrupted;
+                }
+                // The debugger resumes the run where it stopped, as a new run would.
+                stepped_ = false;
+                resuming_ = true;
+                resume_pc_ = pc_;
+                watch_hit_.reset();
+                interrupts_changed_ = true;
+                continue;
             case Stop::ExceptionReturn:
                 return_from_exception();
+                interrupts_changed_ = true;
                 continue;
             case Stop::CallReturned:
                 call_active_ = false;
@@ -298,10 +315,17 @@ RunEnd Emulator::run_until(std::uint64_t deadline_cycle, const RunFinish& finish
         }
         if (status != UC_ERR_OK) {
             record_engine_error(status);
-            return RunEnd::Fault;
+            return fault_end();
         }
         pc_ = cpu_->reg(UC_ARM_REG_PC);
     }
+}
+
+RunEnd Emulator::fault_end() {
+    if (debug_handler_) {
+        debug_handler_(RunEnd::Fault);
+    }
+    return RunEnd::Fault;
 }
 
 void Emulator::on_code(uc_engine* /*uc*/, std::uint64_t address, std::uint32_t /*size*/,
@@ -322,18 +346,24 @@ void Emulator::instruction(std::uint32_t address) {
         halt(Stop::StopRequested, address);
         return;
     }
-    if (past_stop_point()) {
+    if (board_.clock.now() >= deadline_ && past_stop_point()) {
         halt(Stop::Deadline, address);
         return;
     }
-    if (stops_for_debugger(address)) {
+    if (debugger_holds() && stops_for_debugger(address)) {
         return;
     }
     const std::uint32_t half = address / 2;
     if ((half >= marks_.size() || marks_[half] != 0) && stops_at_mark(address)) {
         return;
     }
-    if (interrupt_may_enter()) {
+    // The interrupt controller's answer changes only with a register access, a timed event of the
+    // board, an exception entry or return, or the processor's mask: it is asked again only then
+    // (and before every instruction while an input waits on the mask or an IT block).
+    if (routing_.take_touched()) {
+        interrupts_changed_ = true;
+    }
+    if (interrupts_changed_ && interrupt_may_enter()) {
         halt(Stop::Interrupt, address);
         return;
     }
@@ -341,6 +371,9 @@ void Emulator::instruction(std::uint32_t address) {
     ++instructions_;
     resuming_ = false;
     stepped_ = true;
+    if (board_.clock.now() + 1 >= board_.clock.next_due()) {
+        interrupts_changed_ = true;  // a timed event fires on the way
+    }
     board_.clock.advance(1);
 }
 
@@ -515,12 +548,18 @@ void Emulator::record_fault_handler(std::uint32_t address) {
 
 bool Emulator::interrupt_may_enter() {
     sim::Nvic& nvic = board_.nvic;
-    if (nvic.handler_running()) {
+    if (nvic.handler_running() || !nvic.any_enabled_pending()) {
+        // Asked again after the next register access or timed event, or the handler's return.
+        interrupts_changed_ = false;
+        if (!nvic.handler_running()) {
+            nvic.set_masked(false);
+        }
         return false;
     }
     // The controller's view of the mask follows the processor's; it is read only when it matters.
     nvic.set_masked(false);
     if (!nvic.deliverable()) {
+        interrupts_changed_ = false;
         return false;
     }
     const bool masked =

@@ -112,6 +112,12 @@ class Emulator {
     static constexpr std::uint32_t kAttentionInstructions = 1u << 16;
     void set_attention(std::function<bool()> attention) { attention_ = std::move(attention); }
     const DebugStop& debug_stop() const { return debug_stop_; }
+    // A debugger that holds every run: where a run would end with DebugStop or Fault, `handler`
+    // is called with that end instead. After a DebugStop, true lets the run go on from pc() and
+    // false ends it as Interrupted; a fault ends the run whatever it answers. Empty: none.
+    void set_debug_handler(std::function<bool(RunEnd)> handler) {
+        debug_handler_ = std::move(handler);
+    }
     // Where the next run resumes; a debugger may move it.
     std::uint32_t pc() const { return pc_; }
     void set_pc(std::uint32_t pc) { pc_ = pc & ~1u; }
@@ -152,6 +158,7 @@ class Emulator {
     void mark_fault_handlers();
     bool install_hooks();
     RunEnd run();
+    RunEnd fault_end();
 
     static void on_code(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
     static void on_processor_exception(uc_engine* uc, std::uint32_t number, void* self);
@@ -160,6 +167,9 @@ class Emulator {
     static void on_watched_access(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size,
                                   std::int64_t value, void* self);
     bool stops_for_debugger(std::uint32_t address);
+    bool debugger_holds() const {
+        return single_step_ || attention_ || watch_hit_ || !breakpoints_.empty();
+    }
     void debug_halt(DebugStop stop);
     static void on_write_below_stack(uc_engine* uc, uc_mem_type type, std::uint64_t address,
                                      int size, std::int64_t value, void* self);
@@ -206,6 +216,8 @@ class Emulator {
     Stop stop_ = Stop::None;
     std::uint32_t stop_pc_ = 0;
     std::uint32_t exc_return_ = 0;
+    bool interrupts_changed_ = true;  // the interrupt controller must be asked before the next
+                                      // instruction (see instruction())
     std::vector<ActiveException> active_;
     bool call_active_ = false;
     struct InvalidAccess {
@@ -229,7 +241,9 @@ class Emulator {
     bool stepped_ = false;   // the current run executed an instruction or entered a handler
     bool resuming_ = false;  // no instruction executed yet since the run resumed at resume_pc_
     std::uint32_t resume_pc_ = 0;
+    bool entering_ = false;  // the next run enters a function (call) rather than resuming
     std::function<bool()> attention_;
+    std::function<bool(RunEnd)> debug_handler_;
     std::uint32_t until_attention_ = kAttentionInstructions;
     DebugStop debug_stop_;
 };

@@ -52,14 +52,18 @@ bool PeripheralRouting::admit(std::uint32_t address, unsigned size, bool write) 
     return true;
 }
 
-void PeripheralRouting::check_bus(std::uint32_t address, bool write,
-                                  const sim::Bus::Counters& before) {
+void PeripheralRouting::check_bus(std::uint32_t address, bool write, const Refusals& before) {
     const auto& after = bus_.counters();
     if (after.unclocked != before.unclocked) {
         refuse(FaultKind::ClockGatedModule, address, write);
     } else if (after.unmapped != before.unmapped) {
         refuse(FaultKind::NoRegisterModel, address, write);
     }
+}
+
+PeripheralRouting::Refusals PeripheralRouting::refusals() const {
+    const auto& counters = bus_.counters();
+    return {counters.unmapped, counters.unclocked};
 }
 
 void PeripheralRouting::on_any_access(uc_engine* /*uc*/, uc_mem_type type, std::uint64_t address,
@@ -79,7 +83,8 @@ std::uint64_t PeripheralRouting::on_read(uc_engine* /*uc*/, std::uint64_t offset
     if (!self.admit(address, size, false)) {
         return 0;
     }
-    const sim::Bus::Counters before = self.bus_.counters();
+    self.touched_ = true;
+    const Refusals before = self.refusals();
     const std::uint32_t value = self.bus_.read(address);
     self.check_bus(address, false, before);
     return value;
@@ -93,7 +98,8 @@ void PeripheralRouting::on_write(uc_engine* /*uc*/, std::uint64_t offset, unsign
     if (!self.admit(address, size, true)) {
         return;
     }
-    const sim::Bus::Counters before = self.bus_.counters();
+    self.touched_ = true;
+    const Refusals before = self.refusals();
     self.bus_.write(address, static_cast<std::uint32_t>(value));
     self.check_bus(address, true, before);
 }

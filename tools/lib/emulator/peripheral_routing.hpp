@@ -36,6 +36,14 @@ class PeripheralRouting {
     // The first refused access since the last call, if any (the engine was asked to stop there).
     std::optional<BadAccess> take_bad_access();
 
+    // Whether a register was read or written since the last call (the models may have changed
+    // an interrupt line).
+    bool take_touched() {
+        const bool touched = touched_;
+        touched_ = false;
+        return touched;
+    }
+
   private:
     struct Region {
         PeripheralRouting* routing;
@@ -48,13 +56,20 @@ class PeripheralRouting {
                               std::int64_t value, void* routing);
     bool admit(std::uint32_t address, unsigned size, bool write);
     void refuse(FaultKind kind, std::uint32_t address, bool write);
-    void check_bus(std::uint32_t address, bool write, const sim::Bus::Counters& before);
+    // The bus's counts of refused accesses, compared around each access.
+    struct Refusals {
+        std::uint64_t unmapped;
+        std::uint64_t unclocked;
+    };
+    Refusals refusals() const;
+    void check_bus(std::uint32_t address, bool write, const Refusals& before);
 
     UnicornCpu& cpu_;
     sim::Bus& bus_;
     Region peripherals_;
     Region system_;
     std::optional<BadAccess> bad_;
+    bool touched_ = false;
 };
 
 }  // namespace emu

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/stop_request.hpp"
 #include "tools/lib/emulator/word_text.hpp"
 #include "tools/lib/gdb_server/monitor.hpp"
 #include "tools/lib/gdb_server/packet.hpp"
@@ -68,10 +69,15 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> address_length(std::strin
     return std::pair{*address, *length};
 }
 
-class Session {
+}  // namespace
+
+// One GDB connection served over the emulated image (see session.hpp).
+class ServedSession {
   public:
-    Session(Connection& connection, emu::Emulator& emulator, sim::Board& board, const RunPlan& plan,
-            std::ostream& log)
+    // `plan` null: the command runs the image itself in steps, and the session serves GDB only
+    // while the image is held (see Attachment).
+    ServedSession(Connection& connection, emu::Emulator& emulator, sim::Board& board,
+                  const RunPlan* plan, std::ostream& log)
         : connection_(connection),
           emulator_(emulator),
           board_(board),
@@ -80,12 +86,24 @@ class Session {
           memory_(emulator.cpu(), board.bus) {}
 
     SessionEnd serve();
+    // Held in a command's step: tells GDB why (the run's end `end`), then serves it until it
+    // resumes the image, detaches or goes away (true), or ends the session (false).
+    bool stopped(emu::RunEnd end);
+    // Held before a command's first step: serves GDB until it resumes the image.
+    bool hold();
+    // The command's steps are done: GDB, if still waiting on the image, learns that it exited.
+    void finish();
+    // Whether the command's steps go on: GDB resumed them, detached or went away (not when it
+    // killed the run or a stop was requested).
+    bool goes_on() const { return !end_ || end_->run_end == emu::RunEnd::Deadline; }
 
   private:
     // The reply to a packet; nullopt when the session ends with it.
     std::optional<std::string> answer(const std::string& packet);
     std::string query(std::string_view packet);
-    std::string resume(bool step, std::string_view address);
+    std::optional<std::string> resume(bool step, std::string_view address);
+    // The stop reply for a run that ended with `end`; nullopt when the session ends with it.
+    std::optional<std::string> after_run(emu::RunEnd end);
     std::string stop_reply(unsigned signal, std::string_view reason = {});
     std::string memory_read(std::string_view arguments);
     std::string memory_write(std::string_view arguments, bool binary);
@@ -96,29 +114,36 @@ class Session {
     Connection& connection_;
     emu::Emulator& emulator_;
     sim::Board& board_;
-    const RunPlan& plan_;
+    const RunPlan* plan_;
     std::ostream& log_;
     TargetMemory memory_;
     std::string last_stop_ = stop_reply(kSigTrap);
     std::optional<SessionEnd> end_;
+    bool resumed_ = false;  // a step of the command goes on (with no plan)
 };
 
-SessionEnd Session::serve() {
+SessionEnd ServedSession::serve() {
     for (;;) {
         const Connection::Incoming incoming = connection_.next();
         switch (incoming.kind) {
             case Connection::Incoming::Kind::Closed:
                 log_ << "opterm-emu: GDB went away; the run goes on to its end\n";
-                return run_on_alone();
+                end_ = run_on_alone();
+                return *end_;
             case Connection::Incoming::Kind::StopRequested:
                 connection_.send("X" + two_hex(kSigInt));
-                return {emu::RunEnd::Interrupted};
+                end_ = SessionEnd{emu::RunEnd::Interrupted};
+                return *end_;
             case Connection::Incoming::Kind::Interrupt:
                 break;  // the image is halted already
             case Connection::Incoming::Kind::Packet: {
+                resumed_ = false;
                 const auto reply = answer(incoming.payload);
                 if (end_) {
                     return *end_;
+                }
+                if (resumed_) {
+                    return {emu::RunEnd::DebugStop};  // the command's step goes on
                 }
                 if (reply) {
                     connection_.send(*reply);
@@ -132,7 +157,7 @@ SessionEnd Session::serve() {
     }
 }
 
-std::optional<std::string> Session::answer(const std::string& packet) {
+std::optional<std::string> ServedSession::answer(const std::string& packet) {
     const std::string_view p = packet;
     if (p.empty()) {
         return "";
@@ -201,6 +226,9 @@ std::optional<std::string> Session::answer(const std::string& packet) {
             return std::nullopt;
         case 'k':
             log_ << "opterm-emu: GDB killed the run\n";
+            if (plan_ == nullptr) {
+                sim::request_stop();  // the command's steps end as on Ctrl-C
+            }
             end_ =
                 SessionEnd{emulator_.fault() ? emu::RunEnd::Fault : emu::RunEnd::Interrupted, true};
             return std::nullopt;
@@ -209,7 +237,7 @@ std::optional<std::string> Session::answer(const std::string& packet) {
     }
 }
 
-std::string Session::query(std::string_view packet) {
+std::string ServedSession::query(std::string_view packet) {
     if (packet.starts_with("qSupported")) {
         std::ostringstream features;
         features << "PacketSize=" << std::hex << kPacketSize
@@ -248,7 +276,7 @@ std::string Session::query(std::string_view packet) {
     return "";
 }
 
-std::string Session::monitor(std::string_view hex_command) {
+std::string ServedSession::monitor(std::string_view hex_command) {
     const auto bytes = hex_decode(hex_command);
     if (!bytes) {
         return "E01";
@@ -261,7 +289,7 @@ std::string Session::monitor(std::string_view hex_command) {
     return reply.ok ? "OK" : "E01";
 }
 
-std::string Session::memory_read(std::string_view arguments) {
+std::string ServedSession::memory_read(std::string_view arguments) {
     const auto range = address_length(arguments);
     if (!range || range->second > kPacketSize / 2) {
         return "E01";
@@ -270,7 +298,7 @@ std::string Session::memory_read(std::string_view arguments) {
     return bytes ? hex_encode(*bytes) : "E01";
 }
 
-std::string Session::memory_write(std::string_view arguments, bool binary) {
+std::string ServedSession::memory_write(std::string_view arguments, bool binary) {
     const auto colon = arguments.find(':');
     const auto range =
         colon == std::string_view::npos ? std::nullopt : address_length(arguments.substr(0, colon));
@@ -292,7 +320,7 @@ std::string Session::memory_write(std::string_view arguments, bool binary) {
     return bytes.empty() || memory_.write(range->first, bytes) ? "OK" : "E01";
 }
 
-std::string Session::point(std::string_view arguments, bool insert) {
+std::string ServedSession::point(std::string_view arguments, bool insert) {
     // TYPE,ADDR,KIND: 0 software and 1 hardware breakpoint, 2 write, 3 read, 4 access watchpoint.
     const auto comma = arguments.find(',');
     if (comma != 1 || arguments.front() < '0' || arguments.front() > '4') {
@@ -321,14 +349,14 @@ std::string Session::point(std::string_view arguments, bool insert) {
     return emulator_.add_watchpoint(address, kind, watch) ? "OK" : "E01";
 }
 
-std::string Session::stop_reply(unsigned signal, std::string_view reason) {
+std::string ServedSession::stop_reply(unsigned signal, std::string_view reason) {
     std::string reply = "T" + two_hex(signal) + two_hex(kPcNumber) + ":" +
                         hex_little_endian(emulator_.pc(), 4) + ";";
     reply += reason;
     return reply;
 }
 
-std::string Session::resume(bool step, std::string_view address) {
+std::optional<std::string> ServedSession::resume(bool step, std::string_view address) {
     if (!address.empty()) {
         if (const auto pc = parse_hex_word(address)) {
             emulator_.set_pc(*pc);
@@ -336,7 +364,18 @@ std::string Session::resume(bool step, std::string_view address) {
     }
     emulator_.set_single_step(step);
     emulator_.set_attention([this] { return connection_.interrupt_waiting(); });
-    const emu::RunEnd end = emulator_.run_until(plan_.deadline_cycle, plan_.finish);
+    if (plan_ == nullptr) {
+        if (emulator_.fault()) {
+            return after_run(emu::RunEnd::Fault);  // the image cannot go on: the fault again
+        }
+        resumed_ = true;
+        return std::nullopt;
+    }
+    const emu::RunEnd end = emulator_.run_until(plan_->deadline_cycle, plan_->finish);
+    return after_run(end);
+}
+
+std::optional<std::string> ServedSession::after_run(emu::RunEnd end) {
     emulator_.set_single_step(false);
     emulator_.set_attention(nullptr);
     switch (end) {
@@ -368,7 +407,7 @@ std::string Session::resume(bool step, std::string_view address) {
         case emu::RunEnd::Interrupted:
             connection_.send("X" + two_hex(kSigInt));
             end_ = SessionEnd{emu::RunEnd::Interrupted};
-            return "";
+            return std::nullopt;
         case emu::RunEnd::Deadline:
         case emu::RunEnd::Returned:
         case emu::RunEnd::Reached:
@@ -376,19 +415,67 @@ std::string Session::resume(bool step, std::string_view address) {
     }
     connection_.send("W00");
     end_ = SessionEnd{emu::RunEnd::Deadline};
-    return "";
+    return std::nullopt;
 }
 
-SessionEnd Session::run_on_alone() {
+bool ServedSession::hold() {
+    serve();
+    return goes_on();
+}
+
+bool ServedSession::stopped(emu::RunEnd end) {
+    if (end_) {
+        return goes_on();  // GDB detached or went away: the steps go on alone
+    }
+    const auto reply = after_run(end);
+    if (!reply) {
+        return false;
+    }
+    connection_.send(*reply);
+    return hold();
+}
+
+void ServedSession::finish() {
+    if (!end_ && !connection_.closed()) {
+        connection_.send("W00");
+        end_ = SessionEnd{emu::RunEnd::Deadline};
+    }
+}
+
+SessionEnd ServedSession::run_on_alone() {
     emulator_.clear_debug_points();
-    return {emulator_.run_until(plan_.deadline_cycle, plan_.finish)};
+    if (plan_ == nullptr) {
+        return {emu::RunEnd::Deadline};  // the command's steps go on alone
+    }
+    return {emulator_.run_until(plan_->deadline_cycle, plan_->finish)};
 }
-
-}  // namespace
 
 SessionEnd serve(Connection& connection, emu::Emulator& emulator, sim::Board& board,
                  const RunPlan& plan, std::ostream& log) {
-    return Session(connection, emulator, board, plan, log).serve();
+    return ServedSession(connection, emulator, board, &plan, log).serve();
+}
+
+struct Attachment::Held {
+    std::unique_ptr<Connection> connection;
+    ServedSession session;
+};
+
+Attachment::Attachment(std::unique_ptr<Connection> connection, emu::Emulator& emulator,
+                       sim::Board& board, std::ostream& log)
+    : emulator_(emulator) {
+    Connection& c = *connection;
+    held_ = std::make_unique<Held>(
+        Held{std::move(connection), ServedSession(c, emulator, board, nullptr, log)});
+    emulator_.set_debug_handler([this](emu::RunEnd end) { return held_->session.stopped(end); });
+}
+
+Attachment::~Attachment() {
+    emulator_.set_debug_handler(nullptr);
+    held_->session.finish();
+}
+
+bool Attachment::hold() {
+    return held_->session.hold();
 }
 
 }  // namespace gdb

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 
 #include "sim/board.hpp"
 #include "tools/lib/emulator/emulator.hpp"
@@ -35,5 +36,29 @@ struct SessionEnd {
 // Serves `connection` until the run ends; `log` receives a line when GDB detaches or kills.
 SessionEnd serve(Connection& connection, emu::Emulator& emulator, sim::Board& board,
                  const RunPlan& plan, std::ostream& log);
+
+// GDB's hold on a command that runs the image in steps (opterm-emu call, screens): for as long as
+// the object lives, every step of the emulator that a breakpoint, watchpoint, single step,
+// interrupt or fault stops is held for GDB, and goes on once GDB continues it; the command's own
+// ends of a step (a function returned, a point reached) are not shown to GDB. When GDB detaches
+// or goes away the steps go on alone; when it kills the run, the command ends as on Ctrl-C (a stop
+// request, sim/stop_request.hpp). GDB learns that the program exited when the object ends.
+class Attachment {
+  public:
+    Attachment(std::unique_ptr<Connection> connection, emu::Emulator& emulator, sim::Board& board,
+               std::ostream& log);
+    ~Attachment();
+    Attachment(const Attachment&) = delete;
+    Attachment& operator=(const Attachment&) = delete;
+
+    // Serves GDB, the image held where it stands, until GDB resumes it: false when the session
+    // ended instead (GDB killed the run, or a stop was requested).
+    bool hold();
+
+  private:
+    struct Held;
+    emu::Emulator& emulator_;
+    std::unique_ptr<Held> held_;
+};
 
 }  // namespace gdb
