@@ -4,9 +4,7 @@ namespace sim {
 
 Board::Board() {
     using namespace sysctl_reg;
-    auto gate = [this](std::uint32_t rcgc, unsigned bit) {
-        return [this, rcgc, bit] { return sysctl.clock_enabled(rcgc, bit); };
-    };
+    auto gate = [this](std::uint32_t rcgc, unsigned bit) { return sysctl.clock_gate(rcgc, bit); };
     bus.map(base::SYSCTL, 0x1000, sysctl, "SYSCTL");
     bus.map(base::GPIO_A, 0x1000, port_a, "GPIOA", gate(RCGCGPIO, 0));
     bus.map(base::GPIO_B, 0x1000, port_b, "GPIOB", gate(RCGCGPIO, 1));

@@ -119,9 +119,10 @@ class Board {
         clock.advance(kAccessCycles);
         return bus.read(address);
     }
-    void cpu_write(std::uint32_t address, std::uint32_t value) {
+    // True when a model answered the write (see Bus::write).
+    bool cpu_write(std::uint32_t address, std::uint32_t value) {
         clock.advance(kAccessCycles);
-        bus.write(address, value);
+        return bus.write(address, value);
     }
 };
 

@@ -11,21 +11,51 @@ const char* bus_fault_title(BusFaultKind kind) {
                                            : "register access where the board has no register";
 }
 
+namespace {
+// The gate word of a region that has no register gate: always open.
+constexpr std::uint32_t kAlwaysOpen = 1;
+}  // namespace
+
 void Bus::map(std::uint32_t base, std::uint32_t size, Peripheral& peripheral, std::string name,
               std::function<bool()> clocked) {
+    add_region(Region{base, size, &peripheral, std::move(name), std::move(clocked), {}});
+}
+
+void Bus::map(std::uint32_t base, std::uint32_t size, Peripheral& peripheral, std::string name,
+              ClockGate gate) {
+    add_region(Region{base, size, &peripheral, std::move(name), nullptr, gate});
+}
+
+void Bus::map(std::uint32_t base, std::uint32_t size, GpioPort& port, std::string name,
+              ClockGate gate) {
+    add_region(Region{base, size, &port, std::move(name), nullptr, gate}, &port);
+}
+
+void Bus::add_region(Region region, GpioPort* port) {
+    const std::uint32_t base = region.base;
+    const std::uint32_t size = region.size;
     assert(base % kPageSize == 0 && size % kPageSize == 0 && size > 0);
-    regions_.push_back(Region{base, size, &peripheral, std::move(name), std::move(clocked)});
+    regions_.push_back(std::move(region));
     const int index = static_cast<int>(regions_.size() - 1);
+    const Region& added = regions_.back();
     for (std::uint32_t page = base; page - base < size; page += kPageSize) {
         if (page >= kApertureBase && page - kApertureBase < kAperturePages * kPageSize) {
-            aperture_[(page - kApertureBase) / kPageSize] = index;
+            Page& slot = aperture_[(page - kApertureBase) / kPageSize];
+            slot = Page{index, nullptr, nullptr, base, nullptr, 0};
+            // A gate only a function can tell goes the general way on every access.
+            if (!added.clocked) {
+                slot.peripheral = added.peripheral;
+                slot.port = port;
+                slot.gate_word = added.gate.word != nullptr ? added.gate.word : &kAlwaysOpen;
+                slot.gate_mask = added.gate.word != nullptr ? added.gate.mask : kAlwaysOpen;
+            }
         }
     }
 }
 
 const Bus::Region* Bus::find(std::uint32_t address) const {
     if (address >= kApertureBase && address - kApertureBase < kAperturePages * kPageSize) {
-        const int index = aperture_[(address - kApertureBase) / kPageSize];
+        const int index = aperture_[(address - kApertureBase) / kPageSize].region;
         return index < 0 ? nullptr : &regions_[static_cast<std::size_t>(index)];
     }
     const auto found = std::find_if(regions_.begin(), regions_.end(), [address](const Region& r) {
@@ -34,23 +64,21 @@ const Bus::Region* Bus::find(std::uint32_t address) const {
     return found == regions_.end() ? nullptr : &*found;
 }
 
-std::uint32_t Bus::read(std::uint32_t address) {
-    const std::uint32_t value = read_unobserved(address);
-    if (observer_) {
-        observer_(Access{address, value, false});
+bool Bus::answers(const Region& region) {
+    if (region.clocked) {
+        return region.clocked();
     }
-    return value;
+    return region.gate.word == nullptr || (*region.gate.word & region.gate.mask) != 0;
 }
 
-std::uint32_t Bus::read_unobserved(std::uint32_t address) {
-    ++counters_.reads;
+std::uint32_t Bus::read_general(std::uint32_t address) {
     const Region* region = find(address);
     if (region == nullptr) {
         ++counters_.unmapped;
         counters_.last_bad_address = address;
         return 0;
     }
-    if (region->clocked && !region->clocked()) {
+    if (!answers(*region)) {
         ++counters_.unclocked;
         counters_.last_bad_address = address;
         return 0;
@@ -58,32 +86,25 @@ std::uint32_t Bus::read_unobserved(std::uint32_t address) {
     return region->peripheral->read(address - region->base);
 }
 
-void Bus::write(std::uint32_t address, std::uint32_t value) {
-    write_unobserved(address, value);
-    if (observer_) {
-        observer_(Access{address, value, true});
-    }
-}
-
-void Bus::write_unobserved(std::uint32_t address, std::uint32_t value) {
-    ++counters_.writes;
+bool Bus::write_general(std::uint32_t address, std::uint32_t value) {
     const Region* region = find(address);
     if (region == nullptr) {
         ++counters_.unmapped;
         counters_.last_bad_address = address;
-        return;
+        return false;
     }
-    if (region->clocked && !region->clocked()) {
+    if (!answers(*region)) {
         ++counters_.unclocked;
         counters_.last_bad_address = address;
-        return;
+        return false;
     }
     region->peripheral->write(address - region->base, value);
+    return true;
 }
 
 std::optional<std::uint32_t> Bus::peek(std::uint32_t address) {
     const Region* region = find(address);
-    if (region == nullptr || (region->clocked && !region->clocked())) {
+    if (region == nullptr || !answers(*region)) {
         return std::nullopt;
     }
     const std::uint32_t offset = address - region->base;

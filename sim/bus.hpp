@@ -2,6 +2,7 @@
 // Mapping is by 4 KB pages, the granularity of the microcontroller's peripheral apertures.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/gpio_port.hpp"
 #include "sim/peripheral.hpp"
 
 namespace sim {
@@ -24,22 +26,52 @@ struct BusFault {
     std::uint64_t cycle;  // virtual time of the access
 };
 
+// A module's clock gate as the bus reads it: the module answers while `*word & mask` is non-zero
+// (the system control model's RCGCx word and the module's bit).
+struct ClockGate {
+    const std::uint32_t* word;
+    std::uint32_t mask;
+};
+
 class Bus {
   public:
     static constexpr std::uint32_t kPageSize = 0x1000;
 
     // A mapped region answers only while `clocked` says so (nullptr = always). The bus counts an
     // access to an unclocked module or where nothing is mapped and leaves the models alone; the
-    // processor's side (sim/runner.hpp) turns it into a fault, as the chip does.
+    // processor's side (sim/runner.hpp) turns it into a fault, as the chip does. A later mapping of
+    // a page of the peripheral aperture takes the page over.
     void map(std::uint32_t base, std::uint32_t size, Peripheral& peripheral, std::string name,
              std::function<bool()> clocked = nullptr);
+    // The same with the module's clock gate read straight from its register word, which the bus
+    // checks on every access without a call.
+    void map(std::uint32_t base, std::uint32_t size, Peripheral& peripheral, std::string name,
+             ClockGate gate);
+    // A GPIO port: its data writes, the display bus's traffic, are called without a virtual call.
+    void map(std::uint32_t base, std::uint32_t size, GpioPort& port, std::string name,
+             ClockGate gate);
 
-    std::uint32_t read(std::uint32_t address);
+    // Every access counts; one that lands on a clocked page of the peripheral aperture goes
+    // straight to its model through the page table, any other takes the general path.
+    std::uint32_t read(std::uint32_t address) {
+        const std::uint32_t value = read_unobserved(address);
+        if (observer_) {
+            observer_(Access{address, value, false});
+        }
+        return value;
+    }
     // What a read of `address` returns now, for a debugger: nothing where no model answers (no
     // region, or its clock off) or where the model's read has side effects; counts nothing and
     // tells no observer.
     std::optional<std::uint32_t> peek(std::uint32_t address);
-    void write(std::uint32_t address, std::uint32_t value);
+    // True when a model answered; false when the access was refused (and counted).
+    bool write(std::uint32_t address, std::uint32_t value) {
+        const bool answered = write_unobserved(address, value);
+        if (observer_) {
+            observer_(Access{address, value, true});
+        }
+        return answered;
+    }
 
     struct Counters {
         std::uint64_t reads = 0;
@@ -70,16 +102,59 @@ class Bus {
         Peripheral* peripheral;
         std::string name;
         std::function<bool()> clocked;
+        ClockGate gate;  // word nullptr: no register gate (see `clocked`)
     };
-    const Region* find(std::uint32_t address) const;
-    std::uint32_t read_unobserved(std::uint32_t address);
-    void write_unobserved(std::uint32_t address, std::uint32_t value);
-
-    std::vector<Region> regions_;
-    // Fast path for the peripheral aperture 0x40000000..0x400FFFFF: one slot per page.
+    // One page of the peripheral aperture 0x40000000..0x400FFFFF: the region mapped there, and,
+    // where its gate is a register bit or it has none, what the fast path needs to reach its model.
+    struct Page {
+        int region = -1;
+        Peripheral* peripheral = nullptr;  // nullptr: take the general path
+        GpioPort* port = nullptr;          // the same model where it is a GPIO port
+        std::uint32_t base = 0;
+        const std::uint32_t* gate_word = nullptr;
+        std::uint32_t gate_mask = 0;
+    };
     static constexpr std::uint32_t kApertureBase = 0x40000000;
     static constexpr std::uint32_t kAperturePages = 0x100;
-    std::vector<int> aperture_ = std::vector<int>(kAperturePages, -1);
+
+    void add_region(Region region, GpioPort* port = nullptr);
+    const Region* find(std::uint32_t address) const;
+    // The model that answers `address` at once, or nullptr when the general path must decide.
+    const Page* clocked_page(std::uint32_t address) const {
+        if (address - kApertureBase >= kAperturePages * kPageSize) {
+            return nullptr;
+        }
+        const Page& page = aperture_[(address - kApertureBase) / kPageSize];
+        if (page.peripheral == nullptr || (*page.gate_word & page.gate_mask) == 0) {
+            return nullptr;
+        }
+        return &page;
+    }
+    std::uint32_t read_unobserved(std::uint32_t address) {
+        ++counters_.reads;
+        if (const Page* page = clocked_page(address)) {
+            return page->peripheral->read(address - page->base);
+        }
+        return read_general(address);
+    }
+    bool write_unobserved(std::uint32_t address, std::uint32_t value) {
+        ++counters_.writes;
+        if (const Page* page = clocked_page(address)) {
+            if (page->port != nullptr) {
+                page->port->write(address - page->base, value);
+            } else {
+                page->peripheral->write(address - page->base, value);
+            }
+            return true;
+        }
+        return write_general(address, value);
+    }
+    std::uint32_t read_general(std::uint32_t address);
+    bool write_general(std::uint32_t address, std::uint32_t value);
+    static bool answers(const Region& region);
+
+    std::vector<Region> regions_;
+    std::array<Page, kAperturePages> aperture_{};
     Counters counters_;
     std::function<void(const Access&)> observer_;
 };

@@ -7,25 +7,89 @@ namespace sim {
 namespace {
 
 constexpr std::uint32_t kAddressMask = 0xFFFFFF;  // the controller's address space is 24 bits wide
-constexpr std::uint32_t kBytesPerPixel = 3;
 
 }  // namespace
 
 DisplayController::DisplayController(Clock& clock, GpioPort& data, GpioPort& control,
                                      GpioPort& reset)
-    : clock_(clock), data_(data), control_(control), reset_(reset) {
+    : clock_(clock), data_(data), control_(control), reset_(reset), control_id_(control.id()) {
     in_reset_ = (reset_.levels() & kResetLine) == 0;
-    data_.add_listener(*this);
+    // Data bus changes are frequent and mean nothing until a strobe edge, when the model reads the
+    // data pins' levels: it listens to the control lines and the reset line only.
     control_.add_listener(*this);
-    reset_.add_listener(*this);
+    reset_.add_listener(*this, kResetLine);
+}
+
+// Inline in pins_changed, which latches a byte on every third register access of a fill: the
+// common case, a byte of display memory, without a call.
+[[gnu::always_inline]] inline void DisplayController::store_data_byte(std::uint8_t byte) {
+    if (!address_valid_) {
+        ++stats_.violations.data_without_address;
+        return;
+    }
+    const std::uint32_t at = address_;
+    address_ = (address_ + 1) & kAddressMask;
+    status_selected_ = false;
+    if (at < kMemorySize) {
+        memory_[at] = byte;
+        ++stats_.memory_bytes_written;
+        low_byte_pending_ = false;
+        return;
+    }
+    store_register_byte(at, byte);
+}
+
+void DisplayController::store_register_byte(std::uint32_t at, std::uint8_t byte) {
+    if (at >= kRegisterBase && at < kRegisterBase + kRegisterCount) {
+        const std::uint32_t offset = at - kRegisterBase;
+        registers_[offset] = byte;
+        if ((offset & 1u) == 0) {
+            low_byte_pending_ = true;
+            return;
+        }
+        if (low_byte_pending_) {
+            register_writes_.push_back(RegisterWrite{at - 1, register_value(at)});
+            ++stats_.register_writes;
+        }
+        low_byte_pending_ = false;
+        return;
+    }
+    ++stats_.violations.address_out_of_range;
+    low_byte_pending_ = false;
 }
 
 void DisplayController::pins_changed(PortId port, std::uint8_t before, std::uint8_t after) {
-    // Data bus changes are frequent and mean nothing until a strobe edge: return at once.
-    if (port == data_.id() || !present_) {
-        return;
+    // The bulk of the traffic: the write strobe alone falls, or rises and latches a data byte. The
+    // same as control_changed does for those edges, without its look at every other line, and with
+    // nothing to save around a call on the way.
+    if (port == control_id_ && (before ^ after) == kWriteStrobe) {
+        last_bus_activity_ = clock_.now();
+        if ((after & kWriteStrobe) == 0) {
+            write_pulse_ = true;
+            return;
+        }
+        if (write_pulse_ && (before & kChipSelect) == 0 && (before & kDataPhase) != 0 &&
+            !in_reset_ && !logging_) {
+            write_pulse_ = false;
+            store_data_byte(data_.levels());
+            return;
+        }
     }
-    if (port == control_.id()) {
+    other_change(port, before, after);
+}
+
+void DisplayController::other_change(PortId port, std::uint8_t before, std::uint8_t after) {
+    if (port == control_id_) {
+        if ((before ^ after) == kWriteStrobe) {
+            // The write strobe alone: it rose (a fall has been taken above).
+            if (write_pulse_) {
+                write_pulse_ = false;
+                if ((before & kChipSelect) == 0) {
+                    write_strobe_done(before);
+                }
+            }
+            return;
+        }
         control_changed(before, after);
     }
     if (port == reset_.id() && ((before ^ after) & kResetLine) != 0) {
@@ -91,9 +155,16 @@ void DisplayController::forget_address() {
     low_byte_pending_ = false;
 }
 
-void DisplayController::log(CycleKind kind, std::uint8_t byte) {
+inline void DisplayController::log(CycleKind kind, std::uint8_t byte) {
+    if (!logging_) {
+        return;
+    }
+    const Cycle cycle{kind, byte, clock_.now()};
     if (record_cycles_) {
-        cycles_.push_back(Cycle{kind, byte, clock_.now()});
+        cycles_.push_back(cycle);
+    }
+    if (cycle_listener_ != nullptr) {
+        cycle_listener_->bus_cycle(cycle);
     }
 }
 
@@ -135,39 +206,6 @@ void DisplayController::end_address_phase() {
     } else {
         ++stats_.violations.bad_address_length;
     }
-}
-
-void DisplayController::store_data_byte(std::uint8_t byte) {
-    if (!address_valid_) {
-        ++stats_.violations.data_without_address;
-        return;
-    }
-    const std::uint32_t at = address_;
-    address_ = (address_ + 1) & kAddressMask;
-    status_selected_ = false;
-    if (at < kMemorySize) {
-        memory_[at] = byte;
-        ++stats_.memory_bytes_written;
-        stats_.pixels_written = stats_.memory_bytes_written / kBytesPerPixel;
-        low_byte_pending_ = false;
-        return;
-    }
-    if (at >= kRegisterBase && at < kRegisterBase + kRegisterCount) {
-        const std::uint32_t offset = at - kRegisterBase;
-        registers_[offset] = byte;
-        if ((offset & 1u) == 0) {
-            low_byte_pending_ = true;
-            return;
-        }
-        if (low_byte_pending_) {
-            register_writes_.push_back(RegisterWrite{at - 1, register_value(at)});
-            ++stats_.register_writes;
-        }
-        low_byte_pending_ = false;
-        return;
-    }
-    ++stats_.violations.address_out_of_range;
-    low_byte_pending_ = false;
 }
 
 void DisplayController::read_strobe_started(std::uint8_t lines) {
@@ -216,9 +254,21 @@ std::uint8_t DisplayController::memory_byte(std::uint32_t address) const {
     return address < kMemorySize ? memory_[address] : std::uint8_t{0};
 }
 
+// An absent controller hears no line at all: it leaves the ports' listeners, so that the bus's hot
+// path has nothing to look at for it.
 void DisplayController::set_present(bool present) {
+    if (present == present_) {
+        return;
+    }
     present_ = present;
-    if (!present_ && driving_bus_) {
+    if (present_) {
+        control_.add_listener(*this);
+        reset_.add_listener(*this, kResetLine);
+        return;
+    }
+    control_.remove_listener(*this);
+    reset_.remove_listener(*this);
+    if (driving_bus_) {
         driving_bus_ = false;
         data_.drive_external(0, 0);
     }

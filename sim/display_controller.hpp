@@ -48,6 +48,7 @@ class DisplayController final : public PinListener {
     static constexpr std::uint32_t kRegisterCount = 0x100;  // byte addresses 0x060800..0x0608FF
     static constexpr int kWidth = 240;
     static constexpr int kHeight = 320;
+    static constexpr std::uint32_t kBytesPerPixel = 3;  // blue, green, red
 
     // Registers whose role the model knows.
     static constexpr std::uint32_t kPowerModeRegister = 0x060804;
@@ -69,7 +70,7 @@ class DisplayController final : public PinListener {
     static constexpr std::uint8_t kChipSelect = 0x08;   // PK3, active low
     static constexpr std::uint8_t kResetLine = 0x40;    // PA6, active low
 
-    // Registers itself as listener on the three ports.
+    // Registers itself as listener on the control port and the reset line (see pins_changed).
     DisplayController(Clock& clock, GpioPort& data, GpioPort& control, GpioPort& reset);
 
     void pins_changed(PortId port, std::uint8_t before, std::uint8_t after) override;
@@ -100,7 +101,10 @@ class DisplayController final : public PinListener {
     };
     // Virtual time of the last edge on a control line (strobes, phase, chip select).
     std::uint64_t last_bus_activity() const { return last_bus_activity_; }
-    const Stats& stats() const { return stats_; }
+    const Stats& stats() const {
+        stats_.pixels_written = stats_.memory_bytes_written / kBytesPerPixel;
+        return stats_;
+    }
 
     // Every byte cycle on the bus, for tests; off by default because it grows fast. Cycles while
     // the controller is in reset are not recorded.
@@ -110,9 +114,26 @@ class DisplayController final : public PinListener {
         std::uint8_t byte;
         std::uint64_t cycle;  // virtual time of the strobe edge
     };
-    void record_cycles(bool on) { record_cycles_ = on; }
+    void record_cycles(bool on) {
+        record_cycles_ = on;
+        refresh_logging();
+    }
     const std::vector<Cycle>& cycles() const { return cycles_; }
     void clear_cycles() { cycles_.clear(); }
+
+    // Hears of every byte cycle as it happens, the same cycles the log keeps, without the log's
+    // memory: for a caller that looks at each cycle once.
+    class CycleListener {
+      public:
+        virtual ~CycleListener() = default;
+        virtual void bus_cycle(const Cycle& cycle) = 0;
+    };
+    // One listener at a time; nullptr removes it.
+    void set_cycle_listener(CycleListener* listener) {
+        cycle_listener_ = listener;
+        refresh_logging();
+    }
+    const CycleListener* cycle_listener() const { return cycle_listener_; }
 
     // Every complete register write, in order (address 0x060800 + number, 16-bit value). A register
     // write is its low byte (even address) followed by its high byte in the same data phase.
@@ -142,23 +163,31 @@ class DisplayController final : public PinListener {
     std::vector<std::uint8_t> panel_rgb() const;
 
   private:
+    // What pins_changed does for every change but a data byte's strobe edges.
+    [[gnu::noinline]] void other_change(PortId port, std::uint8_t before, std::uint8_t after);
     void control_changed(std::uint8_t before, std::uint8_t after);
     void reset_changed(bool low);
     void write_strobe_done(std::uint8_t lines);
     void read_strobe_started(std::uint8_t lines);
     void end_address_phase();
     void store_data_byte(std::uint8_t byte);
+    // A data byte beyond display memory: a register's byte, or out of range.
+    [[gnu::noinline]] void store_register_byte(std::uint32_t at, std::uint8_t byte);
     std::uint8_t load_data_byte();
     void log(CycleKind kind, std::uint8_t byte);
+    void refresh_logging() { logging_ = record_cycles_ || cycle_listener_ != nullptr; }
     void forget_address();
 
     Clock& clock_;
     GpioPort& data_;
     GpioPort& control_;
     GpioPort& reset_;
+    PortId control_id_;
     std::uint64_t last_bus_activity_ = 0;
-    Stats stats_;
+    mutable Stats stats_;  // pixels_written follows memory_bytes_written when read
     bool record_cycles_ = false;
+    CycleListener* cycle_listener_ = nullptr;
+    bool logging_ = false;  // the log or a listener wants the cycles
     std::vector<Cycle> cycles_;
     std::vector<RegisterWrite> register_writes_;
     std::vector<std::uint8_t> memory_ = std::vector<std::uint8_t>(kMemorySize, 0);

@@ -25,29 +25,24 @@ GpioPort::GpioPort(PortId id) : id_(id) {
     }
 }
 
-std::uint8_t GpioPort::driven() const {
-    return static_cast<std::uint8_t>(dir_ & den_ & ~afsel_);
-}
-
 void GpioPort::drive_external(std::uint8_t mask, std::uint8_t levels) {
     external_mask_ = mask;
     external_levels_ = static_cast<std::uint8_t>(levels & mask);
-    update_levels();
+    settings_changed();
 }
 
-void GpioPort::update_levels() {
-    const std::uint8_t own = driven();
-    const std::uint8_t outside = static_cast<std::uint8_t>(external_mask_ & ~own);
-    const std::uint8_t pulled = static_cast<std::uint8_t>(pur_ & ~own & ~outside);
-    const std::uint8_t next =
-        static_cast<std::uint8_t>((data_ & own) | (external_levels_ & outside) | pulled);
-    if (next == levels_) {
-        return;
-    }
-    const std::uint8_t before = levels_;
-    levels_ = next;
-    for (PinListener* listener : listeners_) {
-        listener->pins_changed(id_, before, next);
+void GpioPort::add_listening(Listening listening) {
+    listeners_.push_back(listening);
+    watched_by_any_ = static_cast<std::uint8_t>(watched_by_any_ | listening.watched);
+}
+
+void GpioPort::remove_listener(PinListener& listener) {
+    std::erase_if(listeners_, [&listener](const Listening& listening) {
+        return listening.listener == &listener;
+    });
+    watched_by_any_ = 0;
+    for (const Listening& listening : listeners_) {
+        watched_by_any_ = static_cast<std::uint8_t>(watched_by_any_ | listening.watched);
     }
 }
 
@@ -110,7 +105,7 @@ std::uint32_t GpioPort::read(std::uint32_t offset) {
     }
 }
 
-void GpioPort::write(std::uint32_t offset, std::uint32_t value) {
+void GpioPort::write_setting(std::uint32_t offset, std::uint32_t value) {
     using namespace gpio_reg;
     const std::uint8_t v = low8(value);
     // Commit-protected pins (CR bit 0) keep their AFSEL/PUR/PDR/DEN bits; CR opens only after
@@ -118,12 +113,6 @@ void GpioPort::write(std::uint32_t offset, std::uint32_t value) {
     auto committed = [this](std::uint8_t old_bits, std::uint8_t new_bits) {
         return static_cast<std::uint8_t>((old_bits & ~cr_) | (new_bits & cr_));
     };
-    if (offset < DATA_END) {
-        const std::uint8_t mask = low8(offset >> 2);
-        data_ = static_cast<std::uint8_t>((data_ & ~mask) | (v & mask));
-        update_levels();
-        return;
-    }
     switch (offset) {
         case DIR:
             dir_ = v;
@@ -200,7 +189,7 @@ void GpioPort::write(std::uint32_t offset, std::uint32_t value) {
         default:
             break;
     }
-    update_levels();
+    settings_changed();
 }
 
 }  // namespace sim

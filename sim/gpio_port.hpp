@@ -4,6 +4,7 @@
 // changes and may drive pins that the microcontroller leaves as inputs.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <vector>
 
@@ -57,20 +58,41 @@ class GpioPort final : public Peripheral {
     PortId id() const { return id_; }
 
     std::uint32_t read(std::uint32_t offset) override;
-    void write(std::uint32_t offset, std::uint32_t value) override;
+    // The data aliases carry the bus traffic: their writes take the short way, inline where the bus
+    // knows the port (Bus::map of a GpioPort).
+    void write(std::uint32_t offset, std::uint32_t value) override {
+        if (offset < gpio_reg::DATA_END) {
+            const auto mask = static_cast<std::uint8_t>((offset >> 2) & 0xFF);
+            data_ = static_cast<std::uint8_t>((data_ & ~mask) | (value & mask));
+            update_levels();
+            return;
+        }
+        write_setting(offset, value);
+    }
 
     // Level on each pin as a chip on the board sees it: the output latch where the microcontroller
     // drives the pin as GPIO output, else what an external chip drives, else the pad's pull.
     std::uint8_t levels() const { return levels_; }
     // Pins the microcontroller drives as GPIO outputs (direction out, digital on, no alternate
     // function).
-    std::uint8_t driven() const;
+    std::uint8_t driven() const { return static_cast<std::uint8_t>(dir_ & den_ & ~afsel_); }
 
     // A chip on the board drives the pins in `mask` to `levels` (mask 0 releases every pin).
     void drive_external(std::uint8_t mask, std::uint8_t levels);
 
-    void add_listener(PinListener& listener) { listeners_.push_back(&listener); }
-    void remove_listener(PinListener& listener) { std::erase(listeners_, &listener); }
+    // `listener` hears of a change of the levels when one of the pins in `watched` changed (all
+    // eight pins by default), in the order the listeners were added.
+    void add_listener(PinListener& listener, std::uint8_t watched = 0xFF) {
+        add_listening(Listening{&notify_as<PinListener>, &listener, watched});
+    }
+    // The same for a listener whose class is known here: a final class's pins_changed is then
+    // called without a look into its virtual table (the display controller hears of two register
+    // accesses in three of a fill).
+    template <std::derived_from<PinListener> Listener>
+    void add_listener(Listener& listener, std::uint8_t watched = 0xFF) {
+        add_listening(Listening{&notify_as<Listener>, &listener, watched});
+    }
+    void remove_listener(PinListener& listener);
 
     // Register contents, for tests and inspection.
     std::uint8_t data() const { return data_; }
@@ -87,7 +109,36 @@ class GpioPort final : public Peripheral {
     std::uint8_t drive_8ma() const { return dr8r_; }
 
   private:
-    void update_levels();
+    // Recomputes what decides the levels besides the output latch, after a change of direction,
+    // digital enable, alternate function, pull-up or what a chip drives; then the levels.
+    void settings_changed() {
+        own_ = driven();
+        const auto outside = static_cast<std::uint8_t>(external_mask_ & ~own_);
+        const auto pulled = static_cast<std::uint8_t>(pur_ & ~own_ & ~outside);
+        not_latched_ = static_cast<std::uint8_t>((external_levels_ & outside) | pulled);
+        update_levels();
+    }
+    // The levels: the output latch where the port drives the pin, the rest as settled above; the
+    // listeners that watch a pin that changed hear of it.
+    void update_levels() {
+        const auto next = static_cast<std::uint8_t>((data_ & own_) | not_latched_);
+        if (next == levels_) {
+            return;
+        }
+        const std::uint8_t before = levels_;
+        levels_ = next;
+        const auto changed = static_cast<std::uint8_t>(before ^ next);
+        if ((changed & watched_by_any_) == 0) {
+            return;
+        }
+        for (const Listening& listening : listeners_) {
+            if ((changed & listening.watched) != 0) {
+                listening.notify(*listening.listener, id_, before, next);
+            }
+        }
+    }
+    // A write to a register other than the data aliases.
+    [[gnu::noinline]] void write_setting(std::uint32_t offset, std::uint32_t value);
 
     PortId id_;
     std::uint8_t data_ = 0;
@@ -105,7 +156,22 @@ class GpioPort final : public Peripheral {
     std::uint8_t external_mask_ = 0;
     std::uint8_t external_levels_ = 0;
     std::uint8_t levels_ = 0;
-    std::vector<PinListener*> listeners_;
+    std::uint8_t own_ = 0;          // driven(), kept
+    std::uint8_t not_latched_ = 0;  // the levels of the pins the port does not drive
+    using Notify = void (*)(PinListener&, PortId, std::uint8_t, std::uint8_t);
+    struct Listening {
+        Notify notify;
+        PinListener* listener;
+        std::uint8_t watched;
+    };
+    template <typename Listener>
+    static void notify_as(PinListener& listener, PortId port, std::uint8_t before,
+                          std::uint8_t after) {
+        static_cast<Listener&>(listener).pins_changed(port, before, after);
+    }
+    void add_listening(Listening listening);
+    std::vector<Listening> listeners_;
+    std::uint8_t watched_by_any_ = 0;  // the union of the listeners' watched pins
 };
 
 }  // namespace sim

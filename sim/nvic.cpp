@@ -85,18 +85,22 @@ void Nvic::write(std::uint32_t offset, std::uint32_t value) {
     using namespace nvic_reg;
     if (auto w = bank_word(offset, EN0)) {
         enabled_[*w] |= value & valid_mask(*w);
+        refresh_due();
         return;
     }
     if (auto w = bank_word(offset, DIS0)) {
         enabled_[*w] &= ~value;
+        refresh_due();
         return;
     }
     if (auto w = bank_word(offset, PEND0)) {
         pending_[*w] |= value & valid_mask(*w);
+        refresh_due();
         return;
     }
     if (auto w = bank_word(offset, UNPEND0)) {
         pending_[*w] &= ~value;
+        refresh_due();
         return;
     }
     if (bank_word(offset, ACTIVE0)) {
@@ -112,6 +116,7 @@ void Nvic::write(std::uint32_t offset, std::uint32_t value) {
     }
     if (offset == SWTRIG) {
         assign(pending_, value & kSwtrigInput, true);
+        refresh_due();
         return;
     }
     other_words_[offset] = value;
@@ -119,12 +124,19 @@ void Nvic::write(std::uint32_t offset, std::uint32_t value) {
 
 void Nvic::set_line(unsigned input, bool raised) {
     assign(lines_, input, raised);
+    refresh_due();
 }
 
-std::optional<unsigned> Nvic::deliverable() const {
-    if (masked_ || active_) {
-        return std::nullopt;
+void Nvic::refresh_due() {
+    std::uint32_t due = 0;
+    for (unsigned word = 0; word < kWords; ++word) {
+        due |= (pending_[word] | lines_[word]) & enabled_[word];
     }
+    maybe_due_ = due != 0;
+    refresh_may_deliver();
+}
+
+std::optional<unsigned> Nvic::first_due() const {
     for (unsigned word = 0; word < kWords; ++word) {
         const std::uint32_t due = pending_word(word) & enabled_[word];
         if (due != 0) {
@@ -140,11 +152,13 @@ void Nvic::enter(unsigned input) {
     }
     assign(pending_, input, false);
     active_ = input;
+    refresh_due();
     ++deliveries_[input];
 }
 
 void Nvic::leave() {
     active_.reset();
+    refresh_may_deliver();
 }
 
 }  // namespace sim

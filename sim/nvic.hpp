@@ -51,19 +51,25 @@ class Nvic final : public Peripheral {
 
     // PRIMASK: while set, no peripheral interrupt is taken. It is clear after reset.
     bool masked() const { return masked_; }
-    void set_masked(bool masked) { masked_ = masked; }
+    void set_masked(bool masked) {
+        masked_ = masked;
+        refresh_may_deliver();
+    }
 
-    // The input to deliver now, if any: pending, enabled, mask open, no handler running.
-    std::optional<unsigned> deliverable() const;
+    // The input to deliver now, if any: pending, enabled, mask open, no handler running. Asked
+    // after every register access, so the common answer (nothing) comes from one cached flag.
+    std::optional<unsigned> deliverable() const {
+        if (!may_deliver_) {
+            return std::nullopt;
+        }
+        return first_due();
+    }
+    // False when deliverable() has nothing for certain: no input both enabled and pending or
+    // raised, or the mask closed, or a handler running.
+    bool may_deliver() const { return may_deliver_; }
     // Whether any input is pending (or its line high) and enabled, mask and handlers aside: a
     // quick test that an emulator asks before every instruction.
-    bool any_enabled_pending() const {
-        std::uint32_t due = 0;
-        for (unsigned word = 0; word < kWords; ++word) {
-            due |= (pending_[word] | lines_[word]) & enabled_[word];
-        }
-        return due != 0;
-    }
+    bool any_enabled_pending() const { return maybe_due_; }
     // The processor enters the input's handler (its pending state clears) and later returns from
     // it.
     void enter(unsigned input);
@@ -86,12 +92,19 @@ class Nvic final : public Peripheral {
     // The valid input bits of register word `word` (the last word has only 11 inputs).
     static std::uint32_t valid_mask(unsigned word);
     std::uint32_t pending_word(unsigned word) const;
+    std::optional<unsigned> first_due() const;
+    // Recomputes maybe_due_ after a change of the enabled, pending or line bits.
+    void refresh_due();
+    void refresh_may_deliver() { may_deliver_ = maybe_due_ && !masked_ && !active_; }
 
     Bits enabled_{};
     Bits pending_{};
     Bits lines_{};
     std::optional<unsigned> active_;
     bool masked_ = false;
+    // Some input is enabled and pending or has its line high (whether or not a handler runs).
+    bool maybe_due_ = false;
+    bool may_deliver_ = false;  // maybe_due_, the mask open and no handler running
     std::array<std::uint8_t, kInputs + 1> priorities_{};  // PRI34 holds a byte past the last input
     std::array<std::uint64_t, kInputs> deliveries_{};
     std::map<std::uint32_t, std::uint32_t> other_words_;

@@ -40,6 +40,9 @@ const char* encode(std::FILE* file, png_uint_32 width, png_uint_32 height,
     png_init_io(png, file);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Panel pictures are mostly areas of one colour: the Sub filter on every row packs them nearly
+    // as small as libpng's default search over the five filters per row, in much less time.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(png, info);
     const std::size_t stride = static_cast<std::size_t>(width) * 3;
     for (png_uint_32 y = 0; y < height; ++y) {

@@ -56,11 +56,7 @@ void stop_if_due(Board& b) {
 // An access that found no register model or an unclocked module is a bus fault on the chip: the
 // board keeps the first one and the run ends at that access. Outside a run (tests that drive the
 // firmware directly) the fault is kept and the access has no effect, so that the test can look.
-void fault_if_refused(Board& b, std::uint32_t address, bool write, std::uint64_t refused_before) {
-    const auto& counters = b.bus.counters();
-    if (counters.unclocked + counters.unmapped == refused_before) {
-        return;
-    }
+[[gnu::noinline]] void refused(Board& b, std::uint32_t address, bool write) {
     if (!b.bus_fault) {
         const bool unclocked = !b.bus.region_name(address).empty();
         b.bus_fault = BusFault{unclocked ? BusFaultKind::Unclocked : BusFaultKind::Unmapped,
@@ -73,6 +69,13 @@ void fault_if_refused(Board& b, std::uint32_t address, bool write, std::uint64_t
 
 std::uint64_t refused_so_far(const Board& b) {
     return b.bus.counters().unclocked + b.bus.counters().unmapped;
+}
+
+inline void fault_if_refused(Board& b, std::uint32_t address, bool write,
+                             std::uint64_t refused_before) {
+    if (refused_so_far(b) != refused_before) {
+        refused(b, address, write);
+    }
 }
 
 const VectorEntry* g_vectors = nullptr;
@@ -106,9 +109,15 @@ void deliver_interrupts(Board& b) {
 }
 
 // After a register access or a step of waiting: end the run at its deadline, else take what is due.
-void after_step(Board& b) {
-    stop_if_due(b);
-    deliver_interrupts(b);
+// Most accesses find neither, which two cheap looks tell before the full checks run.
+inline void after_step(Board& b) {
+    // Outside a run the deadline is UINT64_MAX; stop_if_due looks whether a run is going on.
+    if (stop_requested() || b.clock.now() >= g_deadline) {
+        stop_if_due(b);
+    }
+    if (b.nvic.may_deliver()) {
+        deliver_interrupts(b);
+    }
 }
 
 }  // namespace
@@ -177,9 +186,9 @@ std::uint32_t processor_read(std::uint32_t address) {
 
 void processor_write(std::uint32_t address, std::uint32_t value) {
     Board& b = board();
-    const std::uint64_t refused = refused_so_far(b);
-    b.cpu_write(address, value);
-    fault_if_refused(b, address, true, refused);
+    if (!b.cpu_write(address, value)) {
+        refused(b, address, true);
+    }
     after_step(b);
 }
 

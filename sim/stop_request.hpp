@@ -3,12 +3,26 @@
 // deadline. One flag for the whole process, since a signal concerns the whole process.
 #pragma once
 
+#include <csignal>
+
 namespace sim {
 
+namespace stop_flag {
+// The flag itself; only the functions below touch it. Inline so that the runner's look after every
+// register access is one load.
+inline volatile std::sig_atomic_t requested = 0;
+}  // namespace stop_flag
+
 // Sets the request. Safe in a signal handler: it only stores to a volatile std::sig_atomic_t.
-void request_stop();
+inline void request_stop() {
+    stop_flag::requested = 1;
+}
 // Whether a stop was requested since the last clear_stop_request().
-bool stop_requested();
-void clear_stop_request();
+inline bool stop_requested() {
+    return stop_flag::requested != 0;
+}
+inline void clear_stop_request() {
+    stop_flag::requested = 0;
+}
 
 }  // namespace sim

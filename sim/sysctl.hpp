@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "sim/bus.hpp"
 #include "sim/peripheral.hpp"
 
 namespace sim {
@@ -45,6 +46,10 @@ class SysCtl final : public Peripheral {
     // Clock gate of one module: `rcgc_offset` is its RCGCx register (0x600..0x6FC), `bit` its
     // index.
     bool clock_enabled(std::uint32_t rcgc_offset, unsigned bit) const;
+    // The same gate as the bus reads it on every access: the RCGCx word and the module's bit.
+    ClockGate clock_gate(std::uint32_t rcgc_offset, unsigned bit) const {
+        return ClockGate{&rcgc_[(rcgc_offset - sysctl_reg::RCGC_BLOCK) / 4], 1u << bit};
+    }
 
     std::uint32_t rcc() const { return rcc_; }
     std::uint32_t rcc2() const { return rcc2_; }

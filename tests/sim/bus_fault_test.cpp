@@ -105,4 +105,26 @@ TEST(BusFaultOutsideARun, IsKeptAndTheAccessHasNoEffect) {
     EXPECT_EQ(board.bus_fault->address, kSsi1Control1);
 }
 
+// The bus reads a module's gate on every access, so closing it again refuses the very next access.
+void open_port_g_write_it_close_it_write_again() {
+    sim::processor_write(kRcgcGpio, 1u << 6);
+    sim::processor_write(kGpioGData, 0x5A);
+    sim::processor_write(kRcgcGpio, 0);
+    g_went_on = true;
+    sim::processor_write(kGpioGData, 0xA5);
+}
+
+TEST(BusFaultAfterTheGateClosesAgain, EndsTheRunAtTheNextAccessToTheModule) {
+    sim::Board board;
+    g_went_on = false;
+    EXPECT_EQ(sim::run_until(board, 1'000'000, open_port_g_write_it_close_it_write_again),
+              sim::RunEnd::Fault);
+    EXPECT_TRUE(g_went_on);
+    ASSERT_TRUE(board.bus_fault);
+    EXPECT_EQ(board.bus_fault->kind, sim::BusFaultKind::Unclocked);
+    EXPECT_EQ(board.bus_fault->address, kGpioGData);
+    EXPECT_TRUE(board.bus_fault->write);
+    EXPECT_EQ(board.port_g.data(), 0x5A) << "the refused write reached port G";
+}
+
 }  // namespace

@@ -80,33 +80,74 @@ TEST_F(DisplayControllerTest, EachAddressCycleStartsANewRun) {
     EXPECT_EQ(display.memory_byte(0x201), 0x00);
 }
 
-TEST_F(DisplayControllerTest, CycleLogShowsTheBytesOnTheBusInOrderWithTheirTimes) {
-    display.record_cycles(true);
-    // The address cycle of 0x0002D0 spelled out line by line, then one data byte.
-    bus.set_control(DisplayBusDriver::kDataPhase, 0);
-    bus.set_control(DisplayBusDriver::kChipSelect, 0);
-    std::vector<std::uint64_t> edges;
-    for (const std::uint8_t byte : std::vector<std::uint8_t>{0xD0, 0x02, 0x00}) {
-        bus.write_strobe(byte);
-        edges.push_back(board.clock.now());  // the strobe's rising edge was the last access
-    }
-    bus.set_control(DisplayBusDriver::kDataPhase, DisplayBusDriver::kDataPhase);
-    bus.write_strobe(0xFF);
-    edges.push_back(board.clock.now());
+// Keeps what a cycle listener hears.
+class HeardDisplayCycles final : public DisplayController::CycleListener {
+  public:
+    void bus_cycle(const DisplayController::Cycle& cycle) override { heard.push_back(cycle); }
+    std::vector<DisplayController::Cycle> heard;
+};
 
-    using Kind = DisplayController::CycleKind;
-    const std::vector<std::pair<Kind, std::uint8_t>> expected = {{Kind::AddressByte, 0xD0},
-                                                                 {Kind::AddressByte, 0x02},
-                                                                 {Kind::AddressByte, 0x00},
-                                                                 {Kind::DataWrite, 0xFF}};
-    const auto& log = display.cycles();
-    ASSERT_EQ(log.size(), expected.size());
-    for (std::size_t i = 0; i < log.size(); ++i) {
-        EXPECT_EQ(log[i].kind, expected[i].first) << "cycle " << i;
-        EXPECT_EQ(log[i].byte, expected[i].second) << "cycle " << i;
-        EXPECT_EQ(log[i].cycle, edges[i]) << "cycle " << i;
+TEST(DisplayControllerCycles, LogAndListenerShowTheBytesOnTheBusInOrderWithTheirTimes) {
+    struct Case {
+        const char* name;
+        bool log;
+        bool listener;
+    };
+    const Case cases[] = {
+        {"the log", true, false},
+        {"a listener", false, true},
+        {"both at once", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Board board;
+        DisplayBusDriver bus{board};
+        bus.power_up();
+        DisplayController& display = board.display;
+        HeardDisplayCycles listener;
+        display.record_cycles(c.log);
+        if (c.listener) {
+            display.set_cycle_listener(&listener);
+        }
+        // The address cycle of 0x0002D0 spelled out line by line, then one data byte.
+        bus.set_control(DisplayBusDriver::kDataPhase, 0);
+        bus.set_control(DisplayBusDriver::kChipSelect, 0);
+        std::vector<std::uint64_t> edges;
+        for (const std::uint8_t byte : std::vector<std::uint8_t>{0xD0, 0x02, 0x00}) {
+            bus.write_strobe(byte);
+            edges.push_back(board.clock.now());  // the strobe's rising edge was the last access
+        }
+        bus.set_control(DisplayBusDriver::kDataPhase, DisplayBusDriver::kDataPhase);
+        bus.write_strobe(0xFF);
+        edges.push_back(board.clock.now());
+        // Without log or listener the byte takes the short way into memory.
+        display.record_cycles(false);
+        display.set_cycle_listener(nullptr);
+        bus.write_strobe(0xEE);
+
+        using Kind = DisplayController::CycleKind;
+        const std::vector<std::pair<Kind, std::uint8_t>> expected = {{Kind::AddressByte, 0xD0},
+                                                                     {Kind::AddressByte, 0x02},
+                                                                     {Kind::AddressByte, 0x00},
+                                                                     {Kind::DataWrite, 0xFF}};
+        using Cycles = std::vector<DisplayController::Cycle>;
+        const Cycles* const ways[] = {c.log ? &display.cycles() : nullptr,
+                                      c.listener ? &listener.heard : nullptr};
+        for (const Cycles* seen : ways) {
+            if (seen == nullptr) {
+                continue;
+            }
+            ASSERT_EQ(seen->size(), expected.size());
+            for (std::size_t i = 0; i < seen->size(); ++i) {
+                EXPECT_EQ((*seen)[i].kind, expected[i].first) << "cycle " << i;
+                EXPECT_EQ((*seen)[i].byte, expected[i].second) << "cycle " << i;
+                EXPECT_EQ((*seen)[i].cycle, edges[i]) << "cycle " << i;
+            }
+        }
+        EXPECT_EQ(display.memory_byte(0x0002D0), 0xFF);
+        EXPECT_EQ(display.memory_byte(0x0002D1), 0xEE);
+        EXPECT_EQ(display.stats().memory_bytes_written, 2u);
     }
-    EXPECT_EQ(display.memory_byte(0x0002D0), 0xFF);
 }
 
 TEST_F(DisplayControllerTest, RegisterWriteIsRecordedAndOnlyNormalModeLightsThePanel) {

@@ -1,16 +1,16 @@
 #include "tools/lib/cli/drawing_meter.hpp"
 
-#include <vector>
+#include <memory>
 
 namespace cli {
 
-namespace {
+// The meter's parts, named rather than file-local since DrawingMeter::Tally holds them.
+namespace drawing_meter_parts {
 
 using Cycle = sim::DisplayController::Cycle;
 using Kind = sim::DisplayController::CycleKind;
 
 constexpr std::uint32_t kRowPitch = sim::DisplayController::kWidth * 3u;
-
 // One address cycle and the pixels written from there on.
 struct RowRun {
     std::uint32_t address = 0;
@@ -60,90 +60,103 @@ class RectangleCounter {
     std::uint32_t colour_ = 0;
 };
 
-void count_rectangles(const std::vector<Cycle>& cycles, DrawingFigures& figures) {
-    RectangleCounter counter(figures);
-    RowRun run;
-    bool in_run = false;
-    std::uint32_t address = 0;
-    unsigned address_bytes = 0;
-    std::uint32_t pixel = 0;
-    unsigned pixel_bytes = 0;
-    for (const Cycle& cycle : cycles) {
-        if (cycle.kind == Kind::AddressByte) {
-            address |= static_cast<std::uint32_t>(cycle.byte) << (8u * address_bytes);
-            if (++address_bytes == 3) {
-                if (in_run) {
-                    counter.add(run);
-                }
-                run = RowRun{address};
-                in_run = true;
-                address = 0;
-                address_bytes = 0;
-                pixel_bytes = 0;
-            }
-        } else if (cycle.kind == Kind::DataWrite && in_run) {
-            pixel = (pixel << 8) | cycle.byte;
-            if (++pixel_bytes == 3) {
-                const std::uint32_t colour = pixel & 0xFFFFFFu;
-                if (run.pixels == 0) {
-                    run.colour = colour;
-                } else if (colour != run.colour) {
-                    run.uniform = false;
-                }
-                ++run.pixels;
-                pixel_bytes = 0;
-            }
-        }
-    }
-    if (in_run) {
-        counter.add(run);
-    }
-    counter.close();
-}
+}  // namespace drawing_meter_parts
 
-std::uint64_t silent_cycles(const std::vector<Cycle>& cycles, std::uint64_t start,
-                            std::uint64_t end) {
-    std::uint64_t silent = 0;
-    std::uint64_t previous = start;
-    auto gap_until = [&](std::uint64_t when) {
-        const std::uint64_t gap = when > previous ? when - previous : 0;
-        if (gap > DrawingMeter::kWaitThresholdCycles) {
-            silent += gap;
-        }
-        previous = when;
-    };
-    for (const Cycle& cycle : cycles) {
+// Follows the bus cycle by cycle: the row runs it joins into rectangles, and the silences between
+// cycles.
+class DrawingMeter::Tally final : public sim::DisplayController::CycleListener {
+    using Cycle = drawing_meter_parts::Cycle;
+    using Kind = drawing_meter_parts::Kind;
+    using RowRun = drawing_meter_parts::RowRun;
+    using RectangleCounter = drawing_meter_parts::RectangleCounter;
+
+  public:
+    explicit Tally(std::uint64_t start_cycle) : previous_cycle_(start_cycle) {}
+
+    void bus_cycle(const Cycle& cycle) override {
         gap_until(cycle.cycle);
+        if (cycle.kind == Kind::AddressByte) {
+            address_ |= static_cast<std::uint32_t>(cycle.byte) << (8u * address_bytes_);
+            if (++address_bytes_ == 3) {
+                if (in_run_) {
+                    counter_.add(run_);
+                }
+                run_ = RowRun{address_};
+                in_run_ = true;
+                address_ = 0;
+                address_bytes_ = 0;
+                pixel_bytes_ = 0;
+            }
+        } else if (cycle.kind == Kind::DataWrite && in_run_) {
+            pixel_ = (pixel_ << 8) | cycle.byte;
+            if (++pixel_bytes_ == 3) {
+                const std::uint32_t colour = pixel_ & 0xFFFFFFu;
+                if (run_.pixels == 0) {
+                    run_.colour = colour;
+                } else if (colour != run_.colour) {
+                    run_.uniform = false;
+                }
+                ++run_.pixels;
+                pixel_bytes_ = 0;
+            }
+        }
     }
-    gap_until(end);
-    return silent;
-}
 
-}  // namespace
+    // The figures up to `end_cycle`: the last run closed, the silence up to the end counted.
+    DrawingFigures finish(std::uint64_t end_cycle) {
+        gap_until(end_cycle);
+        if (in_run_) {
+            counter_.add(run_);
+            in_run_ = false;
+        }
+        counter_.close();
+        figures_.wait_cycles = silent_cycles_;
+        return figures_;
+    }
+
+  private:
+    void gap_until(std::uint64_t when) {
+        const std::uint64_t gap = when > previous_cycle_ ? when - previous_cycle_ : 0;
+        if (gap > kWaitThresholdCycles) {
+            silent_cycles_ += gap;
+        }
+        previous_cycle_ = when;
+    }
+
+    DrawingFigures figures_;
+    RectangleCounter counter_{figures_};
+    RowRun run_;
+    bool in_run_ = false;
+    std::uint32_t address_ = 0;
+    unsigned address_bytes_ = 0;
+    std::uint32_t pixel_ = 0;
+    unsigned pixel_bytes_ = 0;
+    std::uint64_t previous_cycle_;
+    std::uint64_t silent_cycles_ = 0;
+};
 
 DrawingMeter::DrawingMeter(sim::Board& board)
     : board_(board),
       start_cycle_(board.clock.now()),
-      start_pixels_(board.display.stats().pixels_written) {
-    board_.display.clear_cycles();
-    board_.display.record_cycles(true);
+      start_pixels_(board.display.stats().pixels_written),
+      tally_(std::make_unique<Tally>(start_cycle_)) {
+    board_.display.set_cycle_listener(tally_.get());
 }
 
 DrawingMeter::~DrawingMeter() {
-    board_.display.record_cycles(false);
-    board_.display.clear_cycles();
+    if (board_.display.cycle_listener() == tally_.get()) {
+        board_.display.set_cycle_listener(nullptr);
+    }
 }
 
 DrawingFigures DrawingMeter::stop() {
-    DrawingFigures figures;
     const std::uint64_t end = board_.clock.now();
+    if (board_.display.cycle_listener() == tally_.get()) {
+        board_.display.set_cycle_listener(nullptr);
+    }
+    DrawingFigures figures = tally_->finish(end);
     figures.cycles = end - start_cycle_;
     figures.pixels = board_.display.stats().pixels_written - start_pixels_;
-    const auto& cycles = board_.display.cycles();
-    count_rectangles(cycles, figures);
-    figures.wait_cycles = silent_cycles(cycles, start_cycle_, end);
-    board_.display.record_cycles(false);
-    board_.display.clear_cycles();
     return figures;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "sim/board.hpp"
 
@@ -20,7 +21,8 @@ struct DrawingFigures {
     std::uint64_t wait_cycles = 0;    // of it, stretches of more than 1 ms without a bus cycle
 };
 
-// Records the display bus from construction to stop(). One meter at a time per board.
+// Follows the display bus from construction to stop(), cycle by cycle (it keeps no log). One meter
+// at a time per board.
 class DrawingMeter {
   public:
     // A silence on the display bus longer than this is a busy wait, not drawing.
@@ -34,9 +36,11 @@ class DrawingMeter {
     DrawingFigures stop();
 
   private:
+    class Tally;
     sim::Board& board_;
     std::uint64_t start_cycle_;
     std::uint64_t start_pixels_;
+    std::unique_ptr<Tally> tally_;
 };
 
 }  // namespace cli
