@@ -111,6 +111,8 @@ class Board {
     bool processor_parked = false;
     // The first register access the chip would have refused (see sim/runner.hpp), if any.
     std::optional<BusFault> bus_fault;
+    // The cycle at which the board lost power (see sim/power_cut.hpp), if it did.
+    std::optional<std::uint64_t> power_lost_at;
 
     // The firmware's side: a register access costs kAccessCycles of virtual time.
     std::uint32_t cpu_read(std::uint32_t address) {

@@ -254,8 +254,28 @@ std::uint8_t DisplayController::memory_byte(std::uint32_t address) const {
     return address < kMemorySize ? memory_[address] : std::uint8_t{0};
 }
 
+// An absent controller hears no line at all: it leaves the ports' listeners, so that the bus's hot
+// path has nothing to look at for it.
+void DisplayController::set_present(bool present) {
+    if (present == present_) {
+        return;
+    }
+    present_ = present;
+    if (present_) {
+        control_.add_listener(*this);
+        reset_.add_listener(*this, kResetLine);
+        return;
+    }
+    control_.remove_listener(*this);
+    reset_.remove_listener(*this);
+    if (driving_bus_) {
+        driving_bus_ = false;
+        data_.drive_external(0, 0);
+    }
+}
+
 bool DisplayController::panel_on() const {
-    return !in_reset_ && register_value(kPowerModeRegister) == kNormalMode;
+    return present_ && !in_reset_ && register_value(kPowerModeRegister) == kNormalMode;
 }
 
 std::uint32_t DisplayController::main_layer_start() const {

@@ -75,6 +75,12 @@ class DisplayController final : public PinListener {
 
     void pins_changed(PortId port, std::uint8_t before, std::uint8_t after) override;
 
+    // A fault: the controller does not answer (not fitted, or without power). It sees no bus cycle
+    // and drives nothing, so the data lines float and a read takes what the port's pads give
+    // (without a pull, 0); the panel is dark. Switched off, it decodes the bus again.
+    void set_present(bool present);
+    bool present() const { return present_; }
+
     struct Violations {
         std::uint64_t data_without_address = 0;  // a data phase with no address cycle before it
         std::uint64_t strobe_in_reset = 0;       // strobes while the reset line is low
@@ -197,6 +203,7 @@ class DisplayController final : public PinListener {
     bool address_valid_ = false;
     bool status_selected_ = false;   // the short form selected the status register
     bool low_byte_pending_ = false;  // an even register byte waits for its high byte
+    bool present_ = true;
 };
 
 }  // namespace sim

@@ -3,10 +3,10 @@
 namespace sim {
 
 namespace {
-constexpr unsigned kAddressBytes = 2;
+constexpr unsigned kFramAddressBytes = 2;
 }  // namespace
 
-Fram::Fram(std::uint32_t size) : SpiMemory(size, 0x00, kAddressBytes) {}
+Fram::Fram(std::uint32_t size) : SpiMemory(size, 0x00, kFramAddressBytes) {}
 
 SpiMemory::Framing Fram::opcode_received(std::uint8_t opcode) {
     switch (opcode) {
@@ -22,7 +22,7 @@ SpiMemory::Framing Fram::opcode_received(std::uint8_t opcode) {
 }
 
 std::uint32_t Fram::data_received(std::uint8_t from_master, std::uint32_t address) {
-    if (write_enabled_) {
+    if (write_enabled_ && !write_protected_) {
         memory()[address] = from_master;
         wrote_ = true;
     }
@@ -40,6 +40,14 @@ void Fram::command_deselected() {
         // A write, once ended, needs a fresh write enable before the next.
         write_enabled_ = false;
     }
+    if (wrote_) {
+        wrote_ = false;
+        committed();
+    }
+}
+
+// The bytes of a write under way are in the array already; they are kept.
+void Fram::power_lost() {
     if (wrote_) {
         wrote_ = false;
         committed();

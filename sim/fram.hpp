@@ -8,6 +8,8 @@
 //   frame, the address counting up;
 // - 0x02 write: two address bytes, then data bytes stored at once, the address counting up. With
 //   the latch clear the write is ignored; the end of a write clears the latch.
+// Each data byte is stored as its last bit is clocked in, so a write cut short (chip select rising
+// early, or the power going) keeps every byte completed before.
 // Address bits above the chip's size are ignored and the address wraps from the last byte to the
 // first. Unknown opcodes are ignored up to the next rising chip select.
 #pragma once
@@ -29,14 +31,25 @@ class Fram final : public SpiMemory {
 
     bool write_enabled() const { return write_enabled_; }
 
+    // A fault: the whole array is write-protected (the block-protect bits BP1 and BP0 set, held by
+    // the write-protect pin): writes are taken on the bus and ignored, the latch still works, and
+    // the status register shows BP1 and BP0.
+    static constexpr std::uint8_t kStatusBlockProtect = 0x0C;
+    void set_write_protected(bool protect) { write_protected_ = protect; }
+
   private:
-    std::uint8_t status() const override { return write_enabled_ ? kStatusWriteEnabled : 0; }
+    std::uint8_t status() const override {
+        return static_cast<std::uint8_t>((write_enabled_ ? kStatusWriteEnabled : 0) |
+                                         (write_protected_ ? kStatusBlockProtect : 0));
+    }
     void command_selected() override { wrote_ = false; }
     Framing opcode_received(std::uint8_t opcode) override;
     std::uint32_t data_received(std::uint8_t from_master, std::uint32_t address) override;
     void command_deselected() override;
+    void power_lost() override;
 
     bool write_enabled_ = false;
+    bool write_protected_ = false;
     // The write being received has stored at least one byte.
     bool wrote_ = false;
 };

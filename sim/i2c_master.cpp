@@ -9,6 +9,8 @@ constexpr std::uint64_t kBytePeriods = 9;       // eight data bits and the ackno
 constexpr std::uint8_t kReleasedLine = 0xFF;    // nobody drives SDA: the pull-up reads 1s
 constexpr std::uint32_t kBothLinesHigh = 0x03;  // MBMON: SCL b0, SDA b1
 constexpr std::uint32_t kClockHeldLow = 0x02;
+constexpr std::uint32_t kBothLinesLow = 0x00;
+constexpr std::uint32_t kDataHeldLow = 0x01;
 
 }  // namespace
 
@@ -52,6 +54,9 @@ std::uint32_t I2cMaster::read(std::uint32_t offset) {
         case MCLKOCNT:
             return mclkocnt_;
         case MBMON:
+            if (line_fault_ != LineFault::None) {
+                return line_fault_ == LineFault::NoPullUps ? kBothLinesLow : kDataHeldLow;
+            }
             return holds_bus_ && !busy() ? kClockHeldLow : kBothLinesHigh;
         default:
             return 0;
@@ -130,6 +135,10 @@ void I2cMaster::command(std::uint32_t value) {
     pending_ = Pending{};
     errors_ = 0;
     wire_time_ = clock_.now();
+    if (line_fault_ != LineFault::None) {
+        lose_arbitration();
+        return;
+    }
     if (start && !address(static_cast<std::uint8_t>(msa_))) {
         pending_->errors = MCS_ERROR | MCS_ADRACK;  // no data byte follows an unanswered address
     } else if (run) {
@@ -139,6 +148,13 @@ void I2cMaster::command(std::uint32_t value) {
         stop();
     }
     done_at_ = wire_time_;
+}
+
+void I2cMaster::lose_arbitration() {
+    pending_->errors = i2c_reg::MCS_ERROR | i2c_reg::MCS_ARBLST;
+    holds_bus_ = false;
+    addressed_ = nullptr;
+    done_at_ = wire_time_ + kConditionPeriods * scl_period_cycles();
 }
 
 void I2cMaster::emit(EventKind kind, std::uint8_t byte, bool ack, std::uint64_t periods) {

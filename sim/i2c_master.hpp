@@ -20,7 +20,8 @@
 // does: the driver is expected to send STOP). A data byte not acknowledged sets ERROR and DATACK.
 // A read with no chip answering returns 0xFF, the level of the released data line.
 //
-// Not modelled: arbitration (one master per bus), clock stretching and so the clock-low time-out
+// Not modelled: arbitration with another master (one master per bus; the line faults below stand
+// for a data line the master never sees high), clock stretching and so the clock-low time-out
 // (MCLKOCNT is kept but never expires), high-speed mode, loopback, the slave function, and the
 // interrupt line to the processor (MRIS/MIMR/MMIS/MICR hold the completion flag only).
 #pragma once
@@ -63,6 +64,7 @@ inline constexpr std::uint32_t MCS_BUSY = 0x01;
 inline constexpr std::uint32_t MCS_ERROR = 0x02;
 inline constexpr std::uint32_t MCS_ADRACK = 0x04;  // the address was not acknowledged
 inline constexpr std::uint32_t MCS_DATACK = 0x08;  // a data byte was not acknowledged
+inline constexpr std::uint32_t MCS_ARBLST = 0x10;  // the master lost arbitration
 inline constexpr std::uint32_t MCS_IDLE = 0x20;
 inline constexpr std::uint32_t MCS_BUSBSY = 0x40;
 
@@ -115,6 +117,15 @@ class I2cMaster final : public Peripheral {
     // and every command is ignored until the fault is switched off.
     void set_stuck_busy(bool stuck) { stuck_busy_ = stuck; }
 
+    // Faults of the bus's lines. NoPullUps: nothing pulls the lines up (a bus with no chip and no
+    // resistors fitted), so both read low; DataHeldLow: a chip holds SDA low. Either way the master
+    // never sees the data line high, so every command it accepts loses arbitration at once: after
+    // one SCL period it reports ERROR and ARBLST, has put nothing on the wire (no chip sees
+    // anything, the bus log stays empty) and holds no bus. MBMON reads both lines low, or SCL high
+    // and SDA low.
+    enum class LineFault : std::uint8_t { None, NoPullUps, DataHeldLow };
+    void set_line_fault(LineFault fault) { line_fault_ = fault; }
+
     // Puts the bus's clock and data levels on `scl` and `sda` of `sink` (nullptr: no more): a
     // START lowers SDA in the middle of a clock period, each bit sets SDA in the middle of the
     // clock's low phase (6 of the period's 10 phases) and holds it while SCL is high, a repeated
@@ -135,6 +146,7 @@ class I2cMaster final : public Peripheral {
     };
 
     void command(std::uint32_t value);
+    void lose_arbitration();
     void settle();
     std::uint32_t status() const;
     void emit(EventKind kind, std::uint8_t byte, bool ack, std::uint64_t periods);
@@ -172,6 +184,7 @@ class I2cMaster final : public Peripheral {
     bool sda_ = true;
 
     bool stuck_busy_ = false;
+    LineFault line_fault_ = LineFault::None;
     std::uint64_t ignored_commands_ = 0;
 };
 

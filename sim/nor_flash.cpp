@@ -5,12 +5,12 @@
 namespace sim {
 
 namespace {
-constexpr unsigned kAddressBytes = 3;
-constexpr unsigned kAddressedCommandBytes = 1 + kAddressBytes;
+constexpr unsigned kFlashAddressBytes = 3;
+constexpr unsigned kFlashAddressedCommandBytes = 1 + kFlashAddressBytes;
 }  // namespace
 
 NorFlash::NorFlash(Clock& clock, const NorFlashDescription& description)
-    : SpiMemory(description.size, kErased, kAddressBytes),
+    : SpiMemory(description.size, kErased, kFlashAddressBytes),
       clock_(clock),
       description_(description) {}
 
@@ -79,16 +79,18 @@ void NorFlash::carry_out_command() {
             }
             break;
         case kPageProgram: {
-            if (!write_enabled_ || command_bytes() <= kAddressedCommandBytes) {
+            if (!write_enabled_ || command_bytes() <= kFlashAddressedCommandBytes) {
                 break;
             }
             const std::uint32_t page = command_address() - command_address() % kPageSize;
             pending_first_ = page;
             const auto old_page = memory().subspan(page, kPageSize);
             pending_bytes_.assign(old_page.begin(), old_page.end());
+            pending_programmed_.clear();
             for (std::uint32_t offset = 0; offset < kPageSize; ++offset) {
                 if (page_written_[offset]) {
                     pending_bytes_[offset] &= page_data_[offset];
+                    pending_programmed_.push_back(offset);
                 }
             }
             start_operation(description_.page_program_cycles);
@@ -97,7 +99,7 @@ void NorFlash::carry_out_command() {
         case kSectorErase:
         case kBlock32Erase:
         case kBlock64Erase: {
-            if (!write_enabled_ || command_bytes() != kAddressedCommandBytes) {
+            if (!write_enabled_ || command_bytes() != kFlashAddressedCommandBytes) {
                 break;
             }
             if (command_opcode() == kSectorErase) {
@@ -123,11 +125,14 @@ void NorFlash::carry_out_command() {
 void NorFlash::start_erase(std::uint32_t address, std::uint32_t length, std::uint64_t cycles) {
     pending_first_ = address - address % length;
     pending_bytes_.assign(length, kErased);
+    pending_programmed_.clear();
     start_operation(cycles);
 }
 
 void NorFlash::start_operation(std::uint64_t cycles) {
     operation_pending_ = true;
+    pending_started_ = clock_.now();
+    pending_cycles_ = cycles;
     const std::uint64_t operation = ++operations_started_;
     clock_.schedule_at(clock_.now() + cycles, [this, operation] { complete_operation(operation); });
 }
@@ -141,6 +146,32 @@ void NorFlash::complete_operation(std::uint64_t operation) {
     pending_bytes_.shrink_to_fit();
     operation_pending_ = false;
     write_enabled_ = false;
+    committed();
+}
+
+// The part of the operation under way that is done at this instant (see the header), then no more.
+void NorFlash::power_lost() {
+    if (!operation_pending_) {
+        return;
+    }
+    operation_pending_ = false;
+    const std::uint64_t elapsed = std::min(clock_.now() - pending_started_, pending_cycles_);
+    // At most 4 MB x 10 s of cycles: the product fits 64 bits.
+    const auto done_of = [&](std::size_t count) {
+        return pending_cycles_ == 0 ? count
+                                    : static_cast<std::size_t>(count * elapsed / pending_cycles_);
+    };
+    const auto target = memory().subspan(pending_first_, pending_bytes_.size());
+    if (pending_programmed_.empty()) {
+        std::copy_n(pending_bytes_.begin(), done_of(pending_bytes_.size()), target.begin());
+    } else {
+        const std::size_t done = done_of(pending_programmed_.size());
+        for (std::size_t i = 0; i < done; ++i) {
+            target[pending_programmed_[i]] = pending_bytes_[pending_programmed_[i]];
+        }
+    }
+    pending_bytes_.clear();
+    pending_programmed_.clear();
     committed();
 }
 

@@ -20,6 +20,16 @@
 //
 // The new contents appear all at once when the operation completes: a run stopped before that
 // leaves the contents of before the operation.
+//
+// Power lost during a program or erase (power_off()) leaves what the data sheet allows for an
+// interrupted operation, undefined contents in the range, modelled deterministically from the
+// time elapsed since the operation started, elapsed / its time = f:
+// - a page program programs the bytes the command carried one after another in the order of
+//   their place in the page, each in an equal share of the program time: the first
+//   floor(f x count) of them hold old AND new, the others their old value;
+// - an erase erases the range from its first byte on, at an even pace: the first
+//   floor(f x length) bytes hold 0xFF, the others their old value.
+// A command still being received when the power goes is not carried out.
 #pragma once
 
 #include <array>
@@ -85,6 +95,7 @@ class NorFlash final : public SpiMemory {
     Framing opcode_received(std::uint8_t opcode) override;
     std::uint32_t data_received(std::uint8_t from_master, std::uint32_t address) override;
     void command_deselected() override;
+    void power_lost() override;
 
     void carry_out_command();
     void start_erase(std::uint32_t first, std::uint32_t length, std::uint64_t cycles);
@@ -106,6 +117,11 @@ class NorFlash final : public SpiMemory {
     std::uint64_t operations_started_ = 0;
     std::uint32_t pending_first_ = 0;
     std::vector<std::uint8_t> pending_bytes_;
+    std::uint64_t pending_started_ = 0;  // cycle at which it started
+    std::uint64_t pending_cycles_ = 0;   // and how long it takes
+    // For a page program: the places in the page the command carried bytes for, in page order
+    // (empty for an erase).
+    std::vector<std::uint32_t> pending_programmed_;
 };
 
 }  // namespace sim

@@ -11,7 +11,20 @@ void SpiMemory::load(std::span<const std::uint8_t> bytes) {
     std::copy_n(bytes.begin(), std::min(bytes.size(), memory_.size()), memory_.begin());
 }
 
+void SpiMemory::power_off() {
+    if (!powered_) {
+        return;
+    }
+    power_lost();
+    powered_ = false;
+    phase_ = Phase::Ignore;
+    output_ = kReleasedLine;
+}
+
 void SpiMemory::select() {
+    if (!powered_) {
+        return;
+    }
     phase_ = Phase::Opcode;
     bytes_in_command_ = 0;
     address_bytes_received_ = 0;
@@ -21,6 +34,9 @@ void SpiMemory::select() {
 }
 
 std::uint8_t SpiMemory::exchange(std::uint8_t from_master) {
+    if (!powered_) {
+        return kReleasedLine;
+    }
     const std::uint8_t to_master = phase_ == Phase::Status ? status() : output_;
     ++bytes_in_command_;
     switch (phase_) {
@@ -63,6 +79,9 @@ std::uint8_t SpiMemory::exchange(std::uint8_t from_master) {
 }
 
 void SpiMemory::deselect() {
+    if (!powered_) {
+        return;
+    }
     command_deselected();
     phase_ = Phase::Ignore;
     bytes_in_command_ = 0;

@@ -38,6 +38,12 @@ class SpiMemory : public SpiDevice, public NonVolatileChip {
 
     std::uint8_t byte(std::uint32_t address) const { return memory_[address & address_mask_]; }
 
+    // The board lost power: from now on the chip hears nothing and leaves the receive line
+    // released, and its contents stay as they are at this instant (what the chip keeps through
+    // the power loss; see power_lost()).
+    void power_off();
+    bool powered() const { return powered_; }
+
   protected:
     // How the bytes after an opcode are framed.
     enum class Framing : std::uint8_t { Read, Addressed, Status, Ignore };
@@ -59,6 +65,9 @@ class SpiMemory : public SpiDevice, public NonVolatileChip {
     virtual std::uint32_t data_received(std::uint8_t from_master, std::uint32_t address) = 0;
     // Chip select rose: the command ends, as received so far.
     virtual void command_deselected() = 0;
+    // Power went at this instant: what the chip does to its contents (nothing by default: every
+    // completed byte is kept, a command under way is lost).
+    virtual void power_lost() {}
 
     // The command being received: its opcode, how many frames it has had, the address (once
     // complete, within the chip; for a read, that of the byte last shifted out).
@@ -83,6 +92,7 @@ class SpiMemory : public SpiDevice, public NonVolatileChip {
     unsigned address_bytes_received_ = 0;
     std::uint32_t address_ = 0;
     std::uint8_t output_ = kReleasedLine;
+    bool powered_ = true;
 };
 
 }  // namespace sim

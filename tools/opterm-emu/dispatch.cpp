@@ -1,4 +1,5 @@
 #include "tools/lib/cli/command_table.hpp"
+#include "tools/lib/cli/fault_options.hpp"
 #include "tools/opterm-emu/call_command.hpp"
 #include "tools/opterm-emu/commands.hpp"
 #include "tools/opterm-emu/run_command.hpp"
@@ -8,6 +9,10 @@ namespace emu {
 
 namespace {
 
+int run_faults(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    return cli::faults_command("opterm-emu", args, out, err);
+}
+
 // One line per command; `screens` and `call` join here with files of their own.
 constexpr cli::Command kCommands[] = {
     {"run",
@@ -15,7 +20,8 @@ constexpr cli::Command kCommands[] = {
      "      [--trace-from S] [--trace-to S] [--gtkw FILE] [--uart-in FILE|-] [--fram-image F]\n"
      "      [--flash-image F] [--image-snapshot] [--progress] [--gdb [HOST:]PORT "
      "[--gdb-allow-remote]]\n"
-     "      [--frames DIR] [--gif FILE] [--fps 1..50] [--window [--hold]] [--speed X]",
+     "      [--frames DIR] [--gif FILE] [--fps 1..50] [--window [--hold]] [--speed X]\n"
+     "      [--fault NAME[@S]]...",
      "boot the image ELF from its reset vector on a fresh simulated board and run it for S\n"
      "seconds of simulated time (default 20; one processor cycle per instruction); once the\n"
      "main loop repaints, stop at the start of the next repaint (a finished frame, at most\n"
@@ -30,13 +36,16 @@ constexpr cli::Command kCommands[] = {
      "for GDB on HOST:PORT (HOST 127.0.0.1 unless given; one outside the loopback network only\n"
      "with --gdb-allow-remote; PORT 0: any free port, printed), hold the image at its reset\n"
      "entry until gdb-multiarch connects (target remote HOST:PORT) and let it drive the run;\n"
-     "see docs/debugging.md",
+     "see docs/debugging.md. --fault NAME[@S] as for opterm-sim run (docs/faults.md)",
      run_command},
+    {"faults", "faults",
+     "list the faults that --fault of run, call and screens puts on the board, one line each",
+     run_faults},
     {"screens",
      "screens ELF [--out DIR] [--scale 1..8] [--frames DIR] [--gif FILE] [--fps 1..50]\n"
      "      [--window [--hold]] [--speed X]\n"
      "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]\n"
-     "      [--gdb [HOST:]PORT [--gdb-allow-remote]]",
+     "      [--gdb [HOST:]PORT [--gdb-allow-remote]] [--fault NAME[@S]]...",
      "boot the image ELF to main, run start_up, then enter the presentation's steps by their\n"
      "symbols; write the panel as it is when each screen function returns (DIR/screen-01.png ..\n"
      "screen-17.png, default out/emu/screens) and all of them on DIR/contact-sheet.png; print the\n"
@@ -46,7 +55,7 @@ constexpr cli::Command kCommands[] = {
      "--speed show it and pace the run, --vcd and the trace options trace the board's wires as\n"
      "opterm-sim screens does. --gdb as for run: the image held at its reset entry for GDB, then\n"
      "every step GDB stops (a breakpoint, watchpoint, step or fault) held for it; a kill ends it\n"
-     "as Ctrl-C does",
+     "as Ctrl-C does. --fault as for opterm-sim screens",
      screens_command},
     {"screen", "screen ELF N [--png FILE] [--scale 1..8]",
      "boot the image ELF to main, run start_up and draw screen N (1..17) alone, screen 1 on the\n"
@@ -58,13 +67,15 @@ constexpr cli::Command kCommands[] = {
      "      [--image-snapshot] [--png FILE] [--scale 1..8] [--vcd FILE [--trace GROUPS]\n"
      "      [--trace-from S] [--trace-to S] [--gtkw FILE]] [--gdb [HOST:]PORT "
      "[--gdb-allow-remote]]\n"
+     "      [--fault NAME[@S]]...\n"
      "      | call [ELF] --list",
      "boot the image ELF to main, enter mcu_clock_init, then enter each firmware operation OP\n"
      "by its symbol with its numeric arguments (decimal or 0x hex); print what opterm-sim call\n"
      "prints (times at one cycle per instruction). A call that does not return within 120 s of\n"
      "simulated time, or a fault (with its report), stops the run with exit status 3; Ctrl-C or\n"
      "SIGTERM with exit status 130 (image files as for opterm-sim run). --list prints every\n"
-     "operation with its argument ranges and what must be called first. --gdb as for screens",
+     "operation with its argument ranges and what must be called first. --gdb as for screens,\n"
+     "--fault as for opterm-sim call",
      call_command},
 };
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "sim/board.hpp"
+#include "sim/fault_plan.hpp"
 #include "tools/lib/cli/board_tracing.hpp"
 #include "tools/lib/cli/frame_recorder.hpp"
 #include "tools/lib/cli/memory_images.hpp"
@@ -189,6 +190,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
         cli::stream_to_uart(board->uart0, uart_input);
     }
 
+    sim::arm_faults(*board, options->faults);
     // A progress line would stand still while GDB holds the image: none with --gdb.
     auto progress =
         listener ? nullptr
@@ -211,8 +213,9 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
         err << "opterm-emu run: " << unshown << "\n";
         return 1;
     }
+    const cli::RunStop stop = cli::with_power_loss(run_stop(end, emulator->fault()), *board);
     cli::write_run_summary(out, *board, wall.count(), *options, board->uart0.receive_counts().sent,
-                           run_stop(end, emulator->fault()));
+                           stop);
     if (recorder) {
         recorder->write_summary(out);
     }
@@ -227,7 +230,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     out.flush();
     live.hold();
     if (end == RunEnd::Interrupted) {
-        return cli::kInterruptedStatus;
+        return cli::run_stop_status(stop);
     }
     return end == RunEnd::Fault ? 3 : 0;
 }

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "sim/board.hpp"
+#include "sim/fault_plan.hpp"
 #include "tools/lib/cli/drawing_meter.hpp"
+#include "tools/lib/cli/fault_options.hpp"
 #include "tools/lib/cli/stop_on_signals.hpp"
 #include "tools/lib/emulator/emulator.hpp"
 #include "tools/lib/emulator/memory_map.hpp"
@@ -190,7 +192,7 @@ std::optional<ElfImage> load_image(const std::string& path, std::string_view com
 ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::string_view command,
                                          std::ostream& err, cli::Recording* recording,
                                          live_window::LiveRun* live, const cli::TraceRequest& trace,
-                                         const GdbWait* gdb) {
+                                         const GdbWait* gdb, const sim::FaultPlan& faults) {
     const cli::StopOnSignals stop_on_signals;
     ImageScreenShots result;
     auto board = std::make_unique<sim::Board>();
@@ -217,6 +219,7 @@ ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::s
         result.status = 1;
         return result;
     }
+    sim::arm_faults(*board, faults);
     if (live != nullptr) {
         live->start(board->clock, board->display);
     }
@@ -303,10 +306,13 @@ int screens_command(const std::vector<std::string>& args, std::ostream& out, std
     cli::Recording recording{arguments->recording, arguments->scale, nullptr};
     ImageScreenShots taken =
         take_image_screen_shots(*image, 0, kCommand, err, &recording, &live, arguments->trace,
-                                gdb_wait ? &*gdb_wait : nullptr);
+                                gdb_wait ? &*gdb_wait : nullptr, arguments->faults);
     int status = taken.status;
     if (status == 0) {
         status = cli::write_screens(std::move(taken.shots), *arguments, "opterm-emu", out, err);
+    }
+    if (status == 0) {
+        cli::write_fault_line(out, arguments->faults);
     }
     if (status == 0 && recording.recorder) {
         recording.recorder->write_summary(out);

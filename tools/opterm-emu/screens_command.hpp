@@ -41,7 +41,8 @@ ImageScreenShots take_image_screen_shots(const ElfImage& image, int only, std::s
                                          std::ostream& err, cli::Recording* recording = nullptr,
                                          live_window::LiveRun* live = nullptr,
                                          const cli::TraceRequest& trace = {},
-                                         const GdbWait* gdb = nullptr);
+                                         const GdbWait* gdb = nullptr,
+                                         const sim::FaultPlan& faults = {});
 
 // The arguments after "screens" / "screen". Exit status: 0 done, 1 an output could not be written
 // or the run did not finish in time, 2 bad arguments or an image that cannot be loaded or lacks a

@@ -1,5 +1,6 @@
 #include <ostream>
 
+#include "tools/lib/cli/fault_options.hpp"
 #include "tools/lib/cli/run_options.hpp"
 #include "tools/opterm-sim/call_command.hpp"
 #include "tools/opterm-sim/commands.hpp"
@@ -22,6 +23,10 @@ int run_run(const Args& args, std::ostream& out, std::ostream& err) {
     return run_command(*options, out, err);
 }
 
+int run_faults(const Args& args, std::ostream& out, std::ostream& err) {
+    return faults_command("opterm-sim", args, out, err);
+}
+
 // One line per command; add a command here and in its own file.
 constexpr Command kCommands[] = {
     {"run",
@@ -29,7 +34,8 @@ constexpr Command kCommands[] = {
      "      [--trace-from S] [--trace-to S] [--gtkw FILE] [--uart-in FILE|-] [--fram-image F]\n"
      "      [--flash-image F]\n"
      "      [--image-snapshot] [--progress]\n"
-     "      [--frames DIR] [--gif FILE] [--fps 1..50] [--window [--hold]] [--speed X]",
+     "      [--frames DIR] [--gif FILE] [--fps 1..50] [--window [--hold]] [--speed X]\n"
+     "      [--fault NAME[@S]]...",
      "reset the simulated board and run the firmware for S seconds of simulated time (default "
      "20),\n"
      "stopping at the first rest of the display bus after that (a finished frame, at most 1 s "
@@ -60,8 +66,14 @@ constexpr Command kCommands[] = {
      "the chip's own time (1: real time, 0.01..1000; default as fast as it runs). Without a\n"
      "display --window is refused before the run (exit status 2; docs/debugging.md, Window).\n"
      "In every command, a register access to a module whose clock is off, or where the board\n"
-     "has no register, stops the firmware with a fault report and exit status 3, as on the chip",
+     "has no register, stops the firmware with a fault report and exit status 3, as on the chip.\n"
+     "--fault NAME[@S] (repeatable) puts a fault on the board from reset or from simulated second\n"
+     "S (the faults command lists them; docs/faults.md); power-cut@S ends the run at S with\n"
+     "exit status 3, the images holding what the chips keep",
      run_run},
+    {"faults", "faults",
+     "list the faults that --fault of run, call and screens puts on the board, one line each",
+     run_faults},
     {"fonts", "fonts [--png FILE] [--scale 1..8]",
      "after the start-up, draw the 95 characters of each font with the firmware's string writer;\n"
      "write the panels side by side as a PNG (default out/sim/fonts.png)",
@@ -74,7 +86,8 @@ constexpr Command kCommands[] = {
     {"screens",
      "screens [--out DIR] [--scale 1..8] [--frames DIR] [--gif FILE] [--fps 1..50]\n"
      "      [--window [--hold]] [--speed X]\n"
-     "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]",
+     "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]\n"
+     "      [--fault NAME[@S]]...",
      "after the start-up, run the presentation of the seventeen screens; write the panel as it is\n"
      "when each screen function returns (DIR/screen-01.png .. screen-17.png, default\n"
      "out/sim/screens)\n"
@@ -82,7 +95,8 @@ constexpr Command kCommands[] = {
      "written and the simulated time; --frames, --gif and --fps record the panel, --window,\n"
      "--hold and --speed show it and pace the run, --vcd and the trace options trace the board's\n"
      "wires as run does.\n"
-     "Ctrl-C or SIGTERM stops it, no pictures written (the frames so far stay; exit status 130)",
+     "Ctrl-C or SIGTERM stops it, no pictures written (the frames so far stay; exit status 130).\n"
+     "--fault as for run, power-cut excepted",
      screens_command},
     {"screen", "screen N [--png FILE] [--scale 1..8]",
      "after the start-up, draw screen N (1..17) alone, screen 1 on the background fill that the\n"
@@ -92,6 +106,7 @@ constexpr Command kCommands[] = {
     {"call",
      "call [--fram-image F] [--flash-image F] [--image-snapshot] [--png FILE] [--scale 1..8]\n"
      "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]\n"
+     "      [--fault NAME[@S]]...\n"
      "      OP [ARG...] [, OP [ARG...]]... | call --list",
      "reset the simulated board, run mcu_clock_init, then call each firmware operation OP with\n"
      "its numeric arguments (decimal or 0x hex); print per call its result in hex and the\n"
@@ -99,7 +114,8 @@ constexpr Command kCommands[] = {
      "trace options as for run. The image files\n"
      "are used as by run. Ctrl-C or SIGTERM stops the call under way (exit status 130), the\n"
      "images and the picture are written. --list prints every operation with its argument\n"
-     "ranges and what must be called first",
+     "ranges and what must be called first. --fault as for run: a power cut ends the call under\n"
+     "way (exit status 3)",
      call_command},
 };
 

@@ -9,6 +9,7 @@
 
 #include "firmware/startup/startup.hpp"
 #include "sim/board.hpp"
+#include "sim/fault_plan.hpp"
 #include "sim/runner.hpp"
 #include "tools/lib/cli/board_tracing.hpp"
 #include "tools/lib/cli/bus_fault_report.hpp"
@@ -79,6 +80,7 @@ int run_command(const RunOptions& given, std::ostream& out, std::ostream& err) {
         }
     }
 
+    sim::arm_faults(*board, options.faults);
     auto progress = start_progress(board->clock, options.seconds, options.progress, err);
     live.start(board->clock, board->display);
     const auto wall_start = std::chrono::steady_clock::now();
@@ -126,6 +128,7 @@ int run_command(const RunOptions& given, std::ostream& out, std::ostream& err) {
     } else if (end == sim::RunEnd::Interrupted) {
         stop.kind = RunStop::Kind::Interrupted;
     }
+    stop = with_power_loss(stop, *board);
     write_run_summary(out, *board, wall.count(), options, board->uart0.receive_counts().sent, stop);
     if (recorder) {
         recorder->write_summary(out);
@@ -139,10 +142,7 @@ int run_command(const RunOptions& given, std::ostream& out, std::ostream& err) {
     }
     out.flush();
     live.hold();
-    if (end == sim::RunEnd::Interrupted) {
-        return kInterruptedStatus;
-    }
-    return end == sim::RunEnd::Parked || end == sim::RunEnd::Fault ? 3 : 0;
+    return run_stop_status(stop);
 }
 
 }  // namespace cli

@@ -15,9 +15,11 @@
 #include "firmware/screens/screens.hpp"
 #include "firmware/startup/startup.hpp"
 #include "sim/board.hpp"
+#include "sim/fault_plan.hpp"
 #include "sim/runner.hpp"
 #include "tools/lib/cli/bus_fault_report.hpp"
 #include "tools/lib/cli/drawing_meter.hpp"
+#include "tools/lib/cli/fault_options.hpp"
 #include "tools/lib/cli/stop_on_signals.hpp"
 
 namespace cli {
@@ -38,6 +40,7 @@ constexpr std::uint16_t kStanding = 10000;  // the presentation's Delay_ms count
 struct Job {
     sim::Board* board = nullptr;
     int only = 0;  // 0: the whole presentation; 1..17: that screen alone
+    const sim::FaultPlan* faults = nullptr;
     std::vector<ScreenShot> shots;
     std::optional<DrawingMeter> meter;
 };
@@ -88,6 +91,9 @@ int run_job(Job& job, Recording* recording, live_window::LiveRun* live, const Tr
     if (!trace_error.empty()) {
         err << "opterm-sim screens: cannot write the bus trace: " << trace_error << "\n";
         return 1;
+    }
+    if (job.faults != nullptr) {
+        sim::arm_faults(*board, *job.faults);
     }
     if (live != nullptr) {
         live->start(board->clock, board->display);
@@ -164,10 +170,12 @@ void draw_screen(int number) {
 }
 
 int take_screen_shots(int only, std::vector<ScreenShot>& shots, std::ostream& err,
-                      Recording* recording, live_window::LiveRun* live, const TraceRequest& trace) {
+                      Recording* recording, live_window::LiveRun* live, const TraceRequest& trace,
+                      const sim::FaultPlan& faults) {
     const StopOnSignals stop_on_signals;
     Job job;
     job.only = only;
+    job.faults = &faults;
     const int status = run_job(job, recording, live, trace, err);
     shots.insert(shots.end(), std::make_move_iterator(job.shots.begin()),
                  std::make_move_iterator(job.shots.end()));
@@ -189,11 +197,15 @@ int screens_command(const Args& args, std::ostream& out, std::ostream& err) {
     }
     std::vector<ScreenShot> shots;
     Recording recording{arguments->recording, arguments->scale, nullptr};
-    if (const int status = take_screen_shots(0, shots, err, &recording, &live, arguments->trace);
+    if (const int status = take_screen_shots(0, shots, err, &recording, &live, arguments->trace,
+                                             arguments->faults);
         status != 0) {
         return status;
     }
     const int status = write_screens(std::move(shots), *arguments, "opterm-sim", out, err);
+    if (status == 0) {
+        write_fault_line(out, arguments->faults);
+    }
     if (status == 0 && recording.recorder) {
         recording.recorder->write_summary(out);
     }

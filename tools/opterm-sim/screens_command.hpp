@@ -38,7 +38,7 @@ void draw_screen(int number);
 // whole run (1 when it cannot be written).
 int take_screen_shots(int only, std::vector<ScreenShot>& shots, std::ostream& err,
                       Recording* recording = nullptr, live_window::LiveRun* live = nullptr,
-                      const TraceRequest& trace = {});
+                      const TraceRequest& trace = {}, const sim::FaultPlan& faults = {});
 
 int screens_command(const Args& args, std::ostream& out, std::ostream& err);
 int screen_command(const Args& args, std::ostream& out, std::ostream& err);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "tools/lib/cli/call_session.hpp"
+#include "tools/lib/cli/fault_options.hpp"
 #include "tools/lib/cli/nearest_name.hpp"
 #include "tools/lib/cli/option_value.hpp"
 #include "tools/lib/cli/picture_scale.hpp"
@@ -143,6 +144,13 @@ std::optional<CallOptions> parse_call(const Args& args, std::string& error) {
             options.scale = *scale;
             continue;
         }
+        if (const OptionTaken fault = take_fault_option(args, i, options.faults, error);
+            fault != OptionTaken::NotMine) {
+            if (fault == OptionTaken::Refused) {
+                return std::nullopt;
+            }
+            continue;
+        }
         bool trace_option = false;
         if (!take_trace_option(args, i, options.trace, trace_option, error)) {
             return std::nullopt;
@@ -163,7 +171,7 @@ std::optional<CallOptions> parse_call(const Args& args, std::string& error) {
 
     if (options.list) {
         if (!words.empty() || options.png || options.fram_image || options.flash_image ||
-            options.vcd || options.trace.given || options.trace.gtkw) {
+            options.vcd || options.trace.given || options.trace.gtkw || !options.faults.empty()) {
             error = "--list shows the operations and runs nothing; give it alone";
             return std::nullopt;
         }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/fault_plan.hpp"
 #include "tools/lib/cli/command_table.hpp"
 #include "tools/lib/cli/trace_options.hpp"
 #include "tools/lib/operation_table/operation_description.hpp"
@@ -29,7 +30,8 @@ struct CallOptions {
     std::optional<std::string> vcd;  // the trace of the board's wires over all the calls
     TraceChoice trace;
     std::vector<OperationCall> calls;
-    bool list = false;  // --list: show the operations instead of calling any
+    bool list = false;      // --list: show the operations instead of calling any
+    sim::FaultPlan faults;  // --fault NAME[@S] (docs/faults.md)
 };
 
 // A decimal or 0x-prefixed hexadecimal number of at most 32 bits, or nullopt.

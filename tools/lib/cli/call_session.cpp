@@ -5,9 +5,11 @@
 #include <ostream>
 #include <utility>
 
+#include "sim/fault_plan.hpp"
 #include "sim/png_writer.hpp"
 #include "sim/stop_request.hpp"
 #include "tools/lib/cli/board_tracing.hpp"
+#include "tools/lib/cli/fault_options.hpp"
 #include "tools/lib/cli/output_paths.hpp"
 #include "tools/lib/cli/picture_scale.hpp"
 #include "tools/lib/cli/stop_on_signals.hpp"
@@ -87,8 +89,14 @@ bool call_outputs_writable(const CallOptions& options, std::string_view tool, st
 
 int run_calls(sim::Board& board, const CallOptions& options, OperationRunner& runner,
               std::string_view tool, std::ostream& out, std::ostream& err) {
-    // A stop requested while the firmware ran ends the call there; the outputs follow as usual.
-    const auto failure_status = [] { return sim::stop_requested() ? kInterruptedStatus : 3; };
+    // A stop requested while the firmware ran ends the call there; the outputs follow as usual. A
+    // power cut asks for the stop too: the firmware stopped with the board (exit status 3).
+    const auto failure_status = [&board] {
+        return sim::stop_requested() && !board.power_lost_at ? kInterruptedStatus : 3;
+    };
+    const auto failure_text = [&board](const std::string& failed) {
+        return board.power_lost_at ? power_lost_text(*board.power_lost_at) : failed;
+    };
     std::unique_ptr<BoardTracing> trace;
     if (options.vcd) {
         std::string error;
@@ -98,9 +106,10 @@ int run_calls(sim::Board& board, const CallOptions& options, OperationRunner& ru
             return 1;
         }
     }
+    sim::arm_faults(board, options.faults);
     int status = 0;
     if (const std::string failed = runner.reset(); !failed.empty()) {
-        err << tool << " call: " << failed << "\n";
+        err << tool << " call: " << failure_text(failed) << "\n";
         runner.write_failure_details(err);
         status = failure_status();
     }
@@ -113,7 +122,7 @@ int run_calls(sim::Board& board, const CallOptions& options, OperationRunner& ru
                                        ? interrupted_text(start) + " before the call"
                                        : runner.call(call, result);
         if (!failed.empty()) {
-            err << tool << " call: " << call_text(call) << ": " << failed << "\n";
+            err << tool << " call: " << call_text(call) << ": " << failure_text(failed) << "\n";
             runner.write_failure_details(err);
             status = failure_status();
             break;
@@ -128,6 +137,11 @@ int run_calls(sim::Board& board, const CallOptions& options, OperationRunner& ru
     if (trace && !trace->close(trace_error)) {
         err << tool << ": cannot write the bus trace: " << trace_error << "\n";
         return 1;
+    }
+    write_fault_line(out, options.faults);
+    if (const auto cut = sim::power_cut_seconds(options.faults); cut && !board.power_lost_at) {
+        out << "the power cut did not come: the calls ended at " << milliseconds(board.clock.now())
+            << " simulated\n";
     }
     const int saved = finish(board, options, tool, out, err);
     if (saved == 0 && status == 0 && options.png) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tools/lib/cli/fault_options.hpp"
 #include "tools/lib/cli/option_value.hpp"
 #include "tools/lib/cli/output_paths.hpp"
 #include "tools/lib/cli/picture_scale.hpp"
@@ -39,6 +40,11 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
         if (const OptionTaken recording = take_recording_option(args, i, options.recording, error);
             recording != OptionTaken::NotMine) {
             if (recording == OptionTaken::Refused) {
+                return std::nullopt;
+            }
+        } else if (const OptionTaken fault = take_fault_option(args, i, options.faults, error);
+                   fault != OptionTaken::NotMine) {
+            if (fault == OptionTaken::Refused) {
                 return std::nullopt;
             }
         } else if (const OptionTaken live = take_live_option(args, i, options.live, error);
@@ -120,6 +126,9 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
     }
     if (error.empty()) {
         error = live_refusal(options.live);
+    }
+    if (error.empty()) {
+        error = fault_plan_refusal(options.faults, options.seconds);
     }
     if (error.empty() && options.recording.gif && !options.png.empty() &&
         same_file(*options.recording.gif, options.png)) {

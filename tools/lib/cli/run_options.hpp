@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/fault_plan.hpp"
 #include "tools/lib/cli/live_options.hpp"
 #include "tools/lib/cli/recording_options.hpp"
 #include "tools/lib/cli/trace_options.hpp"
@@ -33,6 +34,8 @@ struct RunOptions {
     RecordingOptions recording;
     // --window, --hold, --speed X: the panel shown live, the run paced.
     LiveOptions live;
+    // --fault NAME[@S]: the faults put on the board (docs/faults.md).
+    sim::FaultPlan faults;
 };
 
 // Parses the arguments after "run"; on error returns nullopt and sets `error`.

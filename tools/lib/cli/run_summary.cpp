@@ -1,10 +1,12 @@
 #include "tools/lib/cli/run_summary.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <string>
 
 #include "tools/lib/cli/board_tracing.hpp"
+#include "tools/lib/cli/fault_options.hpp"
 #include "tools/lib/cli/number_text.hpp"
 #include "tools/lib/cli/stop_on_signals.hpp"
 
@@ -20,6 +22,8 @@ std::string stop_text(const RunStop& stop, const sim::Board& board) {
             return "the run stopped at a fault: " + stop.fault_title;
         case RunStop::Kind::Interrupted:
             return interrupted_text(board.clock.now());
+        case RunStop::Kind::PowerLost:
+            return power_lost_text(board.power_lost_at.value_or(board.clock.now()));
         case RunStop::Kind::Deadline:
             break;
     }
@@ -27,6 +31,27 @@ std::string stop_text(const RunStop& stop, const sim::Board& board) {
 }
 
 }  // namespace
+
+RunStop with_power_loss(const RunStop& stop, const sim::Board& board) {
+    if (stop.kind == RunStop::Kind::Interrupted && board.power_lost_at) {
+        return {RunStop::Kind::PowerLost, ""};
+    }
+    return stop;
+}
+
+int run_stop_status(const RunStop& stop) {
+    switch (stop.kind) {
+        case RunStop::Kind::Deadline:
+            return 0;
+        case RunStop::Kind::Interrupted:
+            return kInterruptedStatus;
+        case RunStop::Kind::Parked:
+        case RunStop::Kind::Fault:
+        case RunStop::Kind::PowerLost:
+            break;
+    }
+    return 3;
+}
 
 void write_run_summary(std::ostream& out, const sim::Board& board, double wall_seconds,
                        const RunOptions& options, std::size_t uart_bytes_sent,
@@ -38,10 +63,21 @@ void write_run_summary(std::ostream& out, const sim::Board& board, double wall_s
         << stats.violations.total() << " protocol violations; clock chip "
         << board.clock_chip.date_time_text() << "\n";
     out << stop_text(stop, board) << "\n";
+    write_fault_line(out, options.faults);
     const auto& bus = board.bus.counters();
     if (bus.unmapped + bus.unclocked != 0) {
         out << "warning: " << bus.unmapped << " accesses to unmapped registers and "
             << bus.unclocked << " to modules with their clock off\n";
+    }
+    const bool noise = std::any_of(
+        options.faults.begin(), options.faults.end(),
+        [](const sim::PlannedFault& fault) { return fault.kind == sim::FaultKind::UartNoise; });
+    if (noise) {
+        const auto& uart = board.uart0.receive_counts();
+        out << "UART0 with noise: " << uart.sent << " bytes sent, " << uart.arrived << " arrived, "
+            << uart.stored << " received (" << uart.framing_errors << " with a framing error), "
+            << uart.taken << " taken by the firmware, " << uart.overruns << " lost to a full FIFO, "
+            << uart.lost_while_off << " lost with the receiver off\n";
     }
     if (options.uart_in) {
         const auto& uart = board.uart0.receive_counts();

@@ -6,6 +6,7 @@
 
 #include "sim/board.hpp"
 #include "tools/lib/cli/contact_sheet.hpp"
+#include "tools/lib/cli/fault_options.hpp"
 #include "tools/lib/cli/number_text.hpp"
 #include "tools/lib/cli/option_value.hpp"
 #include "tools/lib/cli/output_paths.hpp"
@@ -124,13 +125,25 @@ bool take_screens_trace_option(const Args& args, std::size_t& i, TraceRequest& t
 std::optional<ScreensArguments> parse_screens_arguments(const Args& args, std::string_view program,
                                                         std::ostream& err) {
     const std::string prefix = std::string(program) + " screens: ";
-    ScreensArguments arguments{default_output(program, "screens"), 1, {}, {}, {}};
+    ScreensArguments arguments{default_output(program, "screens"), 1, {}, {}, {}, {}};
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string refusal;
         if (const OptionTaken taken = take_recording_option(args, i, arguments.recording, refusal);
             taken != OptionTaken::NotMine) {
             if (taken == OptionTaken::Refused) {
                 err << prefix << refusal << "\n";
+                return std::nullopt;
+            }
+        } else if (const OptionTaken fault = take_fault_option(args, i, arguments.faults, refusal);
+                   fault != OptionTaken::NotMine) {
+            if (fault == OptionTaken::Refused) {
+                err << prefix << refusal << "\n";
+                return std::nullopt;
+            }
+            if (arguments.faults.back().kind == sim::FaultKind::PowerCut) {
+                err << prefix
+                    << "--fault power-cut ends a run or a call; screens draws every screen to its "
+                       "end\n";
                 return std::nullopt;
             }
         } else if (const OptionTaken live = take_live_option(args, i, arguments.live, refusal);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/fault_plan.hpp"
 #include "tools/lib/cli/board_tracing.hpp"
 #include "tools/lib/cli/command_table.hpp"
 #include "tools/lib/cli/drawing_meter.hpp"
@@ -43,6 +44,8 @@ struct ScreensArguments {
     RecordingOptions recording;
     LiveOptions live;
     TraceRequest trace;  // the board's wires over the whole run
+    // --fault NAME[@S] (docs/faults.md); power-cut is refused: the pictures are of whole screens.
+    sim::FaultPlan faults;
 };
 std::optional<ScreensArguments> parse_screens_arguments(const Args& args, std::string_view program,
                                                         std::ostream& err);

@@ -1,0 +1,130 @@
+#include "tools/lib/cli/fault_options.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+#include <vector>
+
+#include "sim/clock.hpp"
+#include "tools/lib/cli/nearest_name.hpp"
+#include "tools/lib/cli/number_text.hpp"
+#include "tools/lib/cli/option_value.hpp"
+
+namespace cli {
+
+namespace {
+
+constexpr double kLatestStart = 86400.0;  // one simulated day, the longest run
+
+// A number of seconds from 0 to a day, or nullopt.
+std::optional<double> parse_fault_start(const std::string& text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(value) || value < 0.0 ||
+        value > kLatestStart) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string unknown_fault(const std::string& name) {
+    std::vector<std::string_view> names;
+    for (const sim::FaultDescription& fault : sim::fault_catalogue()) {
+        names.push_back(fault.name);
+    }
+    std::string error = "--fault: no fault is called '" + name + "'";
+    if (const auto nearest = nearest_name(name, names)) {
+        error += " (did you mean " + std::string(*nearest) + "?)";
+    }
+    return error + "; the faults command lists them";
+}
+
+}  // namespace
+
+OptionTaken take_fault_option(const Args& args, std::size_t& i, sim::FaultPlan& plan,
+                              std::string& error) {
+    if (args[i] != "--fault") {
+        return OptionTaken::NotMine;
+    }
+    std::string value;
+    if (!take_option_value(args, i, "a fault name (NAME or NAME@S)", value, error)) {
+        return OptionTaken::Refused;
+    }
+    const std::size_t at = value.find('@');
+    const std::string name = value.substr(0, at);
+    const auto kind = sim::fault_named(name);
+    if (!kind) {
+        error = unknown_fault(name);
+        return OptionTaken::Refused;
+    }
+    sim::PlannedFault fault{*kind, std::nullopt};
+    if (at != std::string::npos) {
+        fault.start_seconds = parse_fault_start(value.substr(at + 1));
+        if (!fault.start_seconds) {
+            error = "--fault " + value +
+                    ": the start wants a number of simulated seconds from 0 to 86400, not '" +
+                    value.substr(at + 1) + "'";
+            return OptionTaken::Refused;
+        }
+    }
+    if (sim::describe(*kind).needs_start && (!fault.start_seconds || *fault.start_seconds <= 0.0)) {
+        error = "--fault " + value + ": " + name +
+                " needs @S, the simulated second (above 0) at which the power goes";
+        return OptionTaken::Refused;
+    }
+    if (std::any_of(plan.begin(), plan.end(),
+                    [&](const sim::PlannedFault& planned) { return planned.kind == *kind; })) {
+        error = "--fault " + name + " is given twice";
+        return OptionTaken::Refused;
+    }
+    plan.push_back(fault);
+    return OptionTaken::Taken;
+}
+
+std::string fault_plan_refusal(const sim::FaultPlan& plan, std::optional<double> run_seconds) {
+    if (!run_seconds) {
+        return "";
+    }
+    for (const sim::PlannedFault& fault : plan) {
+        if (fault.start_seconds && *fault.start_seconds >= *run_seconds) {
+            return "--fault " + std::string(sim::describe(fault.kind).name) + "@" +
+                   fixed(*fault.start_seconds, 3) + " starts at or after the end of the run (" +
+                   fixed(*run_seconds, 3) + " s, --seconds)";
+        }
+    }
+    return "";
+}
+
+void write_fault_line(std::ostream& out, const sim::FaultPlan& plan) {
+    if (!plan.empty()) {
+        out << "faults: " << sim::fault_plan_text(plan) << "\n";
+    }
+}
+
+std::string power_lost_text(std::uint64_t cycle) {
+    return "the board lost power at " + fixed(sim::Clock::seconds(cycle), 3) + " s simulated";
+}
+
+int faults_command(std::string_view program, const Args& args, std::ostream& out,
+                   std::ostream& err) {
+    if (!args.empty()) {
+        err << program << " faults: unknown argument '" << args.front() << "'\n";
+        return 2;
+    }
+    std::size_t width = 0;
+    for (const sim::FaultDescription& fault : sim::fault_catalogue()) {
+        width = std::max(width, fault.name.size() + (fault.needs_start ? 2 : 0));
+    }
+    for (const sim::FaultDescription& fault : sim::fault_catalogue()) {
+        std::string name{fault.name};
+        name += fault.needs_start ? "@S" : "";
+        out << name << std::string(width + 2 - name.size(), ' ') << fault.what << "\n";
+    }
+    return 0;
+}
+
+}  // namespace cli
