@@ -35,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/target_image.hpp"
 #include "firmware/app/seconds_display.hpp"
 #include "firmware/app/start_up.hpp"
 #include "firmware/display/fills.hpp"
@@ -56,11 +57,6 @@ constexpr int kScreenCount = 17;
 constexpr std::uint64_t kCallLimit = 300 * sim::Clock::kHz;
 // A full-screen fill: each of the 320 rows is a 3-byte address phase and 240 pixels of 3 bytes.
 constexpr std::uint64_t kFillBusBytes = 320 * (3 + 240 * 3);
-
-std::optional<emu::ElfImage>& target_image() {
-    static std::optional<emu::ElfImage> image;
-    return image;
-}
 
 // Counts the bytes moved on the display bus by watching the strobes on the control port.
 class BusByteCounter final : public sim::PinListener {
@@ -208,7 +204,7 @@ class StartedImage {
     StartedImage() = default;
 
     bool start(std::string& error) {
-        const auto& image = target_image();
+        const auto& image = bench::target_image();
         if (!image) {
             error = "no image loaded";
             return false;
@@ -554,22 +550,5 @@ BENCHMARK(BM_MainLoopSeconds)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    // The image the host build makes, unless OPTERM_TARGET_ELF names another.
-    const char* path = std::getenv("OPTERM_TARGET_ELF");
-    if (path == nullptr || *path == '\0') {
-        path = OPTERM_TARGET_ELF_DEFAULT;
-    }
-    std::string error;
-    target_image() = emu::load_elf(path, error);
-    if (!target_image()) {
-        std::cerr << "emu_bench: cannot load " << path << ": " << error << "\n";
-        return 2;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_benchmarks_with_target_image(argc, argv, "emu_bench");
 }

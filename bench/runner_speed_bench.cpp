@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 
+#include "bench/target_image.hpp"
 #include "firmware/app/seconds_display.hpp"
 #include "firmware/app/start_up.hpp"
 #include "firmware/display/fills.hpp"
@@ -47,11 +48,6 @@ constexpr std::uint64_t kMainLoopWindow = 2 * sim::Clock::kHz;
 constexpr std::uint64_t kPastStartUp = 17 * sim::Clock::kHz;
 // No measured piece of work comes near this much simulated time.
 constexpr std::uint64_t kWorkLimit = 300 * sim::Clock::kHz;
-
-std::optional<emu::ElfImage>& speed_target_image() {
-    static std::optional<emu::ElfImage> image;
-    return image;
-}
 
 double thread_cpu_seconds() {
     timespec now{};
@@ -179,8 +175,8 @@ struct EmulatedBoard {
 std::unique_ptr<EmulatedBoard> emulated_board(benchmark::State& state) {
     auto emulated = std::make_unique<EmulatedBoard>();
     std::string error;
-    if (speed_target_image()) {
-        emulated->emulator = emu::Emulator::create(*emulated->board, *speed_target_image(), error);
+    if (bench::target_image()) {
+        emulated->emulator = emu::Emulator::create(*emulated->board, *bench::target_image(), error);
     }
     if (!emulated->emulator) {
         state.SkipWithError(("cannot start the image: " + error).c_str());
@@ -269,21 +265,5 @@ BENCHMARK(BM_EmuPresentation)->Unit(benchmark::kSecond)->UseRealTime()->Iteratio
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    const char* path = std::getenv("OPTERM_TARGET_ELF");
-    if (path == nullptr || *path == '\0') {
-        path = OPTERM_TARGET_ELF_DEFAULT;
-    }
-    std::string error;
-    speed_target_image() = emu::load_elf(path, error);
-    if (!speed_target_image()) {
-        std::cerr << "runner_speed_bench: cannot load " << path << ": " << error << "\n";
-        return 2;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_benchmarks_with_target_image(argc, argv, "runner_speed_bench");
 }
