@@ -1,8 +1,6 @@
 #include "tools/lib/cli/fault_options.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <ostream>
 #include <vector>
 
@@ -19,16 +17,7 @@ constexpr double kLatestStart = 86400.0;  // one simulated day, the longest run
 
 // A number of seconds from 0 to a day, or nullopt.
 std::optional<double> parse_fault_start(const std::string& text) {
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(value) || value < 0.0 ||
-        value > kLatestStart) {
-        return std::nullopt;
-    }
-    return value;
+    return parse_number_within(text, 0.0, kLatestStart);
 }
 
 std::string unknown_fault(const std::string& name) {

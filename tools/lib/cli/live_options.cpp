@@ -1,8 +1,5 @@
 #include "tools/lib/cli/live_options.hpp"
 
-#include <cmath>
-#include <cstdlib>
-
 #include "tools/lib/cli/number_text.hpp"
 #include "tools/lib/cli/option_value.hpp"
 
@@ -11,16 +8,7 @@ namespace cli {
 namespace {
 
 std::optional<double> parse_speed(const std::string& text) {
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(value) ||
-        value < LiveOptions::kMinSpeed || value > LiveOptions::kMaxSpeed) {
-        return std::nullopt;
-    }
-    return value;
+    return parse_number_within(text, LiveOptions::kMinSpeed, LiveOptions::kMaxSpeed);
 }
 
 }  // namespace

@@ -1,6 +1,22 @@
 #include "tools/lib/cli/option_value.hpp"
 
+#include <cmath>
+#include <cstdlib>
+
 namespace cli {
+
+std::optional<double> parse_number_within(const std::string& text, double lowest, double highest) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(value) || value < lowest ||
+        value > highest) {
+        return std::nullopt;
+    }
+    return value;
+}
 
 bool take_option_value(const Args& args, std::size_t& i, std::string_view what, std::string& value,
                        std::string& error) {

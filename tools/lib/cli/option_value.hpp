@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ namespace cli {
 // The value after the option args[i], which must be there, not be empty and not start with "--";
 // on success `i` moves onto the value. Otherwise false, with `error` saying that the option needs
 // `what` ("a value", "a file name").
+// A whole decimal number from `lowest` to `highest` (both allowed), or nullopt: empty text,
+// trailing characters, NaN, infinities and numbers outside the range are refused.
+std::optional<double> parse_number_within(const std::string& text, double lowest, double highest);
+
 bool take_option_value(const Args& args, std::size_t& i, std::string_view what, std::string& value,
                        std::string& error);
 

@@ -1,7 +1,5 @@
 #include "tools/lib/cli/run_options.hpp"
 
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -13,16 +11,12 @@
 namespace cli {
 
 std::optional<double> parse_seconds(const std::string& text) {
-    if (text.empty()) {
+    // Above zero, up to a simulated day.
+    const auto seconds = parse_number_within(text, 0.0, 86400.0);
+    if (!seconds || *seconds <= 0.0) {
         return std::nullopt;
     }
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(value) || value <= 0.0 ||
-        value > 86400.0) {
-        return std::nullopt;
-    }
-    return value;
+    return seconds;
 }
 
 std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::string& error) {

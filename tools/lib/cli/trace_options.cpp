@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "tools/lib/cli/option_value.hpp"
 #include "tools/lib/cli/output_paths.hpp"
@@ -15,16 +14,7 @@ constexpr double kLatestTraceSecond = 86400.0;
 
 // A number of seconds from 0 up to a simulated day.
 std::optional<double> parse_trace_seconds(const std::string& text) {
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(value) || value < 0.0 ||
-        value > kLatestTraceSecond) {
-        return std::nullopt;
-    }
-    return value;
+    return parse_number_within(text, 0.0, kLatestTraceSecond);
 }
 
 std::string group_names() {
