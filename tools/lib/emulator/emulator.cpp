@@ -263,6 +263,7 @@ RunEnd Emulator::run_until(std::uint64_t deadline_cycle, const RunFinish& finish
         }
         stop_ = Stop::None;
         invalid_.reset();
+        refresh_quiet_until();  // the deadline, an exception's cycles or the caller moved things
         const uc_err status = cpu_->run_from(pc_);
         if (const auto bad = routing_.take_bad_access()) {
             const char* verb = bad->write ? "write of " : "read of ";
@@ -330,7 +331,50 @@ RunEnd Emulator::fault_end() {
 
 void Emulator::on_code(uc_engine* /*uc*/, std::uint64_t address, std::uint32_t /*size*/,
                        void* self) {
-    static_cast<Emulator*>(self)->instruction(static_cast<std::uint32_t>(address));
+    auto& e = *static_cast<Emulator*>(self);
+    const auto pc = static_cast<std::uint32_t>(address);
+    // Most instructions need none of instruction()'s looks: the register access of the one before
+    // is settled here, and the rest is one compare each with the run's state.
+    if (e.routing_.take_touched()) {
+        e.interrupts_changed_ = true;
+        e.refresh_quiet_until();  // the access may have scheduled an event
+    }
+    const std::uint32_t half = pc / 2;
+    if (sim::stop_requested() || e.board_.clock.now() >= e.quiet_until_ || e.debugger_watches() ||
+        half >= e.marks_.size() || e.marks_[half] != 0 ||
+        (e.interrupts_changed_ && !e.settle_without_interrupt())) {
+        e.instruction(pc);
+        return;
+    }
+    e.execute(pc);  // no event falls due on the way: now + 1 < next_due
+}
+
+void Emulator::refresh_quiet_until() {
+    const std::uint64_t due = board_.clock.next_due();
+    quiet_until_ = std::min(deadline_, due > 0 ? due - 1 : 0);
+}
+
+bool Emulator::settle_without_interrupt() {
+    sim::Nvic& nvic = board_.nvic;
+    if (nvic.handler_running()) {
+        interrupts_changed_ = false;  // asked again at the handler's return
+        return true;
+    }
+    if (!nvic.any_enabled_pending()) {
+        // Asked again after the next register access or timed event.
+        interrupts_changed_ = false;
+        nvic.set_masked(false);
+        return true;
+    }
+    return false;
+}
+
+void Emulator::execute(std::uint32_t address) {
+    current_pc_ = address;
+    ++instructions_;
+    resuming_ = false;
+    stepped_ = true;
+    board_.clock.advance(1);
 }
 
 bool Emulator::past_stop_point() const {
@@ -367,14 +411,11 @@ void Emulator::instruction(std::uint32_t address) {
         halt(Stop::Interrupt, address);
         return;
     }
-    current_pc_ = address;
-    ++instructions_;
-    resuming_ = false;
-    stepped_ = true;
     if (board_.clock.now() + 1 >= board_.clock.next_due()) {
         interrupts_changed_ = true;  // a timed event fires on the way
     }
-    board_.clock.advance(1);
+    execute(address);
+    refresh_quiet_until();
 }
 
 bool Emulator::stops_for_debugger(std::uint32_t address) {
@@ -547,15 +588,10 @@ void Emulator::record_fault_handler(std::uint32_t address) {
 }
 
 bool Emulator::interrupt_may_enter() {
-    sim::Nvic& nvic = board_.nvic;
-    if (nvic.handler_running() || !nvic.any_enabled_pending()) {
-        // Asked again after the next register access or timed event, or the handler's return.
-        interrupts_changed_ = false;
-        if (!nvic.handler_running()) {
-            nvic.set_masked(false);
-        }
+    if (settle_without_interrupt()) {
         return false;
     }
+    sim::Nvic& nvic = board_.nvic;
     // The controller's view of the mask follows the processor's; it is read only when it matters.
     nvic.set_masked(false);
     if (!nvic.deliverable()) {

@@ -173,7 +173,17 @@ class Emulator {
     void debug_halt(DebugStop stop);
     static void on_write_below_stack(uc_engine* uc, uc_mem_type type, std::uint64_t address,
                                      int size, std::int64_t value, void* self);
+    // The full look before an instruction: stop request, deadline, debugger, marks, interrupts.
+    // on_code takes it only when the quick compares there say one of them needs it.
     void instruction(std::uint32_t address);
+    // Counts the instruction at `address` as executing now and moves the clock past it.
+    void execute(std::uint32_t address);
+    // Sets quiet_until_ from the deadline and the board's next timed event.
+    void refresh_quiet_until();
+    // True when the interrupt controller has nothing to deliver whatever the processor's mask (the
+    // question is then settled until the next register access, timed event or exception return).
+    bool settle_without_interrupt();
+    bool debugger_watches() const { return single_step_ || watch_hit_ || attention_; }
     bool past_stop_point() const;
     bool stops_at_mark(std::uint32_t address);
     void record_fault_handler(std::uint32_t address);
@@ -207,6 +217,10 @@ class Emulator {
     std::uint32_t stack_limit_ = 0;
 
     std::uint64_t deadline_ = 0;
+    // Before this cycle neither the deadline nor a timed event needs instruction()'s look: the
+    // lesser of the deadline and the cycle before the next event, refreshed after anything that may
+    // schedule one.
+    std::uint64_t quiet_until_ = 0;
     RunFinish finish_;
     bool finish_entered_ = false;          // the image has entered finish_at since reset
     std::optional<std::uint32_t> run_to_;  // where run_to stops, while it runs

@@ -69,7 +69,8 @@ PeripheralRouting::Refusals PeripheralRouting::refusals() const {
 void PeripheralRouting::on_any_access(uc_engine* /*uc*/, uc_mem_type type, std::uint64_t address,
                                       int size, std::int64_t /*value*/, void* routing) {
     auto* self = static_cast<PeripheralRouting*>(routing);
-    if (address % static_cast<std::uint64_t>(size) != 0) {
+    // The engine's access sizes are powers of two: a mask, not a division, on every access.
+    if ((address & static_cast<std::uint64_t>(size - 1)) != 0) {
         self->refuse(FaultKind::UnalignedAccess, static_cast<std::uint32_t>(address),
                      type == UC_MEM_WRITE);
     }
@@ -99,9 +100,11 @@ void PeripheralRouting::on_write(uc_engine* /*uc*/, std::uint64_t offset, unsign
         return;
     }
     self.touched_ = true;
+    // No model makes bus accesses of its own: an answered write counted no refusal.
     const Refusals before = self.refusals();
-    self.bus_.write(address, static_cast<std::uint32_t>(value));
-    self.check_bus(address, true, before);
+    if (!self.bus_.write(address, static_cast<std::uint32_t>(value))) {
+        self.check_bus(address, true, before);
+    }
 }
 
 }  // namespace emu
