@@ -154,7 +154,14 @@ void Isl1208::catch_up() {
 }
 
 std::uint8_t Isl1208::register_value(std::uint8_t reg) const {
-    return reg < kRegisterCount ? current(nullptr)[reg] : 0;
+    if (reg >= kRegisterCount) {
+        return 0;
+    }
+    // Only the time registers move with time, and only once a whole second has passed.
+    if (reg > DW || clock_.now() - counted_at_ < Clock::kHz) {
+        return registers_[reg];
+    }
+    return current(nullptr)[reg];
 }
 
 Isl1208::DateTime Isl1208::date_time() const {
