@@ -76,16 +76,55 @@ void next_day(Fields& f) {
     }
 }
 
+// A day of month from 1 to the month's last, in a month from 1 to 12: from such a date on, the
+// calendar can be counted in whole months and years rather than day by day.
+bool in_calendar(const Fields& f) {
+    return f.month >= 1 && f.month <= 12 && f.day >= 1 && f.day <= days_in_month(f.month, f.year);
+}
+
+// The same as `days` steps of next_day, counted in four-year cycles and whole months where the
+// date allows it (a long wait would otherwise cost a step per day).
+void advance_days(Fields& f, std::uint64_t days) {
+    if (days == 0) {
+        return;
+    }
+    // Each day moves the day of the week on by one, modulo 7 (a 7 read from the register included).
+    const auto weekday = static_cast<unsigned>((f.weekday + days) % 7);
+    // A date outside the calendar is carried back into it within a month's days.
+    for (; days != 0 && !in_calendar(f); --days) {
+        next_day(f);
+    }
+    // Every fourth year is a leap year and 100 years are whole cycles, so 1461 days bring the same
+    // date back four years on.
+    constexpr std::uint64_t kDaysPerFourYears = 4 * 365 + 1;
+    if (days >= kDaysPerFourYears) {
+        f.year = static_cast<unsigned>((f.year + 4 * (days / kDaysPerFourYears)) % 100);
+        days %= kDaysPerFourYears;
+    }
+    while (days != 0) {
+        const unsigned to_month_end = days_in_month(f.month, f.year) - f.day;
+        if (days <= to_month_end) {
+            f.day += static_cast<unsigned>(days);
+            break;
+        }
+        days -= to_month_end + 1;
+        f.day = 1;
+        if (++f.month > 12) {
+            f.month = 1;
+            f.year = (f.year + 1) % 100;
+        }
+    }
+    f.weekday = weekday;
+}
+
 void advance(Fields& f, std::uint64_t seconds) {
     std::uint64_t of_day = f.hour * 3600ull + f.minute * 60ull + f.second + seconds;
-    std::uint64_t days = of_day / kSecondsPerDay;
+    const std::uint64_t days = of_day / kSecondsPerDay;
     of_day %= kSecondsPerDay;
     f.hour = static_cast<unsigned>(of_day / 3600);
     f.minute = static_cast<unsigned>(of_day / 60 % 60);
     f.second = static_cast<unsigned>(of_day % 60);
-    for (; days != 0; --days) {
-        next_day(f);
-    }
+    advance_days(f, days);
 }
 
 }  // namespace
@@ -115,7 +154,14 @@ void Isl1208::catch_up() {
 }
 
 std::uint8_t Isl1208::register_value(std::uint8_t reg) const {
-    return reg < kRegisterCount ? current(nullptr)[reg] : 0;
+    if (reg >= kRegisterCount) {
+        return 0;
+    }
+    // Only the time registers move with time, and only once a whole second has passed.
+    if (reg > DW || clock_.now() - counted_at_ < Clock::kHz) {
+        return registers_[reg];
+    }
+    return current(nullptr)[reg];
 }
 
 Isl1208::DateTime Isl1208::date_time() const {

@@ -139,4 +139,35 @@ TEST(EditDistance, CountsInsertionsDeletionsChangesAndSwaps) {
     EXPECT_EQ(cli::edit_distance("ABC", "abc"), 0u);
 }
 
+// Near enough is at most a third of the longer length (at least 2) edits; of equals the first wins.
+TEST(NearestName, TakesTheFirstNearestWithinAThirdOfTheLongerLength) {
+    struct Case {
+        const char* wrong;
+        std::vector<std::string_view> names;
+        const char* nearest;  // nullptr: none near enough
+    };
+    const Case cases[] = {
+        // 24 letters, 8 of them added: 8 edits, a third of 24.
+        {"read_memory_framXXXXXXXX", {"display", "read_memory_fram"}, "read_memory_fram"},
+        {"read_memory_framXXXXXXXXX", {"display", "read_memory_fram"}, nullptr},
+        // 16 letters: 5 changed are near enough, 6 are not.
+        {"rXad_mXmory_XXXm", {"display", "read_memory_fram"}, "read_memory_fram"},
+        {"rXad_mXmory_XXXX", {"display", "read_memory_fram"}, nullptr},
+        {"bcd2bix", {"bcd2bin", "bcd2bim"}, "bcd2bin"},
+        {"bcd2bix", {"bcd2bim", "bcd2bin"}, "bcd2bim"},
+        {"bcd2bim", {"bcd2bxx", "bcd2bin", "bcd2bim"}, "bcd2bim"},
+        {"", {"ab", "abc"}, "ab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wrong);
+        const auto nearest = cli::nearest_name(c.wrong, c.names);
+        if (c.nearest == nullptr) {
+            EXPECT_FALSE(nearest.has_value()) << *nearest;
+        } else {
+            ASSERT_TRUE(nearest.has_value());
+            EXPECT_EQ(*nearest, c.nearest);
+        }
+    }
+}
+
 }  // namespace
