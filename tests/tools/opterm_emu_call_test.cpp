@@ -70,6 +70,23 @@ TEST_F(FunctionCall, ThatNeverReturnsEndsAtTheDeadline) {
     EXPECT_EQ(board->clock.now(), 500u);
 }
 
+// A run that returns long before its deadline must not leave that deadline behind for the next
+// run, whose own deadline is much nearer.
+TEST_F(FunctionCall, TheNextRunKeepsItsOwnNearerDeadline) {
+    image.name("add_seven");
+    image.adds(r0, 7);
+    image.bx(lr);
+    image.name("spin");
+    image.b_self();
+    boot();
+
+    const std::uint64_t start = board->clock.now();
+    EXPECT_EQ(emulator->call(function("add_seven"), {}, start + 1'000'000), emu::RunEnd::Returned);
+    EXPECT_EQ(board->clock.now(), start + 2);
+    EXPECT_EQ(emulator->call(function("spin"), {}, start + 502), emu::RunEnd::Deadline);
+    EXPECT_EQ(board->clock.now(), start + 502);
+}
+
 TEST_F(FunctionCall, RunToStopsBeforeTheInstructionAtItsAddress) {
     const std::uint32_t entry = image.name("entry");  // movs r0, #1 ; adds r0, #2
     image.movs(r0, 1);
