@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -226,6 +227,31 @@ INSTANTIATE_TEST_SUITE_P(, FaultInRunners,
                          ::testing::Combine(::testing::Values(FaultRunner::Sim, FaultRunner::Emu),
                                             ::testing::Range<std::size_t>(0, fault_cases().size())),
                          fault_case_name);
+
+// The whole presentation of opterm-sim on a board whose display controller does not answer: the
+// firmware draws every screen as usual and the controller takes none of it, so the bus meter counts
+// no rectangle and every picture is black. (opterm-emu's presentation is half a minute of emulated
+// drawing; its screens command reads --fault through the same fault plan.)
+TEST(FaultInScreens, AnAbsentControllerTakesNoRectangleAndLeavesEveryPictureBlack) {
+    const test_support::ScratchFolder scratch("opterm-faults-screens");
+    const auto outcome =
+        run_fault_in(FaultRunner::Sim, "screens",
+                     {"--fault", "display-absent", "--out", scratch.path().string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("faults: display-absent"), std::string::npos) << outcome.out;
+    for (int screen = 1; screen <= 17; ++screen) {
+        SCOPED_TRACE(screen);
+        char line[32];
+        std::snprintf(line, sizeof line, "screen %2d:     0 rectangles", screen);
+        EXPECT_NE(outcome.out.find(line), std::string::npos) << outcome.out;
+        char file[32];
+        std::snprintf(file, sizeof file, "screen-%02d.png", screen);
+        const auto picture = test_support::read_png(scratch / file);
+        ASSERT_TRUE(picture.ok) << picture.error;
+        EXPECT_TRUE(std::all_of(picture.rgb.begin(), picture.rgb.end(),
+                                [](std::uint8_t level) { return level == 0; }));
+    }
+}
 
 // The end of a power cut in both runners, through the command line: a sector erase of the board's
 // flash cut at half its 45 ms leaves an image file of the chip's 4 MB whose sector holds an erased
