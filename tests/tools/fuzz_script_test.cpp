@@ -1,5 +1,6 @@
 // scripts/fuzz refuses bad arguments - a SECONDS that is no whole number above 0, a target with
-// no fuzz/TARGET.cpp, --runs without a number, an unknown option - with one line and exit status
+// no fuzz/TARGET.cpp, --runs without a number, --workers without a whole number above 0, an
+// unknown option - with one line and exit status
 // 2, before it builds or writes anything. The script runs from a copy in a scratch tree with two
 // targets of its own, and with a `cmake` first on its PATH that only records that it was called.
 #include <gtest/gtest.h>
@@ -54,6 +55,8 @@ TEST(FuzzScript, RefusesBadArgumentsBeforeBuildingAnything) {
          "scripts/fuzz: no fuzz target 'nor_flsh' (the targets: call_line fram)"},
         {{"--runs", "many"}, "scripts/fuzz: --runs wants a number"},
         {{"fram", "--runs"}, "scripts/fuzz: --runs wants a number"},
+        {{"--workers", "0", "fram"}, "scripts/fuzz: --workers wants a whole number above 0"},
+        {{"fram", "--workers"}, "scripts/fuzz: --workers wants a whole number above 0"},
         {{"--fast"}, "scripts/fuzz: unknown option '--fast'"},
     };
     const auto before = fuzz_tree_paths(tree);
