@@ -9,9 +9,11 @@
 // sets its aligned sector or block, or the whole chip, to 0xFF; either starts when chip select
 // rises, keeps the chip busy until done, changes nothing before and clears WEL at the end; any
 // other command, or one with the wrong number of bytes, changes nothing.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "fuzz/byte_reader.hpp"
@@ -27,9 +29,10 @@ constexpr std::uint32_t kPage = 256;
 // Operation times short enough that a few waits see them through.
 constexpr sim::NorFlashDescription kSmallFlash{kSize, 300, 2000, 3000, 4000, 6000};
 
-std::vector<std::uint8_t> contents_of(const sim::NorFlash& flash) {
-    const auto contents = flash.contents();
-    return {contents.begin(), contents.end()};
+// Compared without a copy: the target keeps the array the chip should hold (`expected`) beside the
+// model, so that a step costs one comparison and not a 64 KB copy.
+bool holds(const sim::NorFlash& flash, const std::vector<std::uint8_t>& expected) {
+    return std::ranges::equal(flash.contents(), expected);
 }
 
 std::uint32_t address_of(const std::vector<std::uint8_t>& frames) {
@@ -38,15 +41,13 @@ std::uint32_t address_of(const std::vector<std::uint8_t>& frames) {
 
 void erase(std::vector<std::uint8_t>& array, std::uint32_t address, std::uint32_t length) {
     const std::uint32_t first = address / length * length;
-    for (std::uint32_t i = first; i < first + length; ++i) {
-        array[i] = 0xFF;
-    }
+    std::fill_n(array.begin() + first, length, std::uint8_t{0xFF});
 }
 
 // What the array holds once the command in `frames` is carried out, or nullopt when it starts no
 // program or erase.
 std::optional<std::vector<std::uint8_t>> outcome(const std::vector<std::uint8_t>& frames,
-                                                 std::vector<std::uint8_t> array) {
+                                                 const std::vector<std::uint8_t>& now) {
     if (frames.empty()) {
         return std::nullopt;
     }
@@ -58,6 +59,7 @@ std::optional<std::vector<std::uint8_t>> outcome(const std::vector<std::uint8_t>
         for (std::size_t i = 4; i < frames.size(); ++i) {
             data[(address + i - 4) % kPage] = frames[i];  // a later byte replaces an earlier one
         }
+        std::vector<std::uint8_t> array = now;
         for (std::uint32_t i = 0; i < kPage; ++i) {
             array[page + i] &= data[i];
         }
@@ -68,12 +70,12 @@ std::optional<std::vector<std::uint8_t>> outcome(const std::vector<std::uint8_t>
                                  : opcode == 0xD8 ? 65536
                                                   : 0;
     if (erased != 0 && frames.size() == 4) {
+        std::vector<std::uint8_t> array = now;
         erase(array, address_of(frames), erased);
         return array;
     }
     if ((opcode == 0xC7 || opcode == 0x60) && frames.size() == 1) {
-        erase(array, 0, kSize);
-        return array;
+        return std::vector<std::uint8_t>(kSize, 0xFF);
     }
     return std::nullopt;
 }
@@ -85,6 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sim::NorFlash flash(clock, kSmallFlash);
     fuzz::ByteReader in(data, size);
     fuzz::SpiStream stream(in);
+    const auto fresh = flash.contents();
+    std::vector<std::uint8_t> expected(fresh.begin(), fresh.end());  // what the chip holds now
     std::vector<std::uint8_t> frames;
     bool busy_at_opcode = false;  // the chip was busy as the command's opcode came
     std::optional<std::vector<std::uint8_t>> pending;  // the array once the operation is done
@@ -117,9 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             case fuzz::SpiStep::Kind::Deselect: {
                 const bool enabled = flash.write_enabled();
-                const std::vector<std::uint8_t> before = contents_of(flash);
                 flash.deselect();
-                fuzz::check(contents_of(flash) == before, "nothing changes as chip select rises");
+                fuzz::check(holds(flash, expected), "nothing changes as chip select rises");
                 if (busy_at_opcode) {
                     break;
                 }
@@ -127,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     fuzz::check(flash.write_enabled() == (frames[0] == 0x06),
                                 "write enable and disable set and clear WEL");
                 }
-                if (const auto after = outcome(frames, before); after && enabled) {
+                if (const auto after = outcome(frames, expected); after && enabled) {
                     fuzz::check(flash.busy(), "a program or erase keeps the chip busy");
                     pending = after;
                 } else {
@@ -136,18 +139,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             case fuzz::SpiStep::Kind::Wait: {
-                const std::vector<std::uint8_t> before = contents_of(flash);
                 clock.advance(step->cycles);
                 if (flash.busy()) {
-                    fuzz::check(contents_of(flash) == before,
-                                "a busy chip's array stays as it was");
+                    fuzz::check(holds(flash, expected), "a busy chip's array stays as it was");
                 } else if (pending) {
-                    fuzz::check(contents_of(flash) == *pending,
+                    expected = std::move(*pending);
+                    fuzz::check(holds(flash, expected),
                                 "a finished operation leaves what its command asked for");
                     fuzz::check(!flash.write_enabled(), "a finished operation clears WEL");
                     pending.reset();
                 } else {
-                    fuzz::check(contents_of(flash) == before, "time alone changes nothing");
+                    fuzz::check(holds(flash, expected), "time alone changes nothing");
                 }
                 break;
             }
