@@ -9,8 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -18,9 +16,9 @@
 
 #include "tests/support/command_outcome.hpp"
 #include "tests/support/file_contents.hpp"
+#include "tests/support/gdb_client.hpp"
 #include "tests/support/png_picture.hpp"
 #include "tests/support/scratch_folder.hpp"
-#include "tests/support/spawned_tool.hpp"
 #include "tests/support/target_image.hpp"
 #include "tools/lib/elf/symbol_table.hpp"
 #include "tools/opterm-emu/run_command.hpp"
@@ -29,18 +27,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kGdb = "/usr/bin/gdb-multiarch";
-
-std::string hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(value));
-    return text;
-}
+using test_support::hex_text;
 
 class GdbSession : public emu_test::TargetImageTest {};
 
 TEST_F(GdbSession, BreaksReadsStepsWatchesDrawsAndRunsToTheEnd) {
-    ASSERT_TRUE(fs::exists(kGdb)) << "no " << kGdb << ": scripts/install-deps installs it";
+    ASSERT_TRUE(fs::exists(test_support::kGdbClient))
+        << "no " << test_support::kGdbClient << ": scripts/install-deps installs it";
     const emu::SymbolTable symbols(image().symbols);
     const auto reset_entry = symbols.address_of("ResetISR");
     const auto rtc_init = symbols.address_of("rtc_init");
@@ -50,25 +43,11 @@ TEST_F(GdbSession, BreaksReadsStepsWatchesDrawsAndRunsToTheEnd) {
     test_support::ScratchFolder directory{"opterm-gdb"};
     const fs::path end_png = directory / "end.png";
     const fs::path monitor_png = directory / "monitor.png";
-    test_support::SpawnedTool emulator(fs::path(OPTERM_BIN_DIR) / "opterm-emu",
-                                       {"run", image_path(), "--seconds", "0.5", "--png",
-                                        end_png.string(), "--gdb", "127.0.0.1:0"},
-                                       directory / "emu.out", directory / "emu.err");
-    ASSERT_TRUE(emulator.started());
-    std::smatch port;
-    const std::regex listening("GDB server on 127\\.0\\.0\\.1:([0-9]+),");
-    std::string announced;
-    ASSERT_TRUE(emulator.wait_until(
-        [&] {
-            announced = test_support::file_text(directory / "emu.err");
-            return std::regex_search(announced, port, listening);
-        },
-        std::chrono::seconds(30)))
-        << announced;
+    test_support::HeldEmulator emulator(
+        directory.path(), {"run", image_path(), "--seconds", "0.5", "--png", end_png.string()});
+    ASSERT_FALSE(emulator.port().empty()) << emulator.announced();
 
     const std::vector<std::string> commands = {
-        "set confirm off",
-        "target remote 127.0.0.1:" + port[1].str(),
         "print/x $pc",
         // The first write is start-up zeroing the variable over the emulator's SRAM paint, the
         // second the clock set-up storing the system clock's frequency.
@@ -76,14 +55,14 @@ TEST_F(GdbSession, BreaksReadsStepsWatchesDrawsAndRunsToTheEnd) {
         "continue",
         "continue",
         "delete",
-        "break *" + hex(*rtc_init),
+        "break *" + hex_text(*rtc_init),
         "continue",
         "info registers pc sp",
         "stepi",
         "print/x $pc",
         "print/x $sp",
         // The first delay comes after the I2C2, port E and UART0 set-up.
-        "tbreak *" + hex(*delay_ms),
+        "tbreak *" + hex_text(*delay_ms),
         "continue",
         "x/wx 0x400FE620",  // RCGCI2C: I2C2's clock
         "x/wx 0x40024420",  // port E AFSEL: PE4, PE5 for I2C2
@@ -93,37 +72,29 @@ TEST_F(GdbSession, BreaksReadsStepsWatchesDrawsAndRunsToTheEnd) {
         "monitor panel " + monitor_png.string(),
         "continue",
     };
-    // timeout(1) ends a session that hangs instead of the test.
-    std::vector<std::string> gdb_args = {"60", kGdb, "--batch", "-nx", image_path()};
-    for (const std::string& command : commands) {
-        gdb_args.insert(gdb_args.end(), {"-ex", command});
-    }
-    test_support::SpawnedTool gdb("/usr/bin/timeout", gdb_args, directory / "gdb.out",
-                                  directory / "gdb.err");
-    ASSERT_TRUE(gdb.started());
-    const int gdb_status = gdb.wait();
+    const test_support::GdbTranscript gdb =
+        test_support::drive_gdb(directory.path(), image_path(), emulator.port(), commands);
     const int emu_status = emulator.wait();
-    const std::string said = test_support::file_text(directory / "gdb.out") + "\n" +
-                             test_support::file_text(directory / "gdb.err");
+    const std::string& said = gdb.said;
     SCOPED_TRACE(said);
-    EXPECT_TRUE(WIFEXITED(gdb_status) && WEXITSTATUS(gdb_status) == 0);
+    EXPECT_TRUE(WIFEXITED(gdb.status) && WEXITSTATUS(gdb.status) == 0);
 
     // Held at the reset entry.
-    EXPECT_NE(said.find("$1 = " + hex(*reset_entry) + "\n"), std::string::npos);
+    EXPECT_NE(said.find("$1 = " + hex_text(*reset_entry) + "\n"), std::string::npos);
     // The watched variable: SRAM paint 0xA5A5A5A5 -> 0 -> 16 000 000.
     EXPECT_TRUE(std::regex_search(said, std::regex("Old value = 2779096485\nNew value = 0\n")));
     EXPECT_TRUE(std::regex_search(said, std::regex("Old value = 0\nNew value = 16000000\n")));
     // The breakpoint at the function's first instruction, then one instruction further: a push,
     // two or four bytes long, that moved the stack pointer down.
     EXPECT_TRUE(std::regex_search(
-        said, std::regex("Breakpoint 2, 0x0*" + hex(*rtc_init).substr(2) + " in rtc_init")));
+        said, std::regex("Breakpoint 2, 0x0*" + hex_text(*rtc_init).substr(2) + " in rtc_init")));
     std::smatch sp_before;
     ASSERT_TRUE(std::regex_search(said, sp_before, std::regex("\nsp +0x([0-9a-f]+)")));
     std::smatch after;
     ASSERT_TRUE(
         std::regex_search(said, after, std::regex("\\$2 = 0x([0-9a-f]+)\n\\$3 = 0x([0-9a-f]+)\n")));
     const auto pc_after = static_cast<std::uint32_t>(std::stoul(after[1].str(), nullptr, 16));
-    EXPECT_TRUE(pc_after == *rtc_init + 2 || pc_after == *rtc_init + 4) << hex(pc_after);
+    EXPECT_TRUE(pc_after == *rtc_init + 2 || pc_after == *rtc_init + 4) << hex_text(pc_after);
     EXPECT_LT(std::stoul(after[2].str(), nullptr, 16), std::stoul(sp_before[1].str(), nullptr, 16));
     // Peripheral registers read through the board, the data register refused.
     EXPECT_NE(said.find("0x400fe620:\t0x00000004"), std::string::npos);
@@ -138,8 +109,8 @@ TEST_F(GdbSession, BreaksReadsStepsWatchesDrawsAndRunsToTheEnd) {
     EXPECT_EQ(picture.height, 320u);
     EXPECT_NE(said.find("exited normally"), std::string::npos);
     ASSERT_TRUE(WIFEXITED(emu_status));
-    EXPECT_EQ(WEXITSTATUS(emu_status), 0) << test_support::file_text(directory / "emu.err");
-    EXPECT_TRUE(test_support::file_text(directory / "emu.out").starts_with("simulated 0.500 s"));
+    EXPECT_EQ(WEXITSTATUS(emu_status), 0) << emulator.err();
+    EXPECT_TRUE(emulator.out().starts_with("simulated 0.500 s"));
     EXPECT_TRUE(fs::exists(end_png));
 }
 

@@ -12,7 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "tests/support/file_contents.hpp"
+#include "tests/support/gdb_client.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/spawned_tool.hpp"
 #include "tests/support/target_image.hpp"
@@ -30,71 +30,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kGdbClient = "/usr/bin/gdb-multiarch";
-
-std::string hex_text(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(value));
-    return text;
-}
-
-// opterm-emu started with `--gdb 127.0.0.1:0`, and the port it announced.
-class HeldEmulator {
-  public:
-    HeldEmulator(const fs::path& folder, const std::vector<std::string>& args)
-        : folder_(folder),
-          tool_(fs::path(OPTERM_BIN_DIR) / "opterm-emu", with_gdb(args), folder / "emu.out",
-                folder / "emu.err") {
-        const std::regex listening("GDB server on 127\\.0\\.0\\.1:([0-9]+),");
-        std::smatch port;
-        tool_.wait_until(
-            [&] {
-                announced_ = test_support::file_text(folder_ / "emu.err");
-                return std::regex_search(announced_, port, listening);
-            },
-            std::chrono::seconds(30));
-        if (port.size() > 1) {
-            port_ = port[1].str();
-        }
-    }
-    const std::string& port() const { return port_; }
-    const std::string& announced() const { return announced_; }
-    int wait() { return tool_.wait(); }
-    std::string out() const { return test_support::file_text(folder_ / "emu.out"); }
-    std::string err() const { return test_support::file_text(folder_ / "emu.err"); }
-
-  private:
-    static std::vector<std::string> with_gdb(std::vector<std::string> args) {
-        args.insert(args.end(), {"--gdb", "127.0.0.1:0"});
-        return args;
-    }
-    fs::path folder_;
-    test_support::SpawnedTool tool_;
-    std::string announced_;
-    std::string port_;
-};
-
-// gdb-multiarch in batch mode on `elf`, connected to the port, then `commands`; what it said.
-std::string drive_gdb(const fs::path& folder, const std::string& elf, const std::string& port,
-                      const std::vector<std::string>& commands) {
-    // timeout(1) ends a session that hangs instead of the test.
-    std::vector<std::string> args = {"60",
-                                     kGdbClient,
-                                     "--batch",
-                                     "-nx",
-                                     elf,
-                                     "-ex",
-                                     "set confirm off",
-                                     "-ex",
-                                     "target remote 127.0.0.1:" + port};
-    for (const std::string& command : commands) {
-        args.insert(args.end(), {"-ex", command});
-    }
-    test_support::SpawnedTool gdb("/usr/bin/timeout", args, folder / "gdb.out", folder / "gdb.err");
-    gdb.wait();
-    return test_support::file_text(folder / "gdb.out") + "\n" +
-           test_support::file_text(folder / "gdb.err");
-}
+using test_support::drive_gdb;
+using test_support::HeldEmulator;
+using test_support::hex_text;
+using test_support::kGdbClient;
 
 // The value printed as "$N = 0x..." for the N-th print, if any.
 std::optional<std::uint32_t> printed(const std::string& said, int number) {
@@ -132,7 +71,8 @@ TEST_F(GdbStops, AStackOverflowStopsAtTheStoreThatOverflowed) {
     ASSERT_FALSE(emulator.port().empty()) << emulator.announced();
     const std::string said = drive_gdb(folder.path(), image.string(), emulator.port(),
                                        {"continue", "print/x $pc", "x/i $pc", "info symbol $pc",
-                                        "continue", "print/x $pc", "kill"});
+                                        "continue", "print/x $pc", "kill"})
+                                 .said;
     SCOPED_TRACE(said);
     EXPECT_NE(said.find("Program received signal SIGSEGV"), std::string::npos);
     EXPECT_NE(said.find("opterm-emu: fault: stack overflow"), std::string::npos);
@@ -158,7 +98,8 @@ TEST_F(GdbStops, ANullPointerStoreStopsAtTheStore) {
     ASSERT_FALSE(emulator.port().empty()) << emulator.announced();
     const std::string said =
         drive_gdb(folder.path(), image.string(), emulator.port(),
-                  {"jump *store_through_null_pointer", "x/i $pc", "info symbol $pc", "detach"});
+                  {"jump *store_through_null_pointer", "x/i $pc", "info symbol $pc", "detach"})
+            .said;
     SCOPED_TRACE(said);
     EXPECT_NE(said.find("Program received signal SIGSEGV"), std::string::npos);
     EXPECT_NE(said.find("opterm-emu: fault: write to flash"), std::string::npos);
@@ -181,11 +122,13 @@ TEST_F(GdbStops, HardwareBreakpointsAndReadAndAccessWatchpointsStopAtTheirInstru
     HeldEmulator emulator(folder.path(), {"run", image_path(), "--seconds", "0.3", "--png",
                                           (folder / "p.png").string()});
     ASSERT_FALSE(emulator.port().empty()) << emulator.announced();
-    const std::string said = drive_gdb(
-        folder.path(), image_path(), emulator.port(),
-        {"awatch *(unsigned int *)&ui32SysClkFreq", "continue", "delete",
-         "rwatch *(unsigned int *)&ui32SysClkFreq", "continue", "x/i $pc - 2", "x/i $pc - 4",
-         "delete", "hbreak *" + hex_text(*delay_ms), "continue", "print/x $pc", "detach"});
+    const std::string said =
+        drive_gdb(
+            folder.path(), image_path(), emulator.port(),
+            {"awatch *(unsigned int *)&ui32SysClkFreq", "continue", "delete",
+             "rwatch *(unsigned int *)&ui32SysClkFreq", "continue", "x/i $pc - 2", "x/i $pc - 4",
+             "delete", "hbreak *" + hex_text(*delay_ms), "continue", "print/x $pc", "detach"})
+            .said;
     SCOPED_TRACE(said);
     // The access watchpoint: the paint 0xA5A5A5A5 overwritten by 0.
     EXPECT_TRUE(std::regex_search(
@@ -217,10 +160,12 @@ TEST_F(GdbStops, MonitorResetReturnsToTheResetEntry) {
     HeldEmulator emulator(folder.path(), {"run", image_path(), "--seconds", "0.2", "--png",
                                           (folder / "p.png").string()});
     ASSERT_FALSE(emulator.port().empty()) << emulator.announced();
-    const std::string said = drive_gdb(
-        folder.path(), image_path(), emulator.port(),
-        {"break *" + hex_text(*rtc_init), "continue", "print/x $sp", "delete", "monitor reset",
-         "maintenance flush register-cache", "print/x $pc", "print/x $sp", "x/wx 0", "kill"});
+    const std::string said =
+        drive_gdb(
+            folder.path(), image_path(), emulator.port(),
+            {"break *" + hex_text(*rtc_init), "continue", "print/x $sp", "delete", "monitor reset",
+             "maintenance flush register-cache", "print/x $pc", "print/x $sp", "x/wx 0", "kill"})
+            .said;
     SCOPED_TRACE(said);
     char reset_line[64];
     std::snprintf(reset_line, sizeof reset_line, "processor reset: PC 0x%08x",
@@ -331,7 +276,8 @@ TEST_F(GdbStops, CallHoldsTheImageForGdb) {
               std::string::npos);
     const std::string said = drive_gdb(folder.path(), image_path(), emulator.port(),
                                        {"print/x $pc", "break *" + hex_text(*rtc_init), "continue",
-                                        "print/x $pc", "stepi", "print/x $pc", "continue"});
+                                        "print/x $pc", "stepi", "print/x $pc", "continue"})
+                                 .said;
     SCOPED_TRACE(said);
     EXPECT_EQ(printed(said, 1), reset_entry);
     EXPECT_EQ(printed(said, 2), rtc_init);
@@ -352,7 +298,8 @@ TEST_F(GdbStops, CallGoesOnAloneAfterGdbDetaches) {
     HeldEmulator emulator(folder.path(), {"call", image_path(), "rtc_init", ",", "rtc_init"});
     ASSERT_FALSE(emulator.port().empty()) << emulator.announced();
     const std::string said = drive_gdb(folder.path(), image_path(), emulator.port(),
-                                       {"break *" + hex_text(*rtc_init), "continue", "detach"});
+                                       {"break *" + hex_text(*rtc_init), "continue", "detach"})
+                                 .said;
     SCOPED_TRACE(said);
     EXPECT_NE(said.find("(Remote target) detached"), std::string::npos);
     EXPECT_EQ(exit_status(emulator.wait()), 0) << emulator.err();
@@ -376,7 +323,8 @@ TEST_F(GdbStops, ScreensHoldsTheImageForGdb) {
     ASSERT_FALSE(emulator.port().empty()) << emulator.announced();
     const std::string said =
         drive_gdb(folder.path(), image_path(), emulator.port(),
-                  {"break *" + hex_text(*screen_1), "continue", "print/x $pc", "kill"});
+                  {"break *" + hex_text(*screen_1), "continue", "print/x $pc", "kill"})
+            .said;
     SCOPED_TRACE(said);
     EXPECT_EQ(printed(said, 1), screen_1);
     EXPECT_EQ(exit_status(emulator.wait()), 130) << emulator.err();
