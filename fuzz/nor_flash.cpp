@@ -130,9 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     fuzz::check(flash.write_enabled() == (frames[0] == 0x06),
                                 "write enable and disable set and clear WEL");
                 }
-                if (const auto after = outcome(frames, expected); after && enabled) {
+                // Without WEL no command starts an operation: its outcome is not worked out.
+                if (auto after = enabled ? outcome(frames, expected) : std::nullopt) {
                     fuzz::check(flash.busy(), "a program or erase keeps the chip busy");
-                    pending = after;
+                    pending = std::move(after);
                 } else {
                     fuzz::check(!flash.busy(), "no other command makes the chip busy");
                 }
