@@ -221,7 +221,9 @@ class StartedImage {
         board_ = std::make_unique<sim::Board>();
         bus_bytes_ = std::make_unique<BusByteCounter>(board_->port_k);
         emulator_ = emulator::Emulator::create(*board_, *image, error);
-        if (!emulator_) {
+        // Instructions per bus byte are counted at one cycle per instruction; the cases that time
+        // the cycle model switch it on themselves.
+        if (!emulator_ || !emulator_->set_cycle_model(false, error)) {
             return false;
         }
         delay_ = address("Delay_ms", error);

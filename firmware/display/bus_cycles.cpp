@@ -21,10 +21,17 @@ using namespace bus_lines;
 
 namespace {
 
-// Cycles one pass of the pacing loops costs on the target: `inner` increments of the volatile
-// counter (load, add, store, compare and branch) plus the outer pass's own bookkeeping.
+// Cycles the pacing loops cost on the chip, as the image's code spends them on the Cortex-M4 (the
+// emulator's cycle model counts the same): each increment of the volatile counter is nine
+// instructions (two halfword loads and a store, a compare, two taken branches) costing 14 cycles,
+// each outer pass 12 more. The host build charges them, so that both runners agree on how long the
+// paced bus cycles last (the loop's entry and return, 13 cycles, are code the host charges nothing
+// for, like the rest of the drawing code).
+constexpr std::uint64_t kIncrementCycles = 14;
+constexpr std::uint64_t kPassCycles = 12;
+
 constexpr std::uint64_t pass_cycles(std::uint32_t inner) {
-    return inner * 7u + 6u;
+    return inner * kIncrementCycles + kPassCycles;
 }
 
 std::uint8_t byte_of(std::uint32_t value, unsigned index) {

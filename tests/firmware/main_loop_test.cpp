@@ -57,8 +57,8 @@ void observe_on_finished_frame(sim::Board& board, std::uint64_t cycle,
     board.clock.schedule_at(cycle, Check{&board, cycle + sim::Clock::kHz, std::move(observe)});
 }
 
-// One run of the whole firmware from reset to 45 s of simulated time, looked at on the finished
-// frames after 20 s and after 45 s. It takes seconds of real time, so the suite runs it once for
+// One run of the whole firmware from reset to 50 s of simulated time, looked at on the finished
+// frames after 20 s and after 50 s. It takes seconds of real time, so the suite runs it once for
 // all its tests (one process: see tests/CMakeLists.txt).
 class MainLoop : public FirmwareTest {
   protected:
@@ -67,9 +67,9 @@ class MainLoop : public FirmwareTest {
         zero_firmware_ram();
         observe_on_finished_frame(run_board, sim::Clock::cycles_from_seconds(20.0),
                                   [&run_board] { record(run_board, runs_[20.0]); });
-        sim::run_until(run_board, sim::Clock::cycles_from_seconds(45.0), ResetISR,
+        sim::run_until(run_board, sim::Clock::cycles_from_seconds(50.0), ResetISR,
                        sim::Settle{kRestCycles, sim::Clock::kHz});
-        record(run_board, runs_[45.0]);
+        record(run_board, runs_[50.0]);
         ASSERT_EQ(runs_.size(), 2u) << "the look at 20 s did not happen";
     }
 
@@ -95,7 +95,7 @@ class MainLoop : public FirmwareTest {
 };
 
 TEST_F(MainLoop, ShowsTheRunningSecondsInDecimal) {
-    for (double seconds : {20.0, 45.0}) {
+    for (double seconds : {20.0, 50.0}) {
         const RunSeen& seen = runs_.at(seconds);
         // The last pass read the chip less than one frame (well under a second) before the end.
         EXPECT_TRUE(seen.shown_seconds == seen.chip_seconds ||
@@ -123,12 +123,12 @@ TEST_F(MainLoop, ShowsTheRunningSecondsInDecimal) {
 }
 
 TEST_F(MainLoop, LaterInTheRunShowsLaterTime) {
-    // The fixed time 11:01:32 is written once; 25 s more of the same run shows 25 s more on the
+    // The fixed time 11:01:32 is written once; 30 s more of the same run shows 30 s more on the
     // chip.
     const unsigned early = runs_.at(20.0).shown_seconds;
-    const unsigned late = runs_.at(45.0).shown_seconds;
-    EXPECT_EQ((late + 60u - early) % 60u, 25u) << early << " then " << late;
-    EXPECT_EQ(runs_.at(45.0).chip_date_time.substr(0, 16), "2013-05-07 11:02");
+    const unsigned late = runs_.at(50.0).shown_seconds;
+    EXPECT_EQ((late + 60u - early) % 60u, 30u) << early << " then " << late;
+    EXPECT_EQ(runs_.at(50.0).chip_date_time.substr(0, 16), "2013-05-07 11:02");
 }
 
 }  // namespace

@@ -29,11 +29,12 @@ TEST_F(Services, DelaysWaitTheirArgumentAtTheSystemClock) {
         const std::uint64_t before = board.clock.now();
         c.wait(c.time);
         const double waited = sim::Clock::seconds(board.clock.now() - before);
-        EXPECT_NEAR(waited, c.seconds, c.seconds * 0.01 + 2e-6) << c.time;
+        // Each wait first spends about 7 us on its arithmetic, as it does on the chip.
+        EXPECT_NEAR(waited, c.seconds, c.seconds * 0.01 + 8e-6) << c.time;
     }
     const std::uint64_t before = board.clock.now();
     delay_ms(0);
-    EXPECT_LT(board.clock.now() - before, 100u) << "0 returns at once";
+    EXPECT_LT(board.clock.now() - before, 128u) << "0 returns at once, after its arithmetic";
 }
 
 TEST(Bcd, PackedDigitsToNumber) {

@@ -230,7 +230,7 @@ TEST(BusTraces, ABytePutInTheTransmitRegisterIsAFrameOnPa1) {
               (std::vector<std::uint8_t>{'K', 0x00}));
 }
 
-// `screens --vcd` traces the presentation: 15.95 s into the run it fills the panel with the
+// `screens --vcd` traces the presentation: 17.80 s into the run it fills the panel with the
 // screens' grey background, row by row: each row's address cycle (three bytes, low first, PK2 low)
 // names the row's first pixel, 720 bytes (240 pixels of three) after the row before, and its 720
 // data bytes are the grey 144.
@@ -239,10 +239,10 @@ TEST(BusTraces, ScreensTraceTheBackgroundFillOfThePresentation) {
     const fs::path vcd = dir.path() / "screens.vcd";
     const VcdTrace trace =
         sim_trace({"screens", "--out", (dir.path() / "pictures").string(), "--vcd", vcd.string(),
-                   "--trace", "display", "--trace-from", "15.95", "--trace-to", "15.951"},
+                   "--trace", "display", "--trace-from", "17.80", "--trace-to", "17.801"},
                   vcd);
-    EXPECT_EQ(trace.start, 15'950'000'000u);
-    EXPECT_EQ(trace.end, 15'951'000'000u);
+    EXPECT_EQ(trace.start, 17'800'000'000u);
+    EXPECT_EQ(trace.end, 17'801'000'000u);
 
     const auto bytes = test_support::decode_display_bus(trace);
     std::vector<std::size_t> address_cycles;  // where each cycle's first byte lies in `bytes`

@@ -257,18 +257,14 @@ TEST(FaultInScreens, AnAbsentControllerTakesNoRectangleAndLeavesEveryPictureBlac
 // flash cut at half its 45 ms leaves an image file of the chip's 4 MB whose sector holds an erased
 // first part and the old bytes after it, every other byte as it was.
 TEST(PowerCutImage, KeepsThePartOfTheEraseDone) {
-    struct Cut {
-        FaultRunner runner;
-        const char* at;  // the erase starts when Init_SSI1 ends: 2.4 s in opterm-sim, 1.6 s in
-                         // opterm-emu (its delays count instructions)
-    };
+    // The erase starts when Init_SSI1 ends, 2.4 s in, in both runners.
+    constexpr const char* kCut = "power-cut@2.4225";
     constexpr std::size_t kFlashSize = 4 * 1024 * 1024;
     constexpr std::size_t kSector = 0x2000;
     constexpr std::size_t kSectorSize = 4096;
-    for (const Cut cut :
-         {Cut{FaultRunner::Sim, "power-cut@2.4225"}, Cut{FaultRunner::Emu, "power-cut@1.6225"}}) {
-        SCOPED_TRACE(fault_runner_name(cut.runner));
-        if (cut.runner == FaultRunner::Emu) {
+    for (const FaultRunner runner : {FaultRunner::Sim, FaultRunner::Emu}) {
+        SCOPED_TRACE(fault_runner_name(runner));
+        if (runner == FaultRunner::Emu) {
             ASSERT_TRUE(emu_test::target_image_present(emu_test::target_image()));
         }
         const test_support::ScratchFolder scratch("opterm-power-cut-image");
@@ -278,8 +274,8 @@ TEST(PowerCutImage, KeepsThePartOfTheEraseDone) {
         }
         const fs::path image = scratch / "flash.bin";
         test_support::write_file_bytes(image, before);
-        const auto outcome = run_fault_in(cut.runner, "call",
-                                          {"--flash-image", image.string(), "--fault", cut.at,
+        const auto outcome = run_fault_in(runner, "call",
+                                          {"--flash-image", image.string(), "--fault", kCut,
                                            "Init_SSI1,", "erase_memory_winbond", "0x2000", "0x20"});
         EXPECT_EQ(outcome.status, 3) << outcome.err;
         EXPECT_NE(outcome.err.find("erase_memory_winbond(0x2000, 0x20): the board lost power"),

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -120,7 +121,9 @@ TEST_F(GdbSource, BacktraceLeadsFromAnInterruptHandlerIntoTheInterruptedCode) {
     EXPECT_TRUE(has(said, "#0  ISR_Timer0 () at "));
     EXPECT_TRUE(has(said, "timer_handlers.cpp:"));
     EXPECT_TRUE(has(said, "#1  <signal handler called>"));
-    EXPECT_TRUE(has(said, "#2  SysCtlDelay () at ")) << "no interrupted frame";
+    // GDB names the address when the interrupt came between the instructions of a line.
+    EXPECT_TRUE(std::regex_search(said, std::regex("#2  (0x[0-9a-f]+ in )?SysCtlDelay \\(\\) at ")))
+        << "no interrupted frame";
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ TEST_P(WindowPicture, IsThePanelPictureOfTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     BothRunners, WindowPicture,
-    ::testing::Values(PictureRun{"SimRun", "opterm-sim", {"run"}, "16", true},
+    ::testing::Values(PictureRun{"SimRun", "opterm-sim", {"run"}, "18", true},
                       PictureRun{"EmuRun", "opterm-emu", {"run", "{elf}"}, "1", false}),
     [](const auto& test) { return std::string(test.param.name); });
 

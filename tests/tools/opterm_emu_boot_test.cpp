@@ -29,9 +29,9 @@
 
 namespace {
 
-// The start-up waits about 11 s of simulated time before the first picture; one full-screen fill
+// The start-up waits about 17.8 s of simulated time before the first picture; one full-screen fill
 // takes a fraction of a second after that.
-constexpr double kBootSeconds = 14.0;
+constexpr double kBootSeconds = 19.0;
 // The run ends at the start of the first repaint after the deadline, at most 1 s later.
 constexpr std::uint64_t kLatestFinish = sim::Clock::kHz;
 

@@ -69,8 +69,8 @@ void PrintTo(const BrokenImageCase& c, std::ostream* os) {
 constexpr std::uint32_t kRecursionFrameBytes = 64 + 8;
 
 const BrokenImageCase kCases[] = {
-    // The start-up takes about 11.8 s of simulated time, most of it in its busy waits.
-    {"NullWriteAfterTheStartUp", "broken-null-write.elf", "14", "write to flash",
+    // The start-up takes about 17.8 s of simulated time, most of it in its busy waits.
+    {"NullWriteAfterTheStartUp", "broken-null-write.elf", "20", "write to flash",
      "store_through_null_pointer()", 0, 0,
      [](const std::string& report, const std::string& summary) {
          EXPECT_NE(report.find("a store to 0x00000000"), std::string::npos) << report;

@@ -251,7 +251,8 @@ TEST(RunCommand, ReportsAFaultWithExitStatusThree) {
     EXPECT_NE(report.find("pc       0x00000106  store_to_null+0x2"), std::string::npos) << report;
     EXPECT_NE(report.find("address  0x00000000"), std::string::npos) << report;
     EXPECT_NE(report.find("usually a null pointer"), std::string::npos) << report;
-    EXPECT_NE(report.find("time     0.000000 s (cycle 3)"), std::string::npos) << report;
+    // The clock moves before each instruction: nop and movs a cycle each, the store two.
+    EXPECT_NE(report.find("time     0.000000 s (cycle 4)"), std::string::npos) << report;
     EXPECT_EQ(out.str().rfind("simulated ", 0), 0u) << out.str();
     EXPECT_TRUE(std::filesystem::exists(png));
 }

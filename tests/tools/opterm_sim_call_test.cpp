@@ -50,7 +50,7 @@ TEST_F(OptermSimCall, PrintsEachResultInHex) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(call(c.words), 0) << err;
         EXPECT_EQ(results(), c.expected);
-        EXPECT_NE(out.find(" ms)\n"), std::string::npos) << out;
+        EXPECT_NE(out.find(" cycles)\n"), std::string::npos) << out;
     }
 }
 

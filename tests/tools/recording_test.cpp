@@ -59,7 +59,7 @@ std::size_t frames_of_a_run(double seconds, int fps) {
     return static_cast<std::size_t>(std::floor(seconds * fps)) + 1;
 }
 
-// The firmware's start-up (the panel dark until its reset and first fill, 15.5 s) and its first
+// The firmware's start-up (the panel dark until its reset and first fill, 17.8 s) and its first
 // repaints of the main loop, 10 pictures a simulated second: the panel builds up in steps.
 TEST(Recording, FramesFollowSimulatedTimeAndEndWithTheRunsPicture) {
     const test_support::ScratchFolder scratch("recording_frames");
@@ -67,11 +67,11 @@ TEST(Recording, FramesFollowSimulatedTimeAndEndWithTheRunsPicture) {
     const fs::path png = scratch / "panel.png";
     const fs::path gif = scratch / "panel.gif";
     const auto outcome = test_support::run_command(
-        opterm_sim::run_main, {"run", "--seconds", "17", "--png", png.string(), "--frames",
+        opterm_sim::run_main, {"run", "--seconds", "19", "--png", png.string(), "--frames",
                                frames.string(), "--gif", gif.string(), "--fps", "10"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const double seconds = recorded_run_seconds(outcome.out);
-    ASSERT_GE(seconds, 17.0) << outcome.out;
+    ASSERT_GE(seconds, 19.0) << outcome.out;
     const std::size_t count = frames_of_a_run(seconds, 10);
     ASSERT_EQ(names_in_folder(frames), frame_names_up_to(count));
 
@@ -87,15 +87,15 @@ TEST(Recording, FramesFollowSimulatedTimeAndEndWithTheRunsPicture) {
     EXPECT_EQ(pictures.back().rgb, panel.rgb) << "the last frame is the run's picture";
 
     // Dark through the start-up, then at least three different pictures while the screen builds
-    // up, and the picture at 15 s not yet the finished one.
+    // up, and the picture at 17 s not yet the finished one.
     const std::vector<std::uint8_t> dark(240 * 320 * 3, 0);
-    EXPECT_EQ(pictures[149].rgb, dark) << "frame 150, at 15 s";
+    EXPECT_EQ(pictures[169].rgb, dark) << "frame 170, at 17 s";
     std::set<std::vector<std::uint8_t>> different;
-    for (std::size_t i = 150; i < count; ++i) {
+    for (std::size_t i = 170; i < count; ++i) {
         different.insert(pictures[i].rgb);
     }
     EXPECT_GE(different.size(), 3u);
-    EXPECT_NE(pictures[149].rgb, panel.rgb);
+    EXPECT_NE(pictures[169].rgb, panel.rgb);
 
     // The animation holds the same pictures, each shown 1/10 s.
     const auto animation = test_support::read_gif(gif);

@@ -142,7 +142,8 @@ command_line::ExitStatus run_calls(sim::Board& board, const CallOptions& options
         if (call.operation->result == operation_table::ResultKind::Number) {
             out << " = " << hex_text(result);
         }
-        out << "  (" << milliseconds(board.clock.now() - start) << ")\n";
+        const std::uint64_t cycles = board.clock.now() - start;
+        out << "  (" << milliseconds(cycles) << ", " << cycles << " cycles)\n";
     }
     std::string trace_error;
     if (trace && !trace->close(trace_error)) {

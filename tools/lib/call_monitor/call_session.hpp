@@ -1,7 +1,8 @@
 // The part of a `call` command that is the same however the firmware runs (compiled for the host,
 // or the image in the emulator): the memory image files, the reset, one line per call with its
-// result in hex and its simulated time, the stop at the first call that fails, and the outputs at
-// the end. The way of running the firmware comes in as an OperationRunner.
+// result in hex and its simulated time in milliseconds and processor cycles, the stop at the first
+// call that fails, and the outputs at the end. The way of running the firmware comes in as an
+// OperationRunner.
 #pragma once
 
 #include <cstdint>

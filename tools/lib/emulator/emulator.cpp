@@ -73,6 +73,10 @@ std::unique_ptr<Emulator> Emulator::create(sim::Board& board, const elf::ElfImag
         error = "unicorn: cannot install the emulator's hooks";
         return nullptr;
     }
+    // The chip's time is the reference: every emulator starts with the cycle model on.
+    if (!emulator->set_cycle_model(true, error)) {
+        return nullptr;
+    }
     return emulator;
 }
 

@@ -3,10 +3,10 @@
 // aperture or the system control space reaches the board's bus, so the image meets the very
 // register models, chips and panel that the host build meets.
 //
-// Time: one processor cycle per executed instruction, or with set_cycle_model(true) the cycles the
-// Cortex-M4 spends on it (cycle_model.hpp). The board clock advances before each instruction, so a
-// register access happens at its instruction's instant and timed events of the models fire between
-// instructions.
+// Time: each executed instruction costs the cycles the Cortex-M4 spends on it (cycle_model.hpp), or
+// with set_cycle_model(false) one processor cycle. The board clock advances before each
+// instruction, so a register access happens at its instruction's instant and timed events of the
+// models fire between instructions.
 //
 // Interrupts: before each instruction, an input that the board's interrupt controller would deliver
 // is entered through the image's vector table, unless PRIMASK or FAULTMASK (read from the
@@ -129,9 +129,9 @@ class Emulator {
         }
     }
 
-    // Off (the default): every instruction costs one cycle. On: each costs the Cortex-M4's cycles
-    // for its class (cycle_model.hpp). False, with the reason in `error`, when the model cannot be
-    // set up; the clock then stays at one cycle per instruction.
+    // On (the default): each instruction costs the Cortex-M4's cycles for its class
+    // (cycle_model.hpp). Off: every instruction costs one cycle. False, with the reason in `error`,
+    // when the model cannot be set up; the clock then stays at one cycle per instruction.
     bool set_cycle_model(bool on, std::string& error);
     bool cycle_model() const { return cycle_model_ != nullptr; }
 
