@@ -8,6 +8,7 @@
 #include "firmware/base/firmware_ram.hpp"
 #include "firmware/board/system_clock.hpp"
 #include "hal/gpio.hpp"
+#include "hal/platform.hpp"
 #include "hal/ssi.hpp"
 #include "hal/sysctl.hpp"
 
@@ -67,7 +68,15 @@ void deselect(ChipSelect chip) {
     GPIOPinWrite(chip.port, chip.pin, kHigh);
 }
 
+// Cycles the image's code spends on each byte besides its register accesses (the driver calls and
+// the busy loop's calls): about 131 a byte on the chip at 16 MHz, where the host build charges 27
+// for the accesses and the shifting alone. The host build charges the difference, so that both
+// runners agree on how long a transfer lasts, and with it on how often the flash is polled while
+// it is busy; on the chip the code simply spends them.
+constexpr std::uint64_t kByteCodeCycles = 104;
+
 void send(std::uint8_t byte) {
+    hal::spend_cycles(kByteCodeCycles);
     SSIDataPut(SSI1_BASE, byte);
     while (SSIBusy(SSI1_BASE)) {
     }
@@ -76,8 +85,14 @@ void send(std::uint8_t byte) {
     }
 }
 
+// Cycles the image's code spends on a command besides its bytes: the calls that lead to it, its
+// set-up and return, the poll loops' own turn (73 on the chip at 16 MHz), charged by the host build
+// for the same reason as kByteCodeCycles.
+constexpr std::uint64_t kCommandCodeCycles = 73;
+
 // One command: chip select low, the bytes, chip select high.
 void command(ChipSelect chip, std::initializer_list<std::uint8_t> bytes) {
+    hal::spend_cycles(kCommandCodeCycles);
     GPIOPinWrite(chip.port, chip.pin, kLow);
     for (const std::uint8_t byte : bytes) {
         send(byte);

@@ -278,8 +278,9 @@ TEST_F(Memories, WriteToAStuckFlashReturnsAfterTheLongestProgramTime) {
     ASSERT_EQ(run_for_at_most(1.0, [] { write_memory_winbond(0x0200, 0x12); }),
               sim::RunEnd::Returned);
     const double waited = sim::Clock::seconds(board.clock.now() - start);
+    // 61 polls of the 50 us pause and the status read's code, about 78 us each on the chip.
     EXPECT_GE(waited, 0.003);
-    EXPECT_LE(waited, 0.0045);
+    EXPECT_LE(waited, 0.005);
     EXPECT_EQ(board.flash.byte(0x0200), 0xFF);
 }
 

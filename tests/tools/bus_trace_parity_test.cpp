@@ -1,7 +1,9 @@
 // The same operations traced by both runners: opterm-sim (the host build) and opterm-emu (the
 // chip's image) drive the same board models, so their traces declare the same wires and put the
-// same level changes on each wire in the same order. Only the times differ, as the two runners time
-// the firmware's own instructions differently.
+// same level changes on each wire in the same order. Where the chip fixes the time (the waits, the
+// flash's busy time, the timers) the two agree on it too; the times between differ by what the
+// drawing and driver code costs, which the image's runner counts per instruction and the host build
+// only per register access.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -63,7 +65,22 @@ TEST(BusTraceParity, BothRunnersPutTheSameLevelChangesOnEveryWire) {
                                                  "0xA5",
                                                  ",",
                                                  "read_memory_fram",
-                                                 "0x123"};
+                                                 "0x123",
+                                                 ",",
+                                                 "write_memory_winbond",
+                                                 "0x1000",
+                                                 "0x5A",
+                                                 ",",
+                                                 "erase_memory_winbond",
+                                                 "0x1000",
+                                                 "0x20",
+                                                 ",",
+                                                 "Init_Timer0",
+                                                 ",",
+                                                 "Init_Timer1",
+                                                 ",",
+                                                 "delay_ms",
+                                                 "30"};
 
     const fs::path sim_vcd = dir.path() / "sim.vcd";
     std::vector<std::string> sim_args = {"call", "--vcd", sim_vcd.string()};
@@ -85,6 +102,21 @@ TEST(BusTraceParity, BothRunnersPutTheSameLevelChangesOnEveryWire) {
         EXPECT_GT(sim_trace.changes(wire).size(), 16u) << wire;
     }
     EXPECT_EQ(levels_in_order(sim_trace), levels_in_order(emu_trace));
+    // The flash's busy polls of the page program and the sector erase (each a status read, 0x05)
+    // are as many in both, since the waits between them last the same; the timers' interrupts
+    // toggle the chip selects as often over the closing wait.
+    const auto status_reads = [](const test_support::VcdTrace& trace) {
+        std::size_t reads = 0;
+        for (const auto& s : test_support::decode_spi(trace, "PD0_SSI1_CLK", "PD3_SSI1_TX",
+                                                      "PD2_SSI1_RX", "PH4_CS_FLASH")) {
+            reads += !s.sent.empty() && s.sent.front() == 0x05 ? 1 : 0;
+        }
+        return reads;
+    };
+    EXPECT_GT(status_reads(sim_trace), 40u) << "a sector erase takes 45 ms, polled each ms";
+    EXPECT_EQ(status_reads(sim_trace), status_reads(emu_trace));
+    EXPECT_EQ(sim_trace.changes("PD1_CS_FRAM").size(), emu_trace.changes("PD1_CS_FRAM").size());
+    EXPECT_EQ(sim_trace.changes("PH4_CS_FLASH").size(), emu_trace.changes("PH4_CS_FLASH").size());
 }
 
 }  // namespace
