@@ -75,6 +75,8 @@ class Nvic final : public RegisterModel<Nvic, nvic_reg::kRegisters> {
   public:
     // Peripheral inputs of the TM4C123GH6PZ: 0..138 (vector positions 16..154).
     static constexpr unsigned kInputs = 139;
+    // Vector positions of the exceptions the model delivers: SysTick, and peripheral input n at
+    // n + 16.
     static constexpr unsigned kSysTickPosition = 15;
     static constexpr unsigned kFirstPeripheralPosition = 16;
 
