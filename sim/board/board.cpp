@@ -55,6 +55,9 @@ Board::Board() {
     bus.map(base::TIMER1, 0x1000, timer1, "TIMER1", gate(RCGCTIMER, 1));
     bus.map(base::ADC0, 0x1000, adc0, "ADC0", gate(RCGCADC, 0));
     bus.map(base::NVIC, 0x1000, nvic, "NVIC");
+    bus.map(base::SYSTICK, 0x10, systick, "SysTick");
+    bus.map(base::DEBUG, 0x10, debug, "DEBUG");
+    bus.map(base::DWT, 0x1000, dwt, "DWT");
     bus.map(base::I2C0, 0x1000, i2c0, "I2C0", gate(RCGCI2C, 0));
     bus.map(base::I2C2, 0x1000, i2c2, "I2C2", gate(RCGCI2C, 2));
     i2c2.attach(clock_chip);

@@ -14,11 +14,14 @@
 #include "sim/core/bus.hpp"
 #include "sim/core/clock.hpp"
 #include "sim/mcu/adc.hpp"
+#include "sim/mcu/debug_control.hpp"
+#include "sim/mcu/dwt.hpp"
 #include "sim/mcu/gpio_port.hpp"
 #include "sim/mcu/i2c_master.hpp"
 #include "sim/mcu/nvic.hpp"
 #include "sim/mcu/ssi.hpp"
 #include "sim/mcu/sysctl.hpp"
+#include "sim/mcu/systick.hpp"
 #include "sim/mcu/timer.hpp"
 #include "sim/mcu/uart.hpp"
 #include "sim/trace/board_wiring.hpp"
@@ -42,6 +45,10 @@ inline constexpr std::uint32_t TIMER1 = 0x40031000;
 inline constexpr std::uint32_t ADC0 = 0x40038000;
 inline constexpr std::uint32_t SYSCTL = 0x400FE000;
 inline constexpr std::uint32_t NVIC = 0xE000E000;  // the system control space page
+// Within that page, models of their own over a few words: the system timer, the debug registers.
+inline constexpr std::uint32_t SYSTICK = 0xE000E010;
+inline constexpr std::uint32_t DEBUG = 0xE000EDF0;
+inline constexpr std::uint32_t DWT = 0xE0001000;  // the data watchpoint and trace unit's page
 }  // namespace base
 
 class Board {
@@ -77,6 +84,10 @@ class Board {
     static constexpr unsigned kIrqTimer1A = 21;
     static constexpr unsigned kIrqTimer1B = 22;
     Nvic nvic;
+    // The processor's own timers: SysTick, and the cycle counter with its enable in DEMCR.
+    SysTick systick{clock, nvic};
+    Dwt dwt{clock};
+    DebugControl debug{dwt};
     Timer timer0{clock, sysctl, {nvic, kIrqTimer0A}, {nvic, kIrqTimer0B}};
     Timer timer1{clock, sysctl, {nvic, kIrqTimer1A}, {nvic, kIrqTimer1B}};
     Uart uart0{clock, sysctl, {nvic, kIrqUart0}};

@@ -88,15 +88,15 @@ constexpr std::uint64_t kInterruptExitCycles = 10;
 // Takes the interrupts that are due, one after another, each handler to its end. A handler's own
 // register accesses and waits come back here and find a handler running, so nothing nests.
 void deliver_interrupts(Board& b) {
-    while (const auto input = b.nvic.deliverable()) {
+    while (const auto position = b.nvic.deliverable()) {
         stop_if_due(b);  // a source that is never cleared must not hold the run past its deadline
         if (g_vectors == nullptr) {
             std::fputs("opterm: an interrupt fell due but no vector table is registered\n", stderr);
             std::abort();
         }
-        const std::size_t position = *input + Nvic::kFirstPeripheralPosition;
-        const VectorEntry handler = position <= g_vector_count ? g_vectors[position - 1] : nullptr;
-        b.nvic.enter(*input);
+        const VectorEntry handler =
+            *position <= g_vector_count ? g_vectors[*position - 1] : nullptr;
+        b.nvic.enter(*position);
         b.clock.advance(kInterruptEntryCycles);
         if (handler == nullptr) {
             processor_park();

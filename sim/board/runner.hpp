@@ -54,12 +54,12 @@ RunEnd run_until(Board& board, std::uint64_t deadline_cycle, void (*entry)(),
 // of vector position n, for positions 1 .. count (a null entry is a reserved position). The program
 // that links the firmware registers it once; every board delivers its interrupts through it.
 //
-// Delivery: after each register access and each step of time spent without one, a peripheral
-// interrupt that is pending, enabled and not masked is taken and its handler runs to its end before
-// the interrupted code goes on. Handlers never nest: what a handler does itself delivers nothing. A
-// wait is cut where a scheduled event falls due, so that an interrupt raised then is taken at that
-// very cycle, and the wait's remaining time follows the handler. A reserved entry parks the
-// processor (the chip would fault on it).
+// Delivery: after each register access and each step of time spent without one, an exception that
+// is pending (the SysTick exception, or a peripheral interrupt that is also enabled) and not masked
+// is taken and its handler runs to its end before the interrupted code goes on. Handlers never
+// nest: what a handler does itself delivers nothing. A wait is cut where a scheduled event falls
+// due, so that an interrupt raised then is taken at that very cycle, and the wait's remaining time
+// follows the handler. A reserved entry parks the processor (the chip would fault on it).
 using VectorEntry = void (*)();
 void set_vector_table(const VectorEntry* handlers, std::size_t count);
 

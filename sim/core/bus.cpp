@@ -52,7 +52,11 @@ void Bus::map(std::uint32_t base, std::uint32_t size, Peripheral& peripheral, Pi
 void Bus::add_region(Region region) {
     const std::uint32_t base = region.base;
     const std::uint32_t size = region.size;
-    assert(base % kPageSize == 0 && size % kPageSize == 0 && size > 0);
+    // The peripheral aperture is mapped by whole pages; outside it (the processor's private bus) a
+    // region may be a few words inside another region's page, and answers for them (see find).
+    [[maybe_unused]] const bool in_aperture = base - kApertureBase < kAperturePages * kPageSize;
+    assert(size > 0 && (in_aperture ? base % kPageSize == 0 && size % kPageSize == 0
+                                    : base % 4 == 0 && size % 4 == 0));
     regions_.push_back(std::move(region));
     const int index = static_cast<int>(regions_.size() - 1);
     const Region& added = regions_.back();
@@ -88,10 +92,12 @@ const Bus::Region* Bus::find(std::uint32_t address) const {
         const int index = aperture_[(address - kApertureBase) / kPageSize].region;
         return index < 0 ? nullptr : &regions_[static_cast<std::size_t>(index)];
     }
-    const auto found = std::find_if(regions_.begin(), regions_.end(), [address](const Region& r) {
+    // The latest mapping that holds the address: a few words mapped over part of an earlier
+    // region's page take those words over.
+    const auto found = std::find_if(regions_.rbegin(), regions_.rend(), [address](const Region& r) {
         return address >= r.base && address - r.base < r.size;
     });
-    return found == regions_.end() ? nullptr : &*found;
+    return found == regions_.rend() ? nullptr : &*found;
 }
 
 bool Bus::answers(const Region& region) {

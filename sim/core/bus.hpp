@@ -57,7 +57,10 @@ class Bus final : private UnmodelledAccessSink {
     // A mapped region answers only while `clocked` says so (nullptr = always). The bus counts an
     // access to an unclocked module or where nothing is mapped and leaves the models alone; the
     // processor's side (sim/board/runner.hpp) turns it into a fault, as the chip does. A later
-    // mapping of a page of the peripheral aperture takes the page over.
+    // mapping of a page of the peripheral aperture takes the page over. Inside the aperture a
+    // region is whole 4 KB pages; outside it (the processor's private bus) whole words, and a
+    // later region mapped over part of an earlier one answers for its words (SysTick inside the
+    // system control space page).
     void map(std::uint32_t base, std::uint32_t size, Peripheral& peripheral, std::string name,
              std::function<bool()> clocked = nullptr);
     // The same with the module's clock gate read straight from its register word, which the bus

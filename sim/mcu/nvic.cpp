@@ -27,11 +27,19 @@ std::uint32_t Nvic::valid_mask(unsigned word) {
     return first >= kInputs ? 0u : (1u << (kInputs - first)) - 1u;
 }
 
+std::optional<unsigned> Nvic::active_input() const {
+    if (!active_ || *active_ < kFirstPeripheralPosition) {
+        return std::nullopt;
+    }
+    return *active_ - kFirstPeripheralPosition;
+}
+
 std::uint32_t Nvic::pending_word(unsigned word) const {
     std::uint32_t lines = lines_[word];
-    if (active_ && *active_ / 32 == word) {
+    const auto active = active_input();
+    if (active && *active / 32 == word) {
         lines &=
-            ~(1u << (*active_ % 32));  // a line re-pends its input only once the handler returns
+            ~(1u << (*active % 32));  // a line re-pends its input only once the handler returns
     }
     return pending_[word] | lines;
 }
@@ -44,7 +52,8 @@ std::uint32_t Nvic::read_hook(std::uint8_t slot, std::uint32_t /*offset*/) {
     // Each bank holds one word per 32 inputs, in consecutive slots.
     if (slot >= kActive0) {
         const unsigned w = slot - kActive0;
-        return active_ && *active_ / 32 == w ? 1u << (*active_ % 32) : 0u;
+        const auto active = active_input();
+        return active && *active / 32 == w ? 1u << (*active % 32) : 0u;
     }
     if (slot >= kPend0) {
         return pending_word((slot - kPend0) % kBankWords);  // PEND and UNPEND
@@ -79,28 +88,38 @@ void Nvic::refresh_due() {
     for (unsigned word = 0; word < kWords; ++word) {
         due |= (pending_[word] | lines_[word]) & enabled_[word];
     }
-    maybe_due_ = due != 0;
+    maybe_due_ = systick_pending_ || due != 0;
     refresh_may_deliver();
 }
 
 std::optional<unsigned> Nvic::first_due() const {
+    if (systick_pending_) {
+        return kSysTickPosition;  // the lowest position of all that the model delivers
+    }
     for (unsigned word = 0; word < kWords; ++word) {
         const std::uint32_t due = pending_word(word) & enabled_[word];
         if (due != 0) {
-            return word * 32 + static_cast<unsigned>(std::countr_zero(due));
+            return kFirstPeripheralPosition + word * 32 +
+                   static_cast<unsigned>(std::countr_zero(due));
         }
     }
     return std::nullopt;
 }
 
-void Nvic::enter(unsigned input) {
-    if (input >= kInputs) {
+void Nvic::enter(unsigned position) {
+    if (position == kSysTickPosition) {
+        systick_pending_ = false;
+        ++systick_deliveries_;
+    } else if (position >= kFirstPeripheralPosition &&
+               position - kFirstPeripheralPosition < kInputs) {
+        const unsigned input = position - kFirstPeripheralPosition;
+        assign(pending_, input, false);
+        ++deliveries_[input];
+    } else {
         return;
     }
-    assign(pending_, input, false);
-    active_ = input;
+    active_ = position;
     refresh_due();
-    ++deliveries_[input];
 }
 
 void Nvic::leave() {

@@ -2,16 +2,22 @@
 // the processor's interrupt mask (PRIMASK).
 //
 // A peripheral model drives the level of its interrupt line; the line makes its input pending while
-// it is high, and software can pend and unpend an input through the register interface as well. An
-// input is delivered when it is pending, enabled, the mask is open and no handler runs: all inputs
-// stay at the reset priority, so a handler is never pre-empted, and of two inputs due together the
-// lower number goes first, as on the processor. Entering a handler clears the pending state; a line
-// still high when the handler returns makes the input pending again.
+// it is high, and software can pend and unpend an input through the register interface as well. The
+// system timer (sim/mcu/systick.hpp) pends the SysTick exception, vector position 15, a system
+// exception with no enable bit of its own. An exception is delivered when it is pending (and, for a
+// peripheral input, enabled), the mask is open and no handler runs: every exception stays at the
+// reset priority, so a handler is never pre-empted, and of two due together the lower vector
+// position goes first (SysTick before every peripheral input), as on the processor. Entering a
+// handler clears the pending state; a line still high when the handler returns makes the input
+// pending again.
 //
 // The priority registers read back what was written but order nothing, since the firmware never
 // changes a priority. Of the rest of the system control space the vector table offset and the
-// coprocessor access register are kept; SysTick, the fault status and the FPU's registers are
-// declared but not modelled.
+// coprocessor access register are kept; SysTick (0xE000E010..0xE000E01F) and the debug registers
+// (0xE000EDF0..0xE000EDFF, sim/mcu/debug_control.hpp) are models of their own, mapped over those
+// words of this page; the interrupt control and state register (so also SysTick's pend and unpend
+// bits), the system handler priorities, the fault status and the FPU's registers are declared but
+// not modelled.
 #pragma once
 
 #include <array>
@@ -36,9 +42,6 @@ inline constexpr std::uint32_t CPAC = 0xD88;       // coprocessor access (the FP
 
 inline constexpr auto kRegisters = declare_registers({
     unmodelled(0x008, "ACTLR"),
-    unmodelled(0x010, "STCTRL"),
-    unmodelled(0x014, "STRELOAD"),
-    unmodelled(0x018, "STCURRENT"),
     rw(EN0, "EN", 0, 0xFFFFFFFF).array(5).hooked(kReadWriteHook),
     rw(DIS0, "DIS", 0, 0xFFFFFFFF).array(5).hooked(kReadWriteHook),
     rw(PEND0, "PEND", 0, 0xFFFFFFFF).array(5).hooked(kReadWriteHook),
@@ -72,6 +75,9 @@ class Nvic final : public RegisterModel<Nvic, nvic_reg::kRegisters> {
   public:
     // Peripheral inputs of the TM4C123GH6PZ: 0..138 (vector positions 16..154).
     static constexpr unsigned kInputs = 139;
+    // Vector positions of the exceptions the model delivers: SysTick, and peripheral input n at
+    // n + 16.
+    static constexpr unsigned kSysTickPosition = 15;
     static constexpr unsigned kFirstPeripheralPosition = 16;
 
     // The level of a peripheral's interrupt line (inputs beyond kInputs are ignored).
@@ -80,39 +86,51 @@ class Nvic final : public RegisterModel<Nvic, nvic_reg::kRegisters> {
 
     bool enabled(unsigned input) const { return test(enabled_, input); }
     bool pending(unsigned input) const;
-    bool active(unsigned input) const { return active_ && *active_ == input; }
+    bool active(unsigned input) const {
+        return active_ && *active_ == input + kFirstPeripheralPosition;
+    }
 
-    // PRIMASK: while set, no peripheral interrupt is taken. It is clear after reset.
+    // The SysTick exception: pended by the system timer when its count reaches 0 with its interrupt
+    // enabled; entering its handler clears it.
+    void pend_systick() {
+        systick_pending_ = true;
+        refresh_due();
+    }
+    bool systick_pending() const { return systick_pending_; }
+
+    // PRIMASK: while set, no interrupt is taken. It is clear after reset.
     bool masked() const { return masked_; }
     void set_masked(bool masked) {
         masked_ = masked;
         refresh_may_deliver();
     }
 
-    // The input to deliver now, if any: pending, enabled, mask open, no handler running. Asked
-    // after every register access, so the common answer (nothing) comes from one cached flag.
+    // The vector position of the exception to deliver now, if any: pending (a peripheral input also
+    // enabled), mask open, no handler running. Asked after every register access, so the common
+    // answer (nothing) comes from one cached flag.
     std::optional<unsigned> deliverable() const {
         if (!may_deliver_) {
             return std::nullopt;
         }
         return first_due();
     }
-    // False when deliverable() has nothing for certain: no input both enabled and pending or
-    // raised, or the mask closed, or a handler running.
+    // False when deliverable() has nothing for certain: nothing pending (no input both enabled and
+    // pending or raised, no SysTick), or the mask closed, or a handler running.
     bool may_deliver() const { return may_deliver_; }
-    // Whether any input is pending (or its line high) and enabled, mask and handlers aside: a
-    // quick test that an emulator asks before every instruction.
+    // Whether any exception is pending (an input pending or its line high, and enabled), mask and
+    // handlers aside: a quick test that an emulator asks before every instruction.
     bool any_enabled_pending() const { return maybe_due_; }
-    // The processor enters the input's handler (its pending state clears) and later returns from
-    // it.
-    void enter(unsigned input);
+    // The processor enters the handler at vector `position` (the SysTick exception or a peripheral
+    // input; its pending state clears) and later returns from it.
+    void enter(unsigned position);
     void leave();
     bool handler_running() const { return active_.has_value(); }
 
-    // Number of handler entries per input, for tests and run summaries.
+    // Number of handler entries per input, and of the SysTick handler, for tests and run summaries.
     std::uint64_t deliveries(unsigned input) const {
         return input < kInputs ? deliveries_[input] : 0;
     }
+    std::uint64_t systick_deliveries() const { return systick_deliveries_; }
 
   private:
     friend class RegisterModel<Nvic, nvic_reg::kRegisters>;
@@ -136,6 +154,8 @@ class Nvic final : public RegisterModel<Nvic, nvic_reg::kRegisters> {
     // The valid input bits of register word `word` (the last word has only 11 inputs).
     static std::uint32_t valid_mask(unsigned word);
     std::uint32_t pending_word(unsigned word) const;
+    // The peripheral input whose handler runs, if one does.
+    std::optional<unsigned> active_input() const;
     std::optional<unsigned> first_due() const;
     // Recomputes maybe_due_ after a change of the enabled, pending or line bits.
     void refresh_due();
@@ -144,12 +164,15 @@ class Nvic final : public RegisterModel<Nvic, nvic_reg::kRegisters> {
     Bits enabled_{};
     Bits pending_{};
     Bits lines_{};
-    std::optional<unsigned> active_;
+    std::optional<unsigned> active_;  // the vector position of the handler running
+    bool systick_pending_ = false;
     bool masked_ = false;
-    // Some input is enabled and pending or has its line high (whether or not a handler runs).
+    // SysTick is pending, or some input is enabled and pending or has its line high (whether or
+    // not a handler runs).
     bool maybe_due_ = false;
     bool may_deliver_ = false;  // maybe_due_, the mask open and no handler running
     std::array<std::uint64_t, kInputs> deliveries_{};
+    std::uint64_t systick_deliveries_ = 0;
 };
 
 // A peripheral's interrupt output, wired to one input of the interrupt controller.

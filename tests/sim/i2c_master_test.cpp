@@ -12,7 +12,7 @@
 #include "tests/support/i2c_bus_text.hpp"
 #include "tests/support/register_offsets.hpp"
 
-namespace {
+namespace i2c_master_test {
 
 // The system clock of the board: 16 MHz.
 const sim::FixedSystemClock kSystemClock;
@@ -332,4 +332,4 @@ TEST_F(I2cMasterTest, StuckBusFaultKeepsTheControllerBusy) {
     EXPECT_EQ(bus_text(master.bus_log()), "S A:A0+ W:01+ P");
 }
 
-}  // namespace
+}  // namespace i2c_master_test

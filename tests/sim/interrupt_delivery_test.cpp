@@ -1,7 +1,8 @@
 // Interrupt delivery on the simulated board, driven from the processor's side of the board
 // (sim::processor_*), with a vector table of test handlers: when a handler
 // runs (at the cycle its interrupt falls due, also in the middle of a long wait), that it never
-// nests, and what the mask, the enable bits and reserved vectors do.
+// nests, and what the mask, the enable bits and reserved vectors do; the SysTick exception as well
+// as peripheral inputs.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,7 +15,7 @@
 #include "sim/core/stop_request.hpp"
 #include "tests/support/register_offsets.hpp"
 
-namespace {
+namespace interrupt_delivery_test {
 
 namespace timer_reg = test_support::timer_reg;
 
@@ -24,6 +25,11 @@ constexpr std::uint32_t kRcgcTimer =
 constexpr std::uint32_t kTimer0 = 0x40030000;
 constexpr std::uint32_t kNvicEn0 = 0xE000E100;
 constexpr std::uint32_t kNvicPend0 = 0xE000E200;
+constexpr std::uint32_t kStctrl = 0xE000E010;  // SysTick, in the system control space
+constexpr std::uint32_t kStreload = 0xE000E014;
+constexpr std::uint32_t kStcurrent = 0xE000E018;
+constexpr std::uint32_t kStctrlRunWithInterrupt = 0x7;  // ENABLE, INTEN, CLK_SRC = processor clock
+constexpr unsigned kSysTickPosition = 15;
 constexpr unsigned kTimer0APosition = 35;
 constexpr unsigned kGpioAPosition = 16;     // input 0
 constexpr unsigned kGpioBPosition = 17;     // input 1
@@ -58,6 +64,7 @@ void test_handler() {
 // own.
 std::array<sim::VectorEntry, 154> make_table() {
     std::array<sim::VectorEntry, 154> table{};
+    table[kSysTickPosition - 1] = test_handler<kSysTickPosition>;
     table[kGpioAPosition - 1] = test_handler<kGpioAPosition>;
     table[kGpioBPosition - 1] = test_handler<kGpioBPosition>;
     table[kTimer0APosition - 1] = test_handler<kTimer0APosition>;
@@ -208,6 +215,47 @@ TEST_F(InterruptDelivery, InputsDueTogetherAreTakenLowestFirstOneAfterTheOther) 
     EXPECT_EQ(g_log.deepest, 1);
 }
 
+// SysTick at 1 ms (reload 15 999): its exception, vector position 15, is taken inside one long wait
+// every 16 000 cycles from the write that starts it, with no enable bit in the interrupt controller
+// and no handler work to acknowledge it.
+TEST_F(InterruptDelivery, SysTickIsTakenAtPosition15EveryPeriod) {
+    constexpr std::uint32_t kReload = 15'999;
+    sim::processor_write(kStreload, kReload);
+    sim::processor_write(kStcurrent, 0);
+    sim::processor_write(kStctrl, kStctrlRunWithInterrupt);
+    const std::uint64_t started = board.clock.now();
+
+    sim::processor_spend(cycles(0.0051));  // five periods
+
+    ASSERT_EQ(g_log.entry_cycles.size(), 5u);
+    EXPECT_EQ(g_log.positions, std::vector<unsigned>(5, kSysTickPosition));
+    for (std::size_t i = 0; i < g_log.entry_cycles.size(); ++i) {
+        const std::uint64_t due = started + (i + 1) * (kReload + 1);
+        SCOPED_TRACE(i);
+        EXPECT_GE(g_log.entry_cycles[i], due);
+        EXPECT_LE(g_log.entry_cycles[i], due + kMostEntryLatency);
+    }
+    for (std::size_t i = 1; i < g_log.entry_cycles.size(); ++i) {
+        EXPECT_EQ(g_log.entry_cycles[i] - g_log.entry_cycles[i - 1], kReload + 1u);
+    }
+    EXPECT_EQ(board.nvic.systick_deliveries(), 5u);
+}
+
+// SysTick sits below every peripheral input in the vector table: due together with one (held by
+// the mask), it goes first.
+TEST_F(InterruptDelivery, SysTickDueWithAnInputGoesFirst) {
+    sim::processor_mask_interrupts();
+    sim::processor_write(kNvicEn0, 1u << 0);
+    sim::processor_write(kNvicPend0, 1u << 0);
+    sim::processor_write(kStreload, 99);
+    sim::processor_write(kStctrl, kStctrlRunWithInterrupt);
+    sim::processor_spend(200);
+    EXPECT_TRUE(g_log.positions.empty());
+
+    sim::processor_unmask_interrupts();
+    EXPECT_EQ(g_log.positions, (std::vector<unsigned>{kSysTickPosition, kGpioAPosition}));
+}
+
 TEST_F(InterruptDelivery, AReservedVectorParksTheProcessor) {
     sim::RunEnd end = sim::run_until(board, cycles(1.0), [] {
         sim::processor_write(kNvicEn0 + 4, 1u << (kReservedPosition - 16 - 32));
@@ -249,4 +297,4 @@ TEST_F(InterruptDelivery, AStopRequestEndsTheRunAtTheNextSafePoint) {
               sim::RunEnd::Deadline);
 }
 
-}  // namespace
+}  // namespace interrupt_delivery_test

@@ -21,6 +21,7 @@ constexpr std::uint32_t kI2c2 = 0x40022000;
 constexpr std::uint32_t kTimer0 = 0x40030000;
 constexpr std::uint32_t kAdc0 = 0x40038000;
 constexpr std::uint32_t kScs = 0xE000E000;
+constexpr std::uint32_t kDwt = 0xE0001000;
 
 struct RegisterCase {
     const char* name;
@@ -193,8 +194,25 @@ TEST(RegisterResetValues, SystemControlSpace) {
         {"PRI0: 3 bits per input", 0x400, std::nullopt, 0xE0E0E0E0},
         {"VTABLE: OFFSET", 0xD08, 0, 0xFFFFFC00},
         {"CPAC: CP10, CP11", 0xD88, std::nullopt, 0x00F00000},
+        // SysTick: the control bits below COUNT (read-only); a 24-bit reload value, unknown after
+        // reset. STCTRL's reset value is unconfirmed for this chip.
+        {"STCTRL: ENABLE, INTEN, CLK_SRC", 0x010, std::nullopt, 0x7},
+        {"STRELOAD: RELOAD", 0x014, std::nullopt, 0x00FFFFFF},
+        // DEMCR: the board keeps TRCENA alone (the vector catch and monitor bits concern a
+        // debugger); clear after power-up.
+        {"DEMCR: TRCENA", 0xDFC, 0, 0x01000000},
     };
     check(kScs, cases);
+}
+
+// The data watchpoint and trace unit: DWT_CTRL's NUMCOMP reads 4 (the Cortex-M4's comparators) and
+// its feature bits 0 (all present); the cycle counter takes any value and holds it while disabled.
+TEST(RegisterResetValues, DataWatchpointAndTrace) {
+    const RegisterCase cases[] = {
+        {"DWT_CTRL: NUMCOMP 4, CYCCNTENA", 0x000, 0x40000000, 0x1},
+        {"DWT_CYCCNT", 0x004, std::nullopt, 0xFFFFFFFF},
+    };
+    check(kDwt, cases);
 }
 
 }  // namespace

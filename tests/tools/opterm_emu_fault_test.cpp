@@ -98,9 +98,9 @@ const FaultCase kFaultCases[] = {
      [](TestImage& image) { return read_word_at(image, 0x400263FC); }},
     {"ReservedPeripheralAddress", FaultKind::NoRegisterModel,
      [](TestImage& image) { return read_word_at(image, 0x40002000); }},
-    // STCTRL: SysTick, which the board does not model.
+    // CPUID, which the board does not model.
     {"UnmodelledRegisterWithStrictRegisters", FaultKind::UnmodelledRegister,
-     [](TestImage& image) { return read_word_at(image, 0xE000E010); }, true},
+     [](TestImage& image) { return read_word_at(image, 0xE000ED00); }, true},
     {"RecursionPastTheStack", FaultKind::StackOverflow,
      [](TestImage& image) {
          // recurse: push {lr}; bl recurse -- the first push below 0x200015A0 is the fault

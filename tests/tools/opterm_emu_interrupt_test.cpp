@@ -246,4 +246,61 @@ TEST(InterruptEntry, FollowsATimerOfTheBoard) {
     EXPECT_EQ(run.word(kResults + kEntries), 10u);
 }
 
+// The board's SysTick at a 1000-cycle period (reload 999, processor clock, INTEN) enters the
+// image's handler at vector position 15, with no enable bit in the interrupt controller. The
+// handler reads the cycle counter (the data watchpoint and trace unit, routed to the board as
+// well): consecutive entries lie exactly one period apart.
+TEST(InterruptEntry, FollowsTheSysTickAtPosition15) {
+    constexpr std::uint32_t kDemcr = 0xE000EDFC;
+    constexpr std::uint32_t kTrcena = 1u << 24;
+    constexpr std::uint32_t kDwt = 0xE0001000;      // DWT_CTRL; DWT_CYCCNT at + 4
+    constexpr std::uint32_t kSysTick = 0xE000E010;  // STCTRL; STRELOAD at + 4, STCURRENT at + 8
+    constexpr std::uint32_t kLast = 40;    // results: the cycle counter at the latest entry
+    constexpr std::uint32_t kPeriod = 44;  // and its difference from the entry before
+    constexpr unsigned kSysTickPosition = 15;
+
+    TestImage image;
+    const std::uint32_t handler = image.name("systick_handler");
+    image.mov32(r3, kResults);
+    image.mov32(r1, kDwt);
+    image.ldr(r0, r1, 4);
+    image.ldr(r2, r3, kLast);
+    image.str(r0, r3, kLast);
+    image.half(0x1A82);  // subs r2, r0, r2
+    image.str(r2, r3, kPeriod);
+    image.ldr(r2, r3, kEntries);
+    image.adds(r2, 1);
+    image.str(r2, r3, kEntries);
+    image.bx(lr);
+    image.set_vector(kSysTickPosition, handler);
+
+    image.set_vector(1, image.name("thread"));
+    image.mov32(r3, kResults);
+    image.movs(r2, 0);
+    image.str(r2, r3, kEntries);
+    image.mov32(r1, kDemcr);
+    image.mov32(r0, kTrcena);
+    image.str(r0, r1);
+    image.mov32(r1, kDwt);
+    image.movs(r0, 1);  // CYCCNTENA
+    image.str(r0, r1);
+    image.mov32(r1, kSysTick);
+    image.mov32(r0, 999);
+    image.str(r0, r1, 4);
+    image.movs(r0, 0);
+    image.str(r0, r1, 8);
+    image.movs(r0, 7);  // ENABLE, INTEN, CLK_SRC = processor clock
+    image.str(r0, r1);
+    image.b_self();
+    Booted run(image);
+
+    // Wraps 1000 cycles apart from a start some 40 cycles in: ten of them by cycle 10500.
+    EXPECT_EQ(run.emulator->run_until(10'500), emulator::RunEnd::Deadline);
+    ASSERT_FALSE(run.emulator->fault()) << run.emulator->fault()->detail;
+    EXPECT_EQ(run.board->nvic.systick_deliveries(), 10u);
+    EXPECT_EQ(run.word(kResults + kEntries), 10u);
+    EXPECT_EQ(run.word(kResults + kPeriod), 1000u);
+    EXPECT_EQ(run.board->bus.counters().refused(), 0u);
+}
+
 }  // namespace

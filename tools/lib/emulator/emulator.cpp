@@ -45,6 +45,15 @@ constexpr std::uint32_t kXpsrItBits = 0x0600FC00;
 // The largest stretch below the stack pointer that one instruction stores to (sixteen registers).
 constexpr std::uint32_t kLargestPush = 64;
 
+// An exception the interrupt controller delivers, by its vector position, as a report names it.
+std::string exception_name(unsigned position) {
+    if (position == sim::Nvic::kSysTickPosition) {
+        return "the SysTick exception (vector " + std::to_string(position) + ")";
+    }
+    return "interrupt input " + std::to_string(position - sim::Nvic::kFirstPeripheralPosition) +
+           " (vector " + std::to_string(position) + ")";
+}
+
 }  // namespace
 
 std::unique_ptr<Emulator> Emulator::create(sim::Board& board, const elf::ElfImage& image,
@@ -642,8 +651,7 @@ void Emulator::record_fault_handler(std::uint32_t address) {
     }
     detail.back() = ')';
     if (!active_.empty()) {
-        detail += " from interrupt input " + std::to_string(active_.back().input) + " (vector " +
-                  std::to_string(active_.back().input + 16) + ")";
+        detail += " from " + exception_name(active_.back().position);
     }
     record(FaultKind::FaultHandlerReached, detail, address);
 }
@@ -672,17 +680,17 @@ void Emulator::halt(Stop stop, std::uint32_t pc) {
 }
 
 void Emulator::enter_interrupt() {
-    const auto input = board_.nvic.deliverable();
-    if (!input) {
+    const auto due = board_.nvic.deliverable();
+    if (!due) {
         return;
     }
-    const unsigned position = *input + sim::Nvic::kFirstPeripheralPosition;
+    const unsigned position = *due;
+    const std::string name = exception_name(position);
     const std::uint32_t table = board_.nvic.read(kVectorTableOffset) & ~0x3FFu;
     const std::uint32_t handler = cpu_->read_word(table + 4 * position).value_or(0);
     if ((handler & 1u) == 0) {
         record(FaultKind::BadVector,
-               "interrupt input " + std::to_string(*input) + " is due but vector " +
-                   std::to_string(position) + " holds " + hex_word(handler) +
+               name + " is due but its vector holds " + hex_word(handler) +
                    " (no Thumb bit): the processor would take a usage fault",
                pc_, table + 4 * position);
         return;
@@ -699,20 +707,20 @@ void Emulator::enter_interrupt() {
         frame_address(cpu_->reg(UC_ARM_REG_SP), (control & kControlFpca) != 0);
     if (frame < stack_limit_) {
         record(FaultKind::StackOverflow,
-               "entering interrupt input " + std::to_string(*input) + " needs its frame at " +
-                   hex_word(frame) + ", below the stack's lowest address " + hex_word(stack_limit_),
+               "entering " + name + " needs its frame at " + hex_word(frame) +
+                   ", below the stack's lowest address " + hex_word(stack_limit_),
                pc_, frame);
         return;
     }
     if (!push_exception_frame(*cpu_, pc_, !active_.empty())) {
         record(FaultKind::UnmappedAccess,
-               "entering interrupt input " + std::to_string(*input) + " needs its frame at " +
-                   hex_word(frame) + ", where there is no RAM",
+               "entering " + name + " needs its frame at " + hex_word(frame) +
+                   ", where there is no RAM",
                pc_, frame);
         return;
     }
-    board_.nvic.enter(*input);
-    active_.push_back(ActiveException{*input});
+    board_.nvic.enter(position);
+    active_.push_back(ActiveException{position});
     board_.clock.advance(kEntryCycles);
     pc_ = handler & ~1u;
     if (cycle_model_) {

@@ -8,11 +8,11 @@
 // instruction, so a register access happens at its instruction's instant and timed events of the
 // models fire between instructions.
 //
-// Interrupts: before each instruction, an input that the board's interrupt controller would deliver
-// is entered through the image's vector table, unless PRIMASK or FAULTMASK (read from the
-// processor) masks it or the processor is inside an IT block. The emulator pushes the frame, sets
-// PC to the vector and LR to EXC_RETURN; the handler's branch to EXC_RETURN brings the context
-// back.
+// Interrupts: before each instruction, an exception that the board's interrupt controller would
+// deliver (a peripheral input, or SysTick) is entered through the image's vector table, unless
+// PRIMASK or FAULTMASK (read from the processor) masks it or the processor is inside an IT block.
+// The emulator pushes the frame, sets PC to the vector and LR to EXC_RETURN; the handler's branch
+// to EXC_RETURN brings the context back.
 //
 // Faults stop the run and are reported, never hidden: see fault.hpp for the kinds.
 #pragma once
@@ -163,7 +163,7 @@ class Emulator {
         Debug
     };
     struct ActiveException {
-        unsigned input;  // interrupt controller input
+        unsigned position;  // the vector position: SysTick, or an interrupt controller input + 16
     };
 
     Emulator(sim::Board& board, std::unique_ptr<UnicornCpu> cpu, const elf::ElfImage& image);

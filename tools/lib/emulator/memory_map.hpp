@@ -1,5 +1,6 @@
 // The TM4C123GH6PZ's address map as the emulator lays it out: flash and SRAM as memory, the
-// peripheral aperture and the system control space routed to the simulated board's bus.
+// peripheral aperture, the system control space and the data watchpoint and trace unit routed to
+// the simulated board's bus.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,8 @@ inline constexpr std::uint32_t kPeripheralBase = 0x40000000;
 inline constexpr std::uint32_t kPeripheralSize = 0x00100000;
 inline constexpr std::uint32_t kSystemBase = 0xE000E000;  // NVIC, SysTick, SCB, FPU registers
 inline constexpr std::uint32_t kSystemSize = 0x1000;
+inline constexpr std::uint32_t kDwtBase = 0xE0001000;  // the cycle counter
+inline constexpr std::uint32_t kDwtSize = 0x1000;
 
 // Content of flash that the image does not fill: erased flash reads as all ones.
 inline constexpr std::uint8_t kErasedFlashByte = 0xFF;

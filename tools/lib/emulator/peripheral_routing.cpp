@@ -7,13 +7,13 @@ namespace emulator {
 PeripheralRouting::PeripheralRouting(UnicornCpu& cpu, sim::Bus& bus)
     : cpu_(cpu),
       bus_(bus),
-      peripherals_{this, memory::kPeripheralBase},
-      system_{this, memory::kSystemBase} {}
+      peripherals_{this, memory::kPeripheralBase, memory::kPeripheralSize},
+      system_{this, memory::kSystemBase, memory::kSystemSize},
+      dwt_{this, memory::kDwtBase, memory::kDwtSize} {}
 
 bool PeripheralRouting::map_regions() {
-    for (Region* region : {&peripherals_, &system_}) {
-        const std::uint32_t size =
-            region == &peripherals_ ? memory::kPeripheralSize : memory::kSystemSize;
+    for (Region* region : {&peripherals_, &system_, &dwt_}) {
+        const std::uint32_t size = region->size;
         // The register callbacks see an unaligned word access only as the two aligned words the
         // engine splits it into; a memory hook sees the access as the instruction made it.
         uc_hook hook = 0;

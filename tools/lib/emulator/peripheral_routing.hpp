@@ -1,6 +1,7 @@
-// Routes the processor's accesses to the peripheral aperture (0x40000000..0x400FFFFF) and the
-// system control space (0xE000E000..0xE000EFFF) to the simulated board's bus, where the same
-// register models answer as for the host build. Time is the emulator's business: the board clock
+// Routes the processor's accesses to the peripheral aperture (0x40000000..0x400FFFFF), the system
+// control space (0xE000E000..0xE000EFFF) and the data watchpoint and trace unit's page
+// (0xE0001000..0xE0001FFF) to the simulated board's bus, where the same register models answer as
+// for the host build. Time is the emulator's business: the board clock
 // already stands at the instruction that makes the access.
 //
 // The models are word registers. An access the chip would refuse stops the run with a fault: a byte
@@ -29,7 +30,7 @@ class PeripheralRouting {
 
     // The object must outlive the engine's use of the regions.
     PeripheralRouting(UnicornCpu& cpu, sim::Bus& bus);
-    // Maps both regions in the engine; false if the engine refuses.
+    // Maps the regions in the engine; false if the engine refuses.
     bool map_regions();
     PeripheralRouting(const PeripheralRouting&) = delete;
     PeripheralRouting& operator=(const PeripheralRouting&) = delete;
@@ -51,6 +52,7 @@ class PeripheralRouting {
     struct Region {
         PeripheralRouting* routing;
         std::uint32_t base;
+        std::uint32_t size;
     };
     static std::uint64_t on_read(uc_engine* uc, std::uint64_t offset, unsigned size, void* region);
     static void on_write(uc_engine* uc, std::uint64_t offset, unsigned size, std::uint64_t value,
@@ -72,6 +74,7 @@ class PeripheralRouting {
     sim::Bus& bus_;
     Region peripherals_;
     Region system_;
+    Region dwt_;
     std::optional<BadAccess> bad_;
     bool touched_ = false;
     std::uint32_t last_address_ = 0;

@@ -19,7 +19,8 @@ Space space_of(std::uint32_t address, std::uint32_t length) {
     if (inside(kFlashBase, kFlashSize) || inside(kSramBase, kSramSize)) {
         return Space::Memory;
     }
-    if (inside(kPeripheralBase, kPeripheralSize) || inside(kSystemBase, kSystemSize)) {
+    if (inside(kPeripheralBase, kPeripheralSize) || inside(kSystemBase, kSystemSize) ||
+        inside(kDwtBase, kDwtSize)) {
         return Space::Registers;
     }
     return Space::None;
