@@ -1,6 +1,6 @@
 // A fresh board and an emulator booted from a test image's reset vector, for the emulator's tests
-// that run hand-written code. Its time runs one cycle per instruction (the cycle model off), so that
-// those tests count instructions; the cycle model's own tests switch the model on.
+// that run hand-written code. Its time runs one cycle per instruction (the cycle model off), so
+// that those tests count instructions; the cycle model's own tests switch the model on.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -7,10 +7,12 @@
 #include <string_view>
 
 #include "tools/lib/command_line/option_value.hpp"
+#include "tools/lib/command_line/output_paths.hpp"
 #include "tools/lib/elf/elf_image.hpp"
 #include "tools/lib/operation_table/operation_table.hpp"
 #include "tools/opterm-budget/budget_report.hpp"
 #include "tools/opterm-budget/call_graph_folder.hpp"
+#include "tools/opterm-budget/cycle_budgets.hpp"
 #include "tools/opterm-budget/image_layout.hpp"
 #include "tools/opterm-budget/image_lookup.hpp"
 #include "tools/opterm-budget/indirect_call_lists.hpp"
@@ -24,18 +26,26 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: opterm-budget ELF [--call-graphs DIR] [--static-only]\n"
+    "                         [--cycle-budgets FILE | --write-cycle-budgets FILE]\n"
     "    print the image's budgets (flash, RAM, worst-case stack from the compiler's call-graph\n"
-    "    files, stack high-water marks measured in the emulator) and check its layout (vector\n"
-    "    table, no initialised variables); one line per failure on stderr\n"
+    "    files, stack high-water marks and each operation's cycles measured in the emulator) and\n"
+    "    check its layout (vector table, no initialised variables); one line per failure on\n"
+    "    stderr\n"
     "    --call-graphs DIR  the folder of the *.ci call-graph files (default: the build folder\n"
     "                       above the image, the one with CMakeCache.txt)\n"
-    "    --static-only      leave out the stack measured in the emulator\n"
+    "    --static-only      leave out what is measured in the emulator\n"
+    "    --cycle-budgets FILE\n"
+    "                       fail on an operation more than 5 % over its budget in FILE\n"
+    "    --write-cycle-budgets FILE\n"
+    "                       write the measured cycles to FILE as the new budgets\n"
     "exit status: 0 every budget and check holds, 1 one fails or a file cannot be read, 2 bad\n"
     "arguments\n";
 
 struct Options {
     std::filesystem::path image;
     std::optional<std::filesystem::path> call_graphs;
+    std::optional<std::filesystem::path> cycle_budgets;
+    std::optional<std::filesystem::path> write_cycle_budgets;
     bool static_only = false;
     bool help = false;
 };
@@ -51,6 +61,16 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
                 return std::nullopt;
             }
             options.call_graphs = value;
+        } else if (args[i] == "--cycle-budgets" || args[i] == "--write-cycle-budgets") {
+            if (options.cycle_budgets || options.write_cycle_budgets) {
+                error = "one of --cycle-budgets and --write-cycle-budgets, once";
+                return std::nullopt;
+            }
+            if (!command_line::take_option_value(args, i, "a file", value, error)) {
+                return std::nullopt;
+            }
+            (args[i - 1] == "--cycle-budgets" ? options.cycle_budgets
+                                              : options.write_cycle_budgets) = value;
         } else if (args[i] == "--static-only") {
             options.static_only = true;
         } else if (args[i].starts_with("-") && args[i] != "-") {
@@ -65,6 +85,10 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     }
     if (options.image.empty() && !options.help) {
         error = "name the image (opterm-budget ELF; opterm-budget --help shows the usage)";
+        return std::nullopt;
+    }
+    if (options.static_only && (options.cycle_budgets || options.write_cycle_budgets)) {
+        error = "the cycles are measured in the emulator, which --static-only leaves out";
         return std::nullopt;
     }
     return options;
@@ -151,6 +175,25 @@ command_line::ExitStatus check_budgets(const std::vector<std::string>& args, std
         out << kUsage;
         return command_line::ExitStatus::Success;
     }
+    std::optional<std::vector<CycleBudget>> budgets;
+    if (options->cycle_budgets) {
+        budgets = read_cycle_budgets(*options->cycle_budgets, error);
+        if (!budgets) {
+            return command_line::fail(err, "opterm-budget", error,
+                                      command_line::ExitStatus::Failed);
+        }
+    }
+    if (options->write_cycle_budgets) {
+        const std::string target = options->write_cycle_budgets->string();
+        std::string problem = command_line::output_file_problem(target);
+        if (problem.empty() && command_line::same_file(target, options->image.string())) {
+            problem = "'" + target + "' is the image itself";
+        }
+        if (!problem.empty()) {
+            return command_line::fail(err, "opterm-budget", "--write-cycle-budgets: " + problem,
+                                      command_line::ExitStatus::BadArguments);
+        }
+    }
     const auto image = elf::load_elf(options->image.string(), error);
     if (!image) {
         return command_line::fail(err, "opterm-budget", "cannot load the image: " + error,
@@ -176,8 +219,10 @@ command_line::ExitStatus check_budgets(const std::vector<std::string>& args, std
     std::transform(stack->problems.begin(), stack->problems.end(), failures.begin(),
                    [](const std::string& problem) { return "worst-case stack: " + problem; });
     std::string bounds;  // each measurement against the static bound of its run
+    std::vector<TimedOperation> cycles;
     if (!options->static_only) {
         for (const StackMeasurement& measured : measure_stack(*image)) {
+            cycles.insert(cycles.end(), measured.timed.begin(), measured.timed.end());
             const std::string name = "stack high-water: " + measured.scenario;
             lines.push_back({name, measured.bytes, kStackBudget, measured.failure.empty()});
             const std::uint32_t bound = static_bound(*stack, measured).value_or(kUnknown);
@@ -201,6 +246,20 @@ command_line::ExitStatus check_budgets(const std::vector<std::string>& args, std
         out << "measured against the static bound of the same run (reset handler's frame, the "
                "deepest function called, an interrupt on top):\n"
             << bounds;
+    }
+    if (!options->static_only) {
+        print_cycle_table(out, cycles, budgets ? &*budgets : nullptr);
+    }
+    if (budgets) {
+        const auto over = check_cycle_budgets(cycles, *budgets);
+        failures.insert(failures.end(), over.begin(), over.end());
+    }
+    if (options->write_cycle_budgets) {
+        if (!write_cycle_budgets(*options->write_cycle_budgets, cycles, error)) {
+            failures.push_back("--write-cycle-budgets: " + error);
+        } else {
+            out << "cycle budgets written to " << options->write_cycle_budgets->string() << "\n";
+        }
     }
     const std::vector<LayoutCheck> layout = check_image_layout(*image);
     print_layout_checks(out, layout);

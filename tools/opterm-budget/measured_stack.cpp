@@ -23,19 +23,31 @@ struct Scenario {
     const char* name;
     bool main_loop;  // run to the main loop and on for kMainLoopSeconds, else run to main
     std::vector<ScenarioCall> calls;
+    std::vector<std::string> timed;  // functions the image calls on the way, timed as it does
 };
 
-constexpr double kStartUpSeconds = 30.0;  // reset to the main loop (the start-up waits 11 s)
+constexpr double kStartUpSeconds = 30.0;  // reset to the main loop (the start-up waits 18 s)
+constexpr const char* kMainLoopHead = "rtc_run";  // the main loop's first call
+constexpr const char* kMainLoopPass = "main loop pass";
 constexpr double kMainLoopSeconds = 2.0;
 constexpr std::uint8_t kEraseFinished = 0x55;
 constexpr std::uint8_t kEraseNotStarted = 0x00;
 
+std::vector<std::string> screen_functions() {
+    std::vector<std::string> names = {"TFT_Init"};
+    for (int screen = 1; screen <= 17; ++screen) {
+        names.push_back("screen_" + std::to_string(screen) + "_display");
+    }
+    return names;
+}
+
 std::vector<Scenario> scenarios() {
     return {
-        {"boot", true, {}},
+        {"boot", true, {}, {"rtc_run", "background_colour", "show_seconds"}},
         {"presentation",
          false,
-         {{"start_up", {}, 20.0, {}}, {"TFT_screen_display_func", {}, 40.0, {}}}},
+         {{"start_up", {}, 25.0, {}}, {"TFT_screen_display_func", {}, 60.0, {}}},
+         screen_functions()},
         {"memory operations",
          false,
          {
@@ -50,7 +62,8 @@ std::vector<Scenario> scenarios() {
              {"erase_memory_winbond", {0x012000, 0x20}, 3.0, kEraseFinished},
              {"read_memory_winbond", {0x012345}, 1.0, 0xFF},
              {"erase_memory_winbond", {0x000000, 0x13}, 1.0, kEraseNotStarted},
-         }},
+         },
+         {}},
     };
 }
 
@@ -68,6 +81,18 @@ class ScenarioRun {
 
     void run(const Scenario& scenario) {
         emulator_->reset();
+        const CallTimer timer(
+            *emulator_, board_->clock, scenario.timed,
+            scenario.main_loop ? std::optional<std::string>(kMainLoopHead) : std::nullopt,
+            kMainLoopPass);
+        run_scenario(scenario);
+        // The operations called first, in their order, then those the image called itself.
+        const auto inside = timer.timed();
+        out_.timed.insert(out_.timed.end(), inside.begin(), inside.end());
+    }
+
+  private:
+    void run_scenario(const Scenario& scenario) {
         if (scenario.main_loop) {
             if (reach("show_seconds", kStartUpSeconds) &&
                 expect(
@@ -86,7 +111,6 @@ class ScenarioRun {
         }
     }
 
-  private:
     std::uint64_t now() const { return board_->clock.now(); }
 
     std::optional<std::uint32_t> address_of(const char* function) {
@@ -106,6 +130,7 @@ class ScenarioRun {
 
     bool perform(const ScenarioCall& call) {
         const auto address = address_of(call.function);
+        const std::uint64_t start = now();
         if (!address ||
             !expect(emulator_->call(*address, call.arguments,
                                     now() + sim::Clock::cycles_from_seconds(call.seconds)),
@@ -119,6 +144,10 @@ class ScenarioRun {
                     << unsigned{*call.result};
             out_.failure = failure.str();
             return false;
+        }
+        if (std::none_of(out_.timed.begin(), out_.timed.end(),
+                         [&call](const TimedOperation& t) { return t.name == call.function; })) {
+            out_.timed.push_back({call.function, now() - start});
         }
         return true;
     }
