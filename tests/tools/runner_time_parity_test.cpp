@@ -1,7 +1,7 @@
 // Where the chip fixes the time, both runners keep it: the waits that count SysCtlDelay's three
-// cycles a count last the same in opterm-sim (the host build, which charges them) and opterm-emu
-// (the image, each instruction charged the Cortex-M4's cycles), within 0.1 % and within the 16
-// cycles a microsecond holds.
+// cycles a count, and the display's counting pacing loops, last the same in opterm-sim (the host
+// build, which charges them) and opterm-emu (the image, each instruction charged the Cortex-M4's
+// cycles), within 0.1 % or within the 16 cycles a microsecond holds.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -43,6 +43,9 @@ TEST(RunnerTimeParity, WaitsLastTheSameInBothRunners) {
         {"delay_us", "10", 53 * 3},
         {"delay_us", "1000", 5'333 * 3},
         {"delay_us", "250000", 1'333'333 * 3},
+        // The display's pacing loops: count + 1 passes of 14 cycles an increment and 12 a pass.
+        {"Delay_ms", "100", 101 * (101 * 14 + 12)},
+        {"Delay_ms1", "1000", 1001 * (6 * 14 + 12)},
     };
     std::vector<std::string> args;
     for (const Wait& w : waits) {
@@ -65,7 +68,7 @@ TEST(RunnerTimeParity, WaitsLastTheSameInBothRunners) {
         const auto in_sim = cycles_of(sim.out, call);
         const auto in_emu = cycles_of(emu.out, call);
         ASSERT_TRUE(in_sim && in_emu) << sim.out << emu.out;
-        // The spin plus the wait's own arithmetic, a few microseconds at most.
+        // The spin plus the wait's own arithmetic and call, a few microseconds at most.
         EXPECT_GE(*in_emu, w.chip_cycles);
         EXPECT_LT(*in_emu, w.chip_cycles + 16 * 10);
         const std::uint64_t apart = *in_sim > *in_emu ? *in_sim - *in_emu : *in_emu - *in_sim;
