@@ -2,9 +2,12 @@
 // functions lose their Thumb bit, mapping symbols are dropped, damaged files are refused with a
 // reason, and addresses are named as people read them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -92,6 +95,82 @@ TEST_P(DamagedElf, IsRefusedWithItsReason) {
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedElf, ::testing::ValuesIn(kDamages),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Limits far beyond any image for this chip keep a crafted file from taking the process's memory:
+// each is refused in one line before anything large is held.
+TEST(ElfLoader, RefusesNamesAndFilesPastItsLimits) {
+    const struct {
+        const char* name;
+        std::function<std::vector<std::uint8_t>()> file;
+        const char* reason;
+    } cases[] = {
+        {"a name without its end",
+         [] {
+             auto file = TestImage().elf();
+             // The file ends with the section headers, .strtab's last: its size field is the
+             // header's sixth word. One byte less leaves the last name without its NUL.
+             const std::size_t size_field = file.size() - 40 + 20;
+             const std::uint32_t size = file[size_field] | file[size_field + 1] << 8 |
+                                        file[size_field + 2] << 16 |
+                                        static_cast<std::uint32_t>(file[size_field + 3]) << 24;
+             put32(file, size_field, size - 1);
+             return file;
+         },
+         "a symbol's name runs past the end of the symbol names"},
+        {"a name of 5000 bytes",
+         [] {
+             TestImage image;
+             image.name(std::string(5000, 'n'));
+             image.nop();
+             return image.elf();
+         },
+         "a symbol's name is longer than 4096 bytes"},
+        {"names of 9 MB in all",
+         [] {
+             TestImage image;
+             for (int i = 0; i < 2400; ++i) {
+                 image.name(std::to_string(i) + std::string(4000, 'n'));
+                 image.nop();
+             }
+             return image.elf();
+         },
+         "the symbols' names take more than 8388608 bytes"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(elf::parse_elf(c.file(), error)) << c.name;
+        EXPECT_EQ(error, c.reason) << c.name;
+    }
+}
+
+TEST(ElfLoader, RefusesAFileFarLargerThanAnImageBeforeReadingIt) {
+    const auto path =
+        std::filesystem::path(::testing::TempDir()) / (std::to_string(::getpid()) + "-sparse.elf");
+    {
+        std::ofstream(path, std::ios::binary) << "\x7F"
+                                                 "ELF";
+    }
+    std::filesystem::resize_file(path, 2ull << 30);  // sparse: no disk space taken
+    std::string error;
+    EXPECT_FALSE(elf::load_elf(path.string(), error));
+    EXPECT_EQ(error,
+              path.string() +
+                  ": 2147483648 bytes, far more than an image for this chip (67108864 at most)");
+    std::filesystem::remove(path);
+}
+
+TEST(SymbolTable, LeavesANameMadeToBlowUpTheDemanglerAsWritten) {
+    // Forty back-references (S_): a real name has a handful; each doubles what the demangler
+    // may be asked to write.
+    std::string crafted = "_Z1fI";
+    for (int i = 0; i < 40; ++i) {
+        crafted += "S_";
+    }
+    crafted += "Ev";
+    EXPECT_EQ(elf::SymbolTable::demangle(crafted), crafted);
+    EXPECT_EQ(elf::SymbolTable::demangle("_Z17background_colourv"), "background_colour()");
+    EXPECT_EQ(elf::SymbolTable::demangle(std::string(2000, 'x')), std::string(2000, 'x'));
+}
 
 TEST(ElfLoader, SaysWhichFileItCannotOpen) {
     std::string error;

@@ -110,11 +110,16 @@ void print_static_details(std::ostream& out, const StaticStack& stack,
         << format_bytes(worst.handler.bytes) << " deepest handler = " << format_bytes(worst.bytes())
         << "\n"
         << "  from reset:      " << path_text(worst.thread.path) << "\n"
-        << "  deepest handler: " << path_text(worst.handler.path) << "\n"
-        << "deepest callable operation: " << stack.deepest_operation << ", "
-        << format_bytes(stack.operations.at(stack.deepest_operation).bytes) << "\n"
-        << "  " << path_text(stack.operations.at(stack.deepest_operation).path) << "\n"
-        << "(frames in bytes; " << stack.call_graph_files << " call-graph files under "
+        << "  deepest handler: " << path_text(worst.handler.path) << "\n";
+    if (const auto deepest = stack.operations.find(stack.deepest_operation);
+        deepest != stack.operations.end()) {
+        out << "deepest callable operation: " << deepest->first << ", "
+            << format_bytes(deepest->second.bytes) << "\n"
+            << "  " << path_text(deepest->second.path) << "\n";
+    } else {
+        out << "deepest callable operation: none found in the image\n";
+    }
+    out << "(frames in bytes; " << stack.call_graph_files << " call-graph files under "
         << folder.string() << ")\n";
 }
 
@@ -198,6 +203,20 @@ command_line::ExitStatus check_budgets(const std::vector<std::string>& args, std
     if (!image) {
         return command_line::fail(err, "opterm-budget", "cannot load the image: " + error,
                                   command_line::ExitStatus::Failed);
+    }
+    if (image->sections.empty()) {
+        return command_line::fail(
+            err, "opterm-budget",
+            options->image.string() + " has no section headers: the budgets need its sections",
+            command_line::ExitStatus::Failed);
+    }
+    // The budgets name functions and read tables by their symbols: a stripped image has none.
+    if (image->symbols.empty()) {
+        return command_line::fail(
+            err, "opterm-budget",
+            options->image.string() +
+                " has no symbol table (stripped?): the budgets need the symbols of its functions",
+            command_line::ExitStatus::Failed);
     }
     const std::filesystem::path folder =
         options->call_graphs.value_or(default_call_graph_folder(options->image));

@@ -14,14 +14,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Whether a folder right under CMakeFiles holds objects of `image`'s own build.
-bool belongs_to_image(const fs::path& folder, const fs::path& image) {
+// The firmware's own image: a copy of it under another name (or any image whose own objects the
+// build does not hold) is analysed with its objects.
+constexpr const char* kFirmwareImage = "opterm.elf";
+
+// Whether a folder right under CMakeFiles holds objects of the image built as `image_target`.
+bool belongs_to_image(const fs::path& folder, const fs::path& image_target) {
     const std::string name = folder.filename().string();
     if (!name.ends_with(".dir")) {
         return false;  // CMake's compiler identification and checks
     }
     const fs::path target = name.substr(0, name.size() - 4);
-    return target == image.filename() || target.extension() != image.extension();
+    return target == image_target || target.extension() != image_target.extension();
+}
+
+// The image target whose objects count: the image's own name when the build has objects of that
+// name, else the firmware's image.
+fs::path image_target(const fs::path& folder, const fs::path& image) {
+    std::error_code ignored;
+    for (fs::recursive_directory_iterator it(folder, ignored), end; !ignored && it != end;
+         it.increment(ignored)) {
+        if (it->is_directory(ignored) &&
+            it->path().filename() == image.filename().string() + ".dir") {
+            return image.filename();
+        }
+    }
+    return kFirmwareImage;
 }
 
 }  // namespace
@@ -48,6 +66,7 @@ std::optional<LoadedCallGraph> load_call_graph(const fs::path& folder, const fs:
         error = "cannot read the folder " + folder.string() + ": " + failure.message();
         return std::nullopt;
     }
+    const fs::path target = image_target(folder, image);
     std::vector<fs::path> files;
     for (; it != fs::recursive_directory_iterator(); it.increment(failure)) {
         if (failure) {
@@ -56,7 +75,7 @@ std::optional<LoadedCallGraph> load_call_graph(const fs::path& folder, const fs:
         }
         const fs::path& path = it->path();
         if (it->is_directory() && path.parent_path().filename() == "CMakeFiles" &&
-            !belongs_to_image(path, image)) {
+            !belongs_to_image(path, target)) {
             it.disable_recursion_pending();
         } else if (it->is_regular_file() && path.extension() == ".ci") {
             files.push_back(path);

@@ -10,7 +10,8 @@ namespace opterm_budget {
 std::optional<std::uint32_t> word_at(const elf::ElfImage& image, std::uint32_t address) {
     const auto segment = std::find_if(
         image.segments.begin(), image.segments.end(), [address](const elf::Segment& s) {
-            return address >= s.address && address - s.address + 4 <= s.bytes.size();
+            // In 64 bits: a word at the very top of the address space must not wrap to fit.
+            return address >= s.address && std::uint64_t{address - s.address} + 4 <= s.bytes.size();
         });
     if (segment == image.segments.end()) {
         return std::nullopt;

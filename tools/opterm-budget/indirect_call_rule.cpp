@@ -25,7 +25,17 @@ bool in_flash(const elf::Symbol& symbol) {
 std::vector<const elf::Symbol*> table_entries(const elf::ElfImage& image, const elf::Symbol& table,
                                               std::vector<std::string>& problems) {
     std::vector<const elf::Symbol*> functions;
-    for (std::uint32_t at = table.address; at + 4 <= table.address + table.size; at += 4) {
+    // In 64 bits: a table at the top of the address space, or one claiming more bytes than the
+    // flash holds, must neither wrap around nor be walked word by word.
+    const std::uint64_t end = std::uint64_t{table.address} + table.size;
+    if (table.address < kFlashBase || end > std::uint64_t{kFlashBase} + kFlashBytes) {
+        problems.push_back("table " + elf::SymbolTable::demangle(table.name) + " at " +
+                           hex(table.address) + " (" + std::to_string(table.size) +
+                           " bytes) lies outside the flash");
+        return functions;
+    }
+    for (std::uint64_t word_address = table.address; word_address + 4 <= end; word_address += 4) {
+        const auto at = static_cast<std::uint32_t>(word_address);
         const auto word = word_at(image, at);
         if (word && *word == 0) {
             continue;  // an empty entry

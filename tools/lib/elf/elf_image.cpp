@@ -1,5 +1,6 @@
 #include "tools/lib/elf/elf_image.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,6 +27,14 @@ constexpr std::uint8_t kSymbolObject = 1;
 constexpr std::uint8_t kSymbolFunction = 2;
 constexpr std::uint8_t kSymbolSection = 3;
 constexpr std::uint8_t kSymbolFile = 4;
+
+// Bounds far beyond any image for this chip (today's, with its debug information, is 0.7 MB with
+// 50 kB of symbol names, the longest 72 bytes), so that a crafted file is refused in one line
+// instead of taking the process's memory.
+constexpr std::uintmax_t kLargestFile = 64u * 1024 * 1024;
+constexpr std::size_t kLongestName = 4096;
+constexpr std::size_t kMostNameBytes = 8u * 1024 * 1024;
+constexpr std::size_t kMostSymbols = 200'000;
 
 class Reader {
   public:
@@ -109,6 +118,7 @@ bool read_symbols(const Reader& in, ElfImage& image, std::string& error) {
         error = "the section header table lies outside the file";
         return false;
     }
+    std::size_t name_bytes = 0;  // of every symbol's name, against kMostNameBytes
     for (std::uint16_t i = 0; i < count; ++i) {
         const std::size_t at = table + static_cast<std::size_t>(i) * entry_size;
         if (in.u32(at + 4) != kSectionSymbolTable) {
@@ -128,17 +138,35 @@ bool read_symbols(const Reader& in, ElfImage& image, std::string& error) {
             error = "the symbol names lie outside the file";
             return false;
         }
-        for (std::uint32_t s = 0; s + kSymbolSize <= size; s += kSymbolSize) {
+        for (std::uint64_t s = 0; s + kSymbolSize <= size; s += kSymbolSize) {
             const std::size_t symbol = offset + s;
             const std::uint32_t name = in.u32(symbol);
             const std::uint8_t type = in.u8(symbol + 12) & 0x0F;
             if (name == 0 || name >= names_size || type == kSymbolSection || type == kSymbolFile) {
                 continue;
             }
-            std::string text;
-            for (std::uint32_t c = names + name; c < names + names_size && in.u8(c) != 0; ++c) {
-                text.push_back(static_cast<char>(in.u8(c)));
+            const auto text_bytes = in.bytes(std::size_t{names} + name, names_size - name);
+            const auto end = std::find(text_bytes.begin(), text_bytes.end(), std::uint8_t{0});
+            if (end == text_bytes.end()) {
+                error = "a symbol's name runs past the end of the symbol names";
+                return false;
             }
+            const auto length = static_cast<std::size_t>(end - text_bytes.begin());
+            if (length > kLongestName) {
+                error = "a symbol's name is longer than " + std::to_string(kLongestName) + " bytes";
+                return false;
+            }
+            name_bytes += length;
+            if (name_bytes > kMostNameBytes) {
+                error = "the symbols' names take more than " + std::to_string(kMostNameBytes) +
+                        " bytes";
+                return false;
+            }
+            if (image.symbols.size() == kMostSymbols) {
+                error = "more than " + std::to_string(kMostSymbols) + " symbols";
+                return false;
+            }
+            std::string text(text_bytes.begin(), end);
             if (text.empty() || text[0] == '$') {
                 continue;  // ARM mapping symbols ($t, $d) mark code and data, they name nothing
             }
@@ -183,7 +211,8 @@ bool read_sections(const Reader& in, ElfImage& image, std::string& error) {
             continue;
         }
         std::string name;
-        for (std::uint32_t c = in.u32(at); c < names_size && in.u8(names + c) != 0; ++c) {
+        for (std::uint64_t c = in.u32(at);
+             c < names_size && name.size() < kLongestName && in.u8(names + c) != 0; ++c) {
             name.push_back(static_cast<char>(in.u8(names + c)));
         }
         image.sections.push_back(Section{std::move(name), in.u32(at + 12), in.u32(at + 20),
@@ -236,8 +265,24 @@ std::optional<ElfImage> load_elf(const std::string& path, std::string& error) {
         error = "cannot open " + path + (std::filesystem::exists(status) ? "" : ": no such file");
         return std::nullopt;
     }
-    const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(stream),
-                                         std::istreambuf_iterator<char>()};
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kLargestFile) {
+        error = path + ": " + std::to_string(size) +
+                " bytes, far more than an image for this chip (" + std::to_string(kLargestFile) +
+                " at most)";
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> file;
+    file.reserve(ec ? 0 : static_cast<std::size_t>(size));
+    char chunk[65536];
+    while (stream.read(chunk, sizeof chunk) || stream.gcount() > 0) {
+        file.insert(file.end(), chunk, chunk + stream.gcount());
+        if (file.size() > kLargestFile) {
+            error = path + ": more than " + std::to_string(kLargestFile) +
+                    " bytes, far more than an image for this chip";
+            return std::nullopt;
+        }
+    }
     if (stream.bad()) {
         error = "cannot read " + path;
         return std::nullopt;

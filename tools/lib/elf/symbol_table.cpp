@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -20,7 +21,41 @@ SymbolTable::SymbolTable(std::vector<Symbol> symbols) {
     });
 }
 
+namespace {
+
+// The demangler expands back-references, so a short crafted name can ask it for an enormous text.
+// Names past these bounds stay as the linker wrote them: the longest in today's image is 72 bytes
+// with 4 references, the host programs' heaviest template names some 18.
+constexpr std::size_t kLongestDemangled = 1024;
+constexpr std::size_t kMostReferences = 32;
+
+bool safe_to_demangle(const std::string& name) {
+    if (name.size() > kLongestDemangled) {
+        return false;
+    }
+    // A reference is S or T, an optional number in digits and capitals, and '_' (S_, S3_, T_,
+    // T0_); a name part that happens to look the same only counts against the name.
+    std::size_t references = 0;
+    for (std::size_t i = 1; i < name.size(); ++i) {
+        if (name[i] != 'S' && name[i] != 'T') {
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < name.size() && (std::isdigit(static_cast<unsigned char>(name[end])) != 0 ||
+                                     std::isupper(static_cast<unsigned char>(name[end])) != 0)) {
+            ++end;
+        }
+        references += end < name.size() && name[end] == '_' ? 1 : 0;
+    }
+    return references <= kMostReferences;
+}
+
+}  // namespace
+
 std::string SymbolTable::demangle(const std::string& name) {
+    if (!safe_to_demangle(name)) {
+        return name;
+    }
     int status = 0;
     const std::unique_ptr<char, decltype(&std::free)> text(
         abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status), &std::free);

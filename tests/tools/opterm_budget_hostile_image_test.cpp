@@ -1,0 +1,124 @@
+// opterm-budget on images made to break it: copies of the real image with one field changed refuse
+// or fail with one line and never crash, and a plain copy under another name gets the budget of
+// the image it is.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/command_outcome.hpp"
+#include "tests/support/file_contents.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/target_image.hpp"
+#include "tools/opterm-budget/budget_command.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::uint32_t get32(const std::vector<std::uint8_t>& file, std::size_t at) {
+    return std::uint32_t{file[at]} | std::uint32_t{file[at + 1]} << 8 |
+           std::uint32_t{file[at + 2]} << 16 | std::uint32_t{file[at + 3]} << 24;
+}
+std::uint16_t get16(const std::vector<std::uint8_t>& file, std::size_t at) {
+    return static_cast<std::uint16_t>(file[at] | file[at + 1] << 8);
+}
+void put32(std::vector<std::uint8_t>& file, std::size_t at, std::uint32_t value) {
+    for (unsigned i = 0; i < 4; ++i) {
+        file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+// The file offset of the section header of the symbol table (ELF32: the table at e_shoff, 40-byte
+// entries, type 2).
+std::size_t symbol_table_header(const std::vector<std::uint8_t>& file) {
+    const std::uint32_t table = get32(file, 32);
+    for (std::uint16_t i = 0; i < get16(file, 48); ++i) {
+        const std::size_t at = table + i * std::size_t{40};
+        if (get32(file, at + 4) == 2) {
+            return at;
+        }
+    }
+    return 0;
+}
+
+// The file offset of the symbol whose name contains `name`.
+std::size_t symbol_entry(const std::vector<std::uint8_t>& file, const std::string& name) {
+    const std::size_t header = symbol_table_header(file);
+    const std::uint32_t symbols = get32(file, header + 16);
+    const std::uint32_t size = get32(file, header + 20);
+    const std::size_t names = get32(file, get32(file, 32) + get32(file, header + 24) * 40 + 16);
+    for (std::size_t at = symbols; at + 16 <= symbols + size; at += 16) {
+        const char* text = reinterpret_cast<const char*>(file.data() + names + get32(file, at));
+        if (std::string(text).find(name) != std::string::npos) {
+            return at;
+        }
+    }
+    return 0;
+}
+
+TEST(HostileImage, IsRefusedOrFailsInOneLineAndNeverCrashes) {
+    const std::string original = emu_test::target_image();
+    ASSERT_TRUE(emu_test::target_image_present(original));
+    const auto bytes = test_support::file_bytes(original);
+    const fs::path call_graphs = fs::path(original).parent_path().parent_path();
+    const struct {
+        const char* name;
+        std::function<void(std::vector<std::uint8_t>&)> change;
+        const char* message;
+    } cases[] = {
+        // The presentation's table of screens at the top of the address space: reading its
+        // entries must not wrap around to the image's first bytes.
+        {"screen table at 0xFFFFFFFC",
+         [](auto& f) { put32(f, symbol_entry(f, "kScreens") + 4, 0xFFFFFFFC); }, "kScreens"},
+        {"symbol table removed (stripped)",
+         [](auto& f) { put32(f, symbol_table_header(f) + 4, 0); },
+         "has no symbol table (stripped?)"},
+        {"no section headers", [](auto& f) { f[48] = 0, f[49] = 0; }, "has no section headers"},
+        {"a symbol's name without its end",
+         [](auto& f) {
+             const std::size_t header = symbol_table_header(f);
+             const std::size_t names = get32(f, 32) + get32(f, header + 24) * 40;
+             // The names' table ends one byte early: the last name loses its terminating NUL.
+             put32(f, names + 20, get32(f, names + 20) - 1);
+         },
+         "runs past the end of the symbol names"},
+    };
+    const test_support::ScratchFolder scratch("opterm_budget_hostile");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto file = bytes;
+        ASSERT_NE(symbol_table_header(file), 0u);
+        c.change(file);
+        const fs::path path = scratch / "hostile.elf";
+        test_support::write_file_bytes(path, file);
+        const auto outcome = test_support::run_command(
+            opterm_budget::budget_main,
+            {path.string(), "--static-only", "--call-graphs", call_graphs.string()});
+        EXPECT_EQ(outcome.status, 1) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.err.find("map::at"), std::string::npos) << outcome.err;
+    }
+}
+
+// A copy of the image under another name has no objects of that name in the build: its budget is
+// the firmware image's, every check passing.
+TEST(HostileImage, ACopyUnderAnotherNameGetsTheImagesBudget) {
+    const std::string original = emu_test::target_image();
+    ASSERT_TRUE(emu_test::target_image_present(original));
+    const test_support::ScratchFolder scratch("opterm_budget_copy");
+    const fs::path copy = scratch / "release-candidate.elf";
+    fs::copy_file(original, copy);
+    const auto outcome = test_support::run_command(
+        opterm_budget::budget_main, {copy.string(), "--static-only", "--call-graphs",
+                                     fs::path(original).parent_path().parent_path().string()});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("from reset:      ResetISR 8 > main 8 > "), std::string::npos)
+        << outcome.out;
+}
+
+}  // namespace
