@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,6 +85,37 @@ TEST(CycleBudgetFile, WrittenTextReadsBackAsTheMeasurement) {
         opterm_budget::parse_cycle_budgets(opterm_budget::cycle_budget_text(measured), error);
     ASSERT_TRUE(budgets) << error;
     EXPECT_TRUE(opterm_budget::check_cycle_budgets(measured, *budgets).empty());
+}
+
+// Refused before any run, changing nothing: the image named as the file to write, the cycles asked
+// for without the emulator, both options at once, a budget file that does not parse.
+TEST(CycleBudgetOptions, AreRefusedBeforeTheRuns) {
+    const std::string image = emu_test::target_image();
+    ASSERT_TRUE(emu_test::target_image_present(image));
+    const fs::path bad = fs::path(::testing::TempDir()) / "opterm-bad-cycle-budgets.txt";
+    { std::ofstream(bad) << "# budgets\nrtc_run twelve\n"; }
+    const auto before = fs::last_write_time(image);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{image, "--write-cycle-budgets", image}, 2, "is the image itself"},
+        {{image, "--static-only", "--cycle-budgets", "b.txt"}, 2, "which --static-only leaves out"},
+        {{image, "--cycle-budgets", "a.txt", "--write-cycle-budgets", "b.txt"},
+         2,
+         "one of --cycle-budgets and --write-cycle-budgets, once"},
+        {{image, "--cycle-budgets", bad.string()},
+         1,
+         bad.string() + ": line 2: 'twelve' is no cycle count"},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = test_support::run_command(opterm_budget::budget_main, c.args);
+        EXPECT_EQ(outcome.status, c.status) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.out, "");
+    }
+    EXPECT_EQ(fs::last_write_time(image), before);
 }
 
 // The committed budgets against an image whose screen 9 draws itself twice: that screen, and only
