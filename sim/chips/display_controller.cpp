@@ -47,7 +47,7 @@ void DisplayController::store_register_byte(std::uint32_t at, std::uint8_t byte)
             return;
         }
         if (low_byte_pending_) {
-            register_writes_.push_back(RegisterWrite{at - 1, register_value(at)});
+            register_writes_.push(RegisterWrite{at - 1, register_value(at)});
             ++stats_.register_writes;
         }
         low_byte_pending_ = false;

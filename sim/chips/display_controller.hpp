@@ -31,6 +31,7 @@
 
 #include "sim/core/clock.hpp"
 #include "sim/core/pins.hpp"
+#include "sim/core/recent_log.hpp"
 
 namespace sim {
 
@@ -142,7 +143,10 @@ class DisplayController final : public PinListener {
         std::uint16_t value;
         friend bool operator==(const RegisterWrite&, const RegisterWrite&) = default;
     };
-    const std::vector<RegisterWrite>& register_writes() const { return register_writes_; }
+    // The most recent register writes (at least the last kRegisterWriteCapacity / 2; see
+    // sim/core/recent_log.hpp).
+    static constexpr std::size_t kRegisterWriteCapacity = 4096;
+    const std::vector<RegisterWrite>& register_writes() const { return register_writes_.entries(); }
 
     // The 16-bit register holding `address` (an odd address means the same register); 0 outside.
     std::uint16_t register_value(std::uint32_t address) const;
@@ -189,7 +193,7 @@ class DisplayController final : public PinListener {
     CycleListener* cycle_listener_ = nullptr;
     bool logging_ = false;  // the log or a listener wants the cycles
     std::vector<Cycle> cycles_;
-    std::vector<RegisterWrite> register_writes_;
+    RecentLog<RegisterWrite> register_writes_{kRegisterWriteCapacity};
     std::vector<std::uint8_t> memory_ = std::vector<std::uint8_t>(kMemorySize, 0);
     std::vector<std::uint8_t> registers_ = std::vector<std::uint8_t>(kRegisterCount, 0);
 

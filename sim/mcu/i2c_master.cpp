@@ -136,7 +136,7 @@ void I2cMaster::emit(EventKind kind, std::uint8_t byte, bool ack, std::uint64_t 
         put_wave(kind, byte, ack, wire_time_);
     }
     wire_time_ += periods * scl_period_cycles();
-    log_.push_back(BusEvent{kind, byte, ack, wire_time_});
+    log_.push(BusEvent{kind, byte, ack, wire_time_});
 }
 
 // START (or repeated START) and the address byte; every chip sees it, the first that acknowledges

@@ -32,6 +32,7 @@
 
 #include "sim/core/clock.hpp"
 #include "sim/core/i2c_device.hpp"
+#include "sim/core/recent_log.hpp"
 #include "sim/core/registers.hpp"
 #include "sim/core/system_clock.hpp"
 #include "sim/trace/trace_wires.hpp"
@@ -137,7 +138,9 @@ class I2cMaster final : public RegisterModel<I2cMaster, i2c_reg::kRegisters> {
         bool ack;
         std::uint64_t cycle;
     };
-    const std::vector<BusEvent>& bus_log() const { return log_; }
+    // The most recent bus events (at least the last kLogCapacity / 2; see sim/core/recent_log.hpp).
+    static constexpr std::size_t kLogCapacity = 4096;
+    const std::vector<BusEvent>& bus_log() const { return log_.entries(); }
     void clear_bus_log() { log_.clear(); }
 
     // Processor cycles (virtual time) per SCL period at the programmed timer period: as many
@@ -207,7 +210,7 @@ class I2cMaster final : public RegisterModel<I2cMaster, i2c_reg::kRegisters> {
     const Clock& clock_;
     const SystemClockSource& system_clock_;
     std::vector<I2cDevice*> devices_;
-    std::vector<BusEvent> log_;
+    RecentLog<BusEvent> log_{kLogCapacity};
     Values written_{};          // the last word written to each register
     std::uint32_t errors_ = 0;  // status error bits of the last finished command
 

@@ -273,7 +273,7 @@ void Ssi::chip_select_changed(Slot& slot, bool selected) {
     slot.device->deselect();
     slot.open.deselected_at = clock_.now();
     if (!slot.open.sent.empty()) {
-        transactions_.push_back(std::move(slot.open));
+        transactions_.push(std::move(slot.open));
     }
     slot.open = Transaction{};
 }

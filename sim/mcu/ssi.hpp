@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "sim/core/clock.hpp"
+#include "sim/core/recent_log.hpp"
 #include "sim/core/registers.hpp"
 #include "sim/core/spi_device.hpp"
 #include "sim/core/system_clock.hpp"
@@ -112,8 +113,10 @@ class Ssi final : public RegisterModel<Ssi, ssi_reg::kRegisters>, public PinList
         std::uint64_t selected_at = 0;       // virtual time of the falling edge
         std::uint64_t deselected_at = 0;     // and of the rising edge
     };
-    // Completed selections that carried frames, in the order their chip selects rose.
-    const std::vector<Transaction>& transactions() const { return transactions_; }
+    // Completed selections that carried frames, in the order their chip selects rose: the most
+    // recent (at least the last kTransactionCapacity / 2; see sim/core/recent_log.hpp).
+    static constexpr std::size_t kTransactionCapacity = 65536;  // a chip erase polls 50,000 times
+    const std::vector<Transaction>& transactions() const { return transactions_.entries(); }
     void clear_transactions() { transactions_.clear(); }
 
     struct Stats {
@@ -201,7 +204,7 @@ class Ssi final : public RegisterModel<Ssi, ssi_reg::kRegisters>, public PinList
     std::uint64_t frame_start_ = 0;    // cycle at which it started
     std::uint64_t traced_cycles_ = 0;  // and its length
 
-    std::vector<Transaction> transactions_;
+    RecentLog<Transaction> transactions_{kTransactionCapacity};
     Stats stats_;
 };
 

@@ -219,7 +219,7 @@ void Uart::transmit(std::uint8_t byte) {
     if (transmit_pending() > depth()) {
         return;
     }
-    transmitted_.push_back(byte);
+    transmitted_.push(byte);
     const auto bit = bit_cycles();
     if (!bit) {
         return;

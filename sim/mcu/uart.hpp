@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "sim/core/clock.hpp"
+#include "sim/core/recent_log.hpp"
 #include "sim/core/registers.hpp"
 #include "sim/core/system_clock.hpp"
 #include "sim/mcu/nvic.hpp"
@@ -152,8 +153,10 @@ class Uart final : public RegisterModel<Uart, uart_reg::kRegisters> {
 
     // Receive FIFO contents, oldest first: data in bits 7:0, error bits 11:8 as DR returns them.
     std::vector<std::uint16_t> receive_fifo() const { return {rx_fifo_.begin(), rx_fifo_.end()}; }
-    // Every byte the firmware sent, in order.
-    const std::vector<std::uint8_t>& transmitted() const { return transmitted_; }
+    // The bytes the firmware sent, in order: the most recent (at least the last
+    // kTransmittedCapacity / 2; see sim/core/recent_log.hpp).
+    static constexpr std::size_t kTransmittedCapacity = 65536;
+    const std::vector<std::uint8_t>& transmitted() const { return transmitted_.entries(); }
 
     struct ReceiveCounts {
         std::uint64_t sent = 0;            // bytes the host's terminal started to send
@@ -243,7 +246,7 @@ class Uart final : public RegisterModel<Uart, uart_reg::kRegisters> {
     bool receive_level_ = true;
 
     std::deque<std::uint64_t> tx_done_;  // cycle at which each byte still on its way has gone
-    std::vector<std::uint8_t> transmitted_;
+    RecentLog<std::uint8_t> transmitted_{kTransmittedCapacity};
 };
 
 }  // namespace sim
