@@ -25,19 +25,16 @@ constexpr Wire wire_to(WiredTo end) {
 
 }  // namespace
 
-BoardTrace::BoardTrace(Board& board, WireSink& sink, WireSet wires)
+BoardTrace::BoardTrace(Board& board, WireSink& sink, WireSet wires, std::uint64_t gpio_from_cycle)
     : board_(board), sink_(sink), wires_(wires) {
-    const std::uint64_t now = Clock::nanoseconds(board_.clock.now());
-    for (const WiredPin& pin : kGpioOutputPins) {
-        if ((wires_ & wire_bit(pin.wire)) == 0) {
-            continue;
-        }
-        GpioPort& port = board_.port(pin.port);
-        if (std::find(ports_.begin(), ports_.end(), &port) == ports_.end()) {
-            port.add_listener(*this);
-            ports_.push_back(&port);
-        }
-        sink_.edge(pin.wire, (port.levels() & pin.mask()) != 0, now);
+    if (gpio_from_cycle <= board_.clock.now()) {
+        connect_gpio_pins();
+    } else {
+        board_.clock.schedule_at(gpio_from_cycle, [alive = std::weak_ptr<BoardTrace*>(self_)] {
+            if (const auto trace = alive.lock()) {
+                (*trace)->connect_gpio_pins();
+            }
+        });
     }
     // A peripheral works out its edges when a trace chose any of its wires.
     auto chosen = [this](std::same_as<WiredTo> auto... ends) {
@@ -56,6 +53,21 @@ BoardTrace::BoardTrace(Board& board, WireSink& sink, WireSet wires)
     }
     if (chosen(Uart0Transmit, Uart0Receive)) {
         board_.uart0.trace_to(&sink_, wire_to(Uart0Transmit), wire_to(Uart0Receive));
+    }
+}
+
+void BoardTrace::connect_gpio_pins() {
+    const std::uint64_t now = Clock::nanoseconds(board_.clock.now());
+    for (const WiredPin& pin : kGpioOutputPins) {
+        if ((wires_ & wire_bit(pin.wire)) == 0) {
+            continue;
+        }
+        GpioPort& port = board_.port(pin.port);
+        if (std::find(ports_.begin(), ports_.end(), &port) == ports_.end()) {
+            port.add_listener(*this);
+            ports_.push_back(&port);
+        }
+        sink_.edge(pin.wire, (port.levels() & pin.mask()) != 0, now);
     }
 }
 

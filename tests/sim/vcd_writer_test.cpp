@@ -212,3 +212,58 @@ TEST(VcdWriterScopes, TheChipSelectsGoToTheGroupChosenWhole) {
 }
 
 }  // namespace
+
+// A window that opens late hears the GPIO pins only from its start (so the run before it costs
+// what an untraced run does), yet starts with every wire's level there: the data byte set before
+// the window, then only the changes inside it.
+TEST(VcdWindow, StartsWithTheLevelsTheGpioPinsHoldThereAndTheChangesAfter) {
+    sim::Board board;
+    DisplayBusDriver bus{board};
+    bus.power_up();
+    const fs::path file = fs::path(::testing::TempDir()) / "vcd_window_late.vcd";
+    const std::uint64_t from = board.clock.now() + 1000;  // cycles
+    std::string error;
+    auto vcd = sim::VcdWriter::open(file.string(), board.clock, kDisplayWires,
+                                    {from * 625 / 10, UINT64_MAX}, &error);
+    ASSERT_NE(vcd, nullptr) << error;
+    {
+        const sim::BoardTrace connection(board, *vcd, kDisplayWires, from);
+        bus.set_data(0x81);  // before the window: only its result shows, as the levels at `from`
+        board.clock.advance(from - board.clock.now());
+        bus.set_data(0x01);  // inside: PG7 falls
+        ASSERT_TRUE(vcd->close());
+    }
+    const std::vector<std::string> body = body_of(lines_of(file));
+    ASSERT_GE(body.size(), 18u);
+    EXPECT_EQ(body[0], ns_text(from));
+    EXPECT_EQ(body[1], "$dumpvars");
+    EXPECT_EQ(body[2], "1!") << "PG0 high at the window's start";
+    EXPECT_EQ(body[9], "1(") << "PG7 high at the window's start";
+    EXPECT_EQ(std::vector<std::string>(body.begin() + 16, body.end()),
+              (std::vector<std::string>{ns_text(from + sim::Board::kAccessCycles), "0("}));
+}
+
+// Before the window's start the trace hears nothing of the GPIO pins: a run of minutes before a
+// late window pays nothing per display bus byte.
+TEST(VcdWindow, HearsNoGpioPinBeforeItsStart) {
+    struct CountingSink final : sim::WireSink {
+        std::vector<std::uint64_t> edges_at;  // ns of each edge heard
+        void edge(sim::Wire, bool, std::uint64_t ns) override { edges_at.push_back(ns); }
+        void hold(sim::Wire, std::uint64_t) override {}
+        void release(sim::Wire) override {}
+    };
+    sim::Board board;
+    DisplayBusDriver bus{board};
+    bus.power_up();
+    CountingSink sink;
+    const std::uint64_t from = board.clock.now() + 1000;
+    const sim::BoardTrace connection(board, sink, kDisplayWires, from);
+    for (int i = 0; i < 50; ++i) {
+        bus.set_data(static_cast<std::uint8_t>(i));
+    }
+    EXPECT_TRUE(sink.edges_at.empty()) << sink.edges_at.size() << " edges before the window";
+    board.clock.advance(from - board.clock.now());
+    EXPECT_EQ(sink.edges_at.size(), 13u) << "each display wire's level at the window's start";
+    bus.set_data(0xFF);
+    EXPECT_GT(sink.edges_at.size(), 13u);
+}

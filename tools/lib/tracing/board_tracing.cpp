@@ -8,6 +8,16 @@
 
 namespace tracing {
 
+namespace {
+
+// The last cycle whose time (sim::Clock::nanoseconds: 62.5 ns a cycle, rounded down) is at or
+// before `ns`: where the GPIO pins are connected to a window starting at `ns`.
+std::uint64_t cycle_at_or_before(std::uint64_t ns) {
+    return ns / 125 * 2 + ns % 125 * 2 / 125;
+}
+
+}  // namespace
+
 std::unique_ptr<BoardTracing> BoardTracing::open(sim::Board& board, const std::string& path,
                                                  const TraceChoice& choice, std::string& error) {
     const sim::TraceWindow window = trace_window(choice);
@@ -22,7 +32,8 @@ std::unique_ptr<BoardTracing> BoardTracing::open(sim::Board& board, const std::s
         writer->close();
         return nullptr;
     }
-    return std::unique_ptr<BoardTracing>(new BoardTracing(std::move(writer), board, choice.wires));
+    return std::unique_ptr<BoardTracing>(
+        new BoardTracing(std::move(writer), board, choice.wires, cycle_at_or_before(start_ns)));
 }
 
 void write_trace_lines(std::ostream& out, const TraceRequest& request) {
@@ -42,9 +53,9 @@ std::unique_ptr<BoardTracing> BoardTracing::open_requested(sim::Board& board,
 }
 
 BoardTracing::BoardTracing(std::unique_ptr<sim::VcdWriter> writer, sim::Board& board,
-                           sim::WireSet wires)
+                           sim::WireSet wires, std::uint64_t gpio_from_cycle)
     : writer_(std::move(writer)),
-      connection_(std::make_unique<sim::BoardTrace>(board, *writer_, wires)) {}
+      connection_(std::make_unique<sim::BoardTrace>(board, *writer_, wires, gpio_from_cycle)) {}
 
 BoardTracing::~BoardTracing() {
     connection_.reset();

@@ -46,7 +46,8 @@ class BoardTracing {
                                                         std::string& error);
 
   private:
-    BoardTracing(std::unique_ptr<sim::VcdWriter> writer, sim::Board& board, sim::WireSet wires);
+    BoardTracing(std::unique_ptr<sim::VcdWriter> writer, sim::Board& board, sim::WireSet wires,
+                 std::uint64_t gpio_from_cycle);
 
     std::unique_ptr<sim::VcdWriter> writer_;
     std::unique_ptr<sim::BoardTrace> connection_;
