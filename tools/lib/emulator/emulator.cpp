@@ -574,6 +574,7 @@ bool Emulator::skip_wait(std::uint32_t head) {
     wait.skip(*cpu_, skipped);
     board_.clock.advance(skipped * pass_cycles);
     instructions_ += skipped * wait.pass().size();
+    fast_forwarded_ += skipped * wait.pass().size();
     return true;
 }
 

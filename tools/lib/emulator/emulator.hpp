@@ -142,6 +142,8 @@ class Emulator {
     // leaving the state that executing it leaves. Off: every pass executes.
     void set_fast_forward(bool on);
     bool fast_forward() const { return fast_forward_; }
+    // Instructions of busy waits jumped over since construction (counted in instructions() too).
+    std::uint64_t fast_forwarded_instructions() const { return fast_forwarded_; }
 
     const std::optional<Fault>& fault() const { return fault_; }
     void write_fault_report(std::ostream& out) const;
@@ -246,6 +248,7 @@ class Emulator {
     std::vector<std::uint8_t> marks_;
     std::unordered_map<std::uint32_t, BusyWait> waits_;  // by head address
     bool fast_forward_ = true;
+    std::uint64_t fast_forwarded_ = 0;
     std::vector<elf::Segment> ram_segments_;  // content the image gives SRAM, loaded at each reset
     std::uint32_t stack_top_ = 0;
     std::uint32_t stack_limit_ = 0;
