@@ -251,8 +251,8 @@ TEST(FastForward, ResumesAfterEachDeadlineAlike) {
     }
 }
 
-// Deadlines on consecutive cycles inside a wait: one of each pass's length lands right after a jump,
-// with the head of the loop next, where only the jump has set the registers and flags.
+// Deadlines on consecutive cycles inside a wait: one of each pass's length lands right after a
+// jump, with the head of the loop next, where only the jump has set the registers and flags.
 TEST(FastForward, StopsOnEachCycleOfAPassAlike) {
     for (const bool cycle_model : {true, false}) {
         for (const Wait wait : {Wait::CountDown, Wait::CountUp}) {
