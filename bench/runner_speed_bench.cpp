@@ -43,6 +43,9 @@ namespace {
 
 // Simulated time of one main loop window: a dozen passes of the loop.
 constexpr std::uint64_t kMainLoopWindow = 2 * sim::Clock::kHz;
+// The start-up as `opterm-emu run --seconds 12` runs it: mostly the long waits of the clock,
+// console and display set-up.
+constexpr std::uint64_t kStartUpWindow = 12 * sim::Clock::kHz;
 // Past the start-up in both builds (it ends a little before 16 s), so that the emulator's run from
 // reset is in the main loop from here on.
 constexpr std::uint64_t kPastStartUp = 17 * sim::Clock::kHz;
@@ -76,6 +79,13 @@ class SpeedMeter {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count();
         simulated_cycles_ += board_.clock.now() - cycles_;
         accesses_total_ += accesses_of(board_) - accesses_;
+    }
+
+    // Adds the measured times and simulated cycles to running totals.
+    void add_to(double& wall, double& cpu, std::uint64_t& cycles) const {
+        wall += wall_seconds_;
+        cpu += cpu_seconds_;
+        cycles += simulated_cycles_;
     }
 
     void report(benchmark::State& state) const {
@@ -172,7 +182,8 @@ struct EmulatedBoard {
     }
 };
 
-std::unique_ptr<EmulatedBoard> emulated_board(benchmark::State& state) {
+// `fast_forward` false: every pass of the busy waits executes (opterm-emu --no-fast-forward).
+std::unique_ptr<EmulatedBoard> emulated_board(benchmark::State& state, bool fast_forward) {
     auto emulated = std::make_unique<EmulatedBoard>();
     std::string error;
     if (bench::target_image()) {
@@ -183,13 +194,14 @@ std::unique_ptr<EmulatedBoard> emulated_board(benchmark::State& state) {
         state.SkipWithError(("cannot start the image: " + error).c_str());
         return nullptr;
     }
+    emulated->emulator->set_fast_forward(fast_forward);
     emulated->emulator->reset();
     return emulated;
 }
 
 // The image past start_up(), entered by its symbol after the image's own start-up reached main.
-std::unique_ptr<EmulatedBoard> started_emulated_board(benchmark::State& state) {
-    auto emulated = emulated_board(state);
+std::unique_ptr<EmulatedBoard> started_emulated_board(benchmark::State& state, bool fast_forward) {
+    auto emulated = emulated_board(state, fast_forward);
     if (!emulated) {
         return nullptr;
     }
@@ -204,8 +216,45 @@ std::unique_ptr<EmulatedBoard> started_emulated_board(benchmark::State& state) {
     return emulated;
 }
 
-void BM_EmuMainLoop(benchmark::State& state) {
-    const auto emulated = emulated_board(state);
+// From reset through the start-up's first seconds, a fresh board each iteration.
+void emulated_start_up(benchmark::State& state, bool fast_forward) {
+    double wall = 0;
+    double cpu = 0;
+    std::uint64_t cycles = 0;
+    for ([[maybe_unused]] auto _ : state) {
+        state.PauseTiming();
+        const auto emulated = emulated_board(state, fast_forward);
+        state.ResumeTiming();
+        if (!emulated) {
+            return;
+        }
+        SpeedMeter meter(*emulated->board);
+        meter.start();
+        const auto end = emulated->emulator->run_until(kStartUpWindow);
+        meter.stop();
+        if (end != emulator::RunEnd::Deadline) {
+            state.SkipWithError("the image stopped during its start-up");
+            return;
+        }
+        meter.add_to(wall, cpu, cycles);
+    }
+    const double simulated = sim::Clock::seconds(cycles);
+    state.counters["simulated_s"] = simulated / static_cast<double>(state.iterations());
+    state.counters["chip_x_wall"] = wall > 0 ? simulated / wall : 0.0;
+    state.counters["chip_x_cpu"] = cpu > 0 ? simulated / cpu : 0.0;
+    state.counters["accesses_per_cpu_s"] = 0.0;
+}
+void BM_EmuStartUp(benchmark::State& state) {
+    emulated_start_up(state, true);
+}
+BENCHMARK(BM_EmuStartUp)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_EmuNoFastForwardStartUp(benchmark::State& state) {
+    emulated_start_up(state, false);
+}
+BENCHMARK(BM_EmuNoFastForwardStartUp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void emulated_main_loop(benchmark::State& state, bool fast_forward) {
+    const auto emulated = emulated_board(state, fast_forward);
     if (!emulated) {
         return;
     }
@@ -226,11 +275,18 @@ void BM_EmuMainLoop(benchmark::State& state) {
     }
     meter.report(state);
 }
+void BM_EmuMainLoop(benchmark::State& state) {
+    emulated_main_loop(state, true);
+}
 BENCHMARK(BM_EmuMainLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_EmuNoFastForwardMainLoop(benchmark::State& state) {
+    emulated_main_loop(state, false);
+}
+BENCHMARK(BM_EmuNoFastForwardMainLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Calls the image's function `name` to its return in each iteration.
-void emulated_call(benchmark::State& state, const std::string& name) {
-    const auto emulated = started_emulated_board(state);
+void emulated_call(benchmark::State& state, const std::string& name, bool fast_forward = true) {
+    const auto emulated = started_emulated_board(state, fast_forward);
     if (!emulated) {
         return;
     }
@@ -262,6 +318,11 @@ void BM_EmuPresentation(benchmark::State& state) {
     emulated_call(state, "TFT_screen_display_func");
 }
 BENCHMARK(BM_EmuPresentation)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+void BM_EmuNoFastForwardPresentation(benchmark::State& state) {
+    emulated_call(state, "TFT_screen_display_func", false);
+}
+BENCHMARK(BM_EmuNoFastForwardPresentation)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "tools/lib/elf/elf_image.hpp"
 #include "tools/lib/emulator/emulator.hpp"
 #include "tools/lib/gdb_server/session.hpp"
+#include "tools/opterm-emu/fast_forward_option.hpp"
 #include "tools/opterm-emu/gdb_option.hpp"
 #include "tools/opterm-emu/gdb_wait.hpp"
 
@@ -144,6 +145,7 @@ command_line::ExitStatus call_command(const std::vector<std::string>& args, std:
         return command_line::fail(err, "opterm-emu call", error,
                                   command_line::ExitStatus::BadArguments);
     }
+    const bool fast_forward = take_fast_forward_option(rest);
     const auto options = call_monitor::parse_call(rest, error);
     if (!options) {
         return command_line::fail(err, "opterm-emu call", error,
@@ -165,6 +167,7 @@ command_line::ExitStatus call_command(const std::vector<std::string>& args, std:
         return command_line::fail(err, "opterm-emu call", "cannot load the image: " + error,
                                   command_line::ExitStatus::Failed);
     }
+    emulator->set_fast_forward(fast_forward);
     if (const std::string missing = missing_function(*emulator, *options); !missing.empty()) {
         return command_line::fail(err, "opterm-emu call", "the image has no function " + missing,
                                   command_line::ExitStatus::BadArguments);

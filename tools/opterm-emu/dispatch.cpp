@@ -22,7 +22,7 @@ constexpr command_line::Command kCommands[] = {
      "      [--flash-image F] [--image-snapshot] [--progress] [--gdb [HOST:]PORT "
      "[--gdb-allow-remote]]\n"
      "      [--frames DIR] [--gif FILE] [--fps 1..50] [--window [--hold]] [--speed X]\n"
-     "      [--fault NAME[@S]]... [--strict-registers]",
+     "      [--fault NAME[@S]]... [--strict-registers] [--no-fast-forward]",
      "boot the image ELF from its reset vector on a fresh simulated board and run it for S\n"
      "seconds of simulated time (default 20; one processor cycle per instruction); once the\n"
      "main loop repaints, stop at the start of the next repaint (a finished frame, at most\n"
@@ -38,7 +38,8 @@ constexpr command_line::Command kCommands[] = {
      "with --gdb-allow-remote; PORT 0: any free port, printed), hold the image at its reset\n"
      "entry until gdb-multiarch connects (target remote HOST:PORT) and let it drive the run;\n"
      "see docs/debugging.md. --fault NAME[@S] and --strict-registers as for opterm-sim run\n"
-     "(docs/faults.md)",
+     "(docs/faults.md). --no-fast-forward: execute every pass of the image's busy waits\n"
+     "instead of jumping over them (the same outputs, slower; docs/emulator.md)",
      run_command},
     {"faults", "faults",
      "list the faults that --fault of run, call and screens puts on the board, one line each",
@@ -47,7 +48,8 @@ constexpr command_line::Command kCommands[] = {
      "screens ELF [--out DIR] [--scale 1..8] [--frames DIR] [--gif FILE] [--fps 1..50]\n"
      "      [--window [--hold]] [--speed X]\n"
      "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]\n"
-     "      [--gdb [HOST:]PORT [--gdb-allow-remote]] [--fault NAME[@S]]... [--strict-registers]",
+     "      [--gdb [HOST:]PORT [--gdb-allow-remote]] [--fault NAME[@S]]... [--strict-registers]\n"
+     "      [--no-fast-forward]",
      "boot the image ELF to main, run start_up, then enter the presentation's steps by their\n"
      "symbols; write the panel as it is when each screen function returns (DIR/screen-01.png ..\n"
      "screen-17.png, default out/emu/screens) and all of them on DIR/contact-sheet.png; print the\n"
@@ -57,7 +59,8 @@ constexpr command_line::Command kCommands[] = {
      "--speed show it and pace the run, --vcd and the trace options trace the board's wires as\n"
      "opterm-sim screens does. --gdb as for run: the image held at its reset entry for GDB, then\n"
      "every step GDB stops (a breakpoint, watchpoint, step or fault) held for it; a kill ends it\n"
-     "as Ctrl-C does. --fault and --strict-registers as for opterm-sim screens",
+     "as Ctrl-C does. --fault and --strict-registers as for opterm-sim screens;\n"
+     "--no-fast-forward as for run",
      screens_command},
     {"screen", "screen ELF N [--png FILE] [--scale 1..8]",
      "boot the image ELF to main, run start_up and draw screen N (1..17) alone, screen 1 on the\n"
@@ -69,7 +72,7 @@ constexpr command_line::Command kCommands[] = {
      "      [--image-snapshot] [--png FILE] [--scale 1..8] [--vcd FILE [--trace GROUPS]\n"
      "      [--trace-from S] [--trace-to S] [--gtkw FILE]] [--gdb [HOST:]PORT "
      "[--gdb-allow-remote]]\n"
-     "      [--fault NAME[@S]]... [--strict-registers]\n"
+     "      [--fault NAME[@S]]... [--strict-registers] [--no-fast-forward]\n"
      "      | call [ELF] --list",
      "boot the image ELF to main, enter mcu_clock_init, then enter each firmware operation OP\n"
      "by its symbol with its numeric arguments (decimal or 0x hex); print what opterm-sim call\n"
@@ -77,7 +80,7 @@ constexpr command_line::Command kCommands[] = {
      "simulated time, or a fault (with its report), stops the run with exit status 3; Ctrl-C or\n"
      "SIGTERM with exit status 130 (image files as for opterm-sim run). --list prints every\n"
      "operation with its argument ranges and what must be called first. --gdb as for screens,\n"
-     "--fault and --strict-registers as for opterm-sim call",
+     "--fault and --strict-registers as for opterm-sim call, --no-fast-forward as for run",
      call_command},
 };
 

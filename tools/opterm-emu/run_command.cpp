@@ -14,6 +14,7 @@
 #include "tools/lib/run_options/run_options.hpp"
 #include "tools/lib/run_sequence/board_processor.hpp"
 #include "tools/lib/run_sequence/board_run.hpp"
+#include "tools/opterm-emu/fast_forward_option.hpp"
 #include "tools/opterm-emu/gdb_option.hpp"
 #include "tools/opterm-emu/gdb_wait.hpp"
 #include "tools/opterm-emu/image_figures.hpp"
@@ -48,8 +49,11 @@ run_outputs::RunStop run_stop(emulator::RunEnd end, const std::optional<emulator
 class ImageProcessor final : public run_sequence::BoardProcessor {
   public:
     ImageProcessor(const elf::ElfImage& image, std::string image_path,
-                   std::optional<gdb_server::ListenAddress> gdb_address)
-        : image_(image), image_path_(std::move(image_path)), gdb_address_(std::move(gdb_address)) {}
+                   std::optional<gdb_server::ListenAddress> gdb_address, bool fast_forward)
+        : image_(image),
+          image_path_(std::move(image_path)),
+          gdb_address_(std::move(gdb_address)),
+          fast_forward_(fast_forward) {}
 
     command_line::ExitStatus open(std::ostream& err) override {
         if (gdb_address_) {
@@ -70,6 +74,7 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
             return command_line::fail(err, "opterm-emu run", "cannot load the image: " + error,
                                       command_line::ExitStatus::Failed);
         }
+        emulator_->set_fast_forward(fast_forward_);
         return command_line::ExitStatus::Success;
     }
 
@@ -107,6 +112,7 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
     const elf::ElfImage& image_;
     std::string image_path_;
     std::optional<gdb_server::ListenAddress> gdb_address_;
+    bool fast_forward_ = true;
     std::unique_ptr<gdb_server::Listener> listener_;
     std::unique_ptr<emulator::Emulator> emulator_;
     emulator::RunEnd end_ = emulator::RunEnd::Deadline;
@@ -128,6 +134,7 @@ command_line::ExitStatus run_command(const std::vector<std::string>& args, std::
         return command_line::fail(err, "opterm-emu run", error,
                                   command_line::ExitStatus::BadArguments);
     }
+    const bool fast_forward = take_fast_forward_option(rest);
     const auto options = run_options::parse_run(rest, error);
     if (!options) {
         return command_line::fail(err, "opterm-emu run", error,
@@ -138,7 +145,7 @@ command_line::ExitStatus run_command(const std::vector<std::string>& args, std::
         return command_line::fail(err, "opterm-emu run", "cannot load the image: " + error,
                                   command_line::ExitStatus::Failed);
     }
-    ImageProcessor processor(*image, args.front(), std::move(gdb_address));
+    ImageProcessor processor(*image, args.front(), std::move(gdb_address), fast_forward);
     return run_sequence::run_on_board("opterm-emu", *options, processor, out, err);
 }
 

@@ -22,6 +22,7 @@
 #include "tools/lib/run_outputs/drawing_meter.hpp"
 #include "tools/lib/run_sequence/screen_shooter.hpp"
 #include "tools/lib/run_sequence/screens_run.hpp"
+#include "tools/opterm-emu/fast_forward_option.hpp"
 #include "tools/opterm-emu/gdb_option.hpp"
 
 namespace opterm_emu {
@@ -198,12 +199,10 @@ std::optional<elf::ElfImage> load_image(const std::string& path, std::string_vie
 
 }  // namespace
 
-ImageScreenShots take_image_screen_shots(const elf::ElfImage& image, int only,
-                                         std::string_view command, std::ostream& err,
-                                         recording::Recording* recording,
-                                         live_window::LiveRun* live,
-                                         const tracing::TraceRequest& trace, const GdbWait* gdb,
-                                         const sim::FaultPlan& faults, bool strict_registers) {
+ImageScreenShots take_image_screen_shots(
+    const elf::ElfImage& image, int only, std::string_view command, std::ostream& err,
+    recording::Recording* recording, live_window::LiveRun* live, const tracing::TraceRequest& trace,
+    const GdbWait* gdb, const sim::FaultPlan& faults, bool strict_registers, bool fast_forward) {
     const command_line::StopOnSignals stop_on_signals;
     ImageScreenShots result;
     auto board = std::make_unique<sim::Board>();
@@ -214,6 +213,7 @@ ImageScreenShots take_image_screen_shots(const elf::ElfImage& image, int only,
         result.status = command_line::ExitStatus::Failed;
         return result;
     }
+    emulator->set_fast_forward(fast_forward);
     const auto entries = find_entries(emulator->symbols(), command, err);
     if (!entries) {
         result.status = command_line::ExitStatus::BadArguments;
@@ -288,11 +288,13 @@ namespace {
 class ImageShooter final : public run_sequence::ScreenShooter {
   public:
     ImageShooter(const elf::ElfImage& image, std::string_view command, std::string image_path = "",
-                 std::optional<gdb_server::ListenAddress> gdb_address = std::nullopt)
+                 std::optional<gdb_server::ListenAddress> gdb_address = std::nullopt,
+                 bool fast_forward = true)
         : image_(image),
           command_(command),
           image_path_(std::move(image_path)),
-          gdb_address_(std::move(gdb_address)) {}
+          gdb_address_(std::move(gdb_address)),
+          fast_forward_(fast_forward) {}
 
     command_line::ExitStatus open(std::ostream& err) override {
         if (gdb_address_) {
@@ -311,7 +313,7 @@ class ImageShooter final : public run_sequence::ScreenShooter {
                                   const run_sequence::ShotRun& run, std::ostream& err) override {
         ImageScreenShots taken = take_image_screen_shots(
             image_, only, command_, err, run.recording, run.live, run.trace,
-            gdb_wait_ ? &*gdb_wait_ : nullptr, run.faults, run.strict_registers);
+            gdb_wait_ ? &*gdb_wait_ : nullptr, run.faults, run.strict_registers, fast_forward_);
         shots.insert(shots.end(), std::make_move_iterator(taken.shots.begin()),
                      std::make_move_iterator(taken.shots.end()));
         figures_ = taken.image;
@@ -329,6 +331,7 @@ class ImageShooter final : public run_sequence::ScreenShooter {
     std::string_view command_;
     std::string image_path_;
     std::optional<gdb_server::ListenAddress> gdb_address_;
+    bool fast_forward_ = true;
     std::unique_ptr<gdb_server::Listener> listener_;
     std::optional<GdbWait> gdb_wait_;
     std::optional<ImageFigures> figures_;
@@ -348,6 +351,7 @@ command_line::ExitStatus screens_command(const std::vector<std::string>& args, s
     if (!take_gdb_options(rest, gdb_address, error)) {
         return command_line::fail(err, kCommand, error, command_line::ExitStatus::BadArguments);
     }
+    const bool fast_forward = take_fast_forward_option(rest);
     const auto arguments = run_sequence::parse_screens_arguments(rest, "opterm-emu", error);
     if (!arguments) {
         return command_line::fail(err, kCommand, error, command_line::ExitStatus::BadArguments);
@@ -356,7 +360,7 @@ command_line::ExitStatus screens_command(const std::vector<std::string>& args, s
     if (!image) {
         return command_line::ExitStatus::Failed;
     }
-    ImageShooter shooter(*image, kCommand, args.front(), std::move(gdb_address));
+    ImageShooter shooter(*image, kCommand, args.front(), std::move(gdb_address), fast_forward);
     return run_sequence::present_screens("opterm-emu", *arguments, shooter, out, err);
 }
 

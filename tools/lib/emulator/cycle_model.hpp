@@ -16,6 +16,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,22 @@ class CycleModel {
         after_single_ = false;
     }
 
+    // The cycles of `pass`, a run of instructions that starts and ends at the same address,
+    // executed from the state now, when the pass leaves the model as it found it (so that every
+    // further pass costs the same); none otherwise (the pass entered from a neighbour or a register
+    // access that the steady loop does not have). The model's state is left as it was.
+    std::optional<std::uint32_t> steady_cycles(std::span<const std::uint32_t> pass) {
+        const State before = state();
+        std::uint32_t cycles = 0;
+        for (const std::uint32_t pc : pass) {
+            cycles += cost(pc);
+            executed(pc);
+        }
+        const bool steady = state() == before;
+        restore(before);
+        return steady ? std::optional(cycles) : std::nullopt;
+    }
+
     // UDIV and SDIV: 2 cycles with a zero operand, 3 when the dividend is narrower than the divisor
     // (the quotient is 0), else 3 and one more per three quotient bits (the dividend's significant
     // bits less the divisor's, plus one), at most 12. Signed operands count by their magnitude.
@@ -99,6 +117,20 @@ class CycleModel {
     static std::uint32_t access_wait(std::uint32_t address);
 
   private:
+    struct State {
+        std::uint32_t next_pc;
+        bool follows;
+        bool after_single;
+        std::uint32_t pending;
+        bool operator==(const State&) const = default;
+    };
+    State state() const { return {next_pc_, follows_, after_single_, pending_}; }
+    void restore(const State& s) {
+        next_pc_ = s.next_pc;
+        follows_ = s.follows;
+        after_single_ = s.after_single;
+        pending_ = s.pending;
+    }
     CycleModel(const UnicornCpu& cpu, std::unique_ptr<InstructionClassifier> classifier);
     static constexpr std::uint32_t kHalfwords = memory::kFlashSize / 2;
     InstructionCost classify(std::uint32_t pc) const;

@@ -102,7 +102,7 @@ bool Emulator::load(const elf::ElfImage& image, std::string& error) {
         if (memory::in_flash(segment.address) && memory::in_flash(last)) {
             cpu_->write(segment.address, segment.bytes);
             for (std::uint32_t a = segment.address & ~1u; a <= last; a += 2) {
-                marks_[a / 2] = 0;
+                marks_[a / 2] = kUnclassified;
             }
         } else if (memory::in_sram(segment.address) && memory::in_sram(last)) {
             ram_segments_.push_back(segment);  // loaded at each reset, as a debugger would
@@ -468,6 +468,9 @@ void Emulator::instruction(std::uint32_t address, std::uint32_t cycles) {
     if ((half >= marks_.size() || marks_[half] != 0) && stops_at_mark(address)) {
         return;
     }
+    if ((marks_[half] & kUnclassified) != 0) {
+        classify_wait(address);
+    }
     // The interrupt controller's answer changes only with a register access, a timed event of the
     // board, an exception entry or return, or the processor's mask: it is asked again only then
     // (and before every instruction while an input waits on the mask or an IT block).
@@ -478,6 +481,11 @@ void Emulator::instruction(std::uint32_t address, std::uint32_t cycles) {
         halt(Stop::Interrupt, address);
         return;
     }
+    if ((marks_[half] & kWaitHead) != 0 && skip_wait(address)) {
+        // The head executes at the new time as it would after the skipped passes: looked at again.
+        instruction(address, cycles);
+        return;
+    }
     if (board_.clock.now() + cycles >= board_.clock.next_due()) {
         interrupts_changed_ = true;  // a timed event fires on the way
     }
@@ -486,6 +494,88 @@ void Emulator::instruction(std::uint32_t address, std::uint32_t cycles) {
     }
     execute(address, cycles);
     refresh_quiet_until();
+}
+
+void Emulator::classify_wait(std::uint32_t address) {
+    marks_[address / 2] &= static_cast<std::uint8_t>(~kUnclassified);
+    if (auto wait = BusyWait::recognise(*cpu_, address)) {
+        waits_.emplace(address, *wait);
+        if (fast_forward_) {
+            marks_[address / 2] |= kWaitHead;
+        }
+    }
+}
+
+void Emulator::set_fast_forward(bool on) {
+    fast_forward_ = on;
+    for (const auto& [head, wait] : waits_) {
+        if (on) {
+            marks_[head / 2] |= kWaitHead;
+        } else {
+            marks_[head / 2] &= static_cast<std::uint8_t>(~kWaitHead);
+        }
+    }
+}
+
+std::uint64_t Emulator::stop_bound() const {
+    if (!finish_.finish_at || !finish_entered_) {
+        return deadline_;
+    }
+    return deadline_ + std::min(finish_.at_most_cycles, UINT64_MAX - deadline_);
+}
+
+// Jumps the wait at `head` over the passes that executing it would make before its end, the
+// cycle before the board's next timed event or the run's stop point: nothing the board sees
+// happens inside (no register access, no event), no debugger point lies on the way, no interrupt
+// can be entered. False when nothing was skipped.
+bool Emulator::skip_wait(std::uint32_t head) {
+    if (interrupts_changed_ || debugger_watches() || !watchpoints_.empty()) {
+        return false;
+    }
+    const auto found = waits_.find(head);
+    if (found == waits_.end()) {
+        return false;
+    }
+    const BusyWait& wait = found->second;
+    for (const std::uint32_t pc : wait.pass()) {
+        if (pc / 2 >= marks_.size() || (marks_[pc / 2] & kStopMarks) != 0) {
+            return false;
+        }
+    }
+    if ((cpu_->reg(UC_ARM_REG_XPSR) & kXpsrItBits) != 0) {
+        return false;
+    }
+    // A counter under the stack's lowest address would meet the stack guard at each store.
+    if (const auto counter = wait.counter_address(*cpu_); counter && *counter < stack_limit_) {
+        return false;
+    }
+    const std::uint64_t passes = wait.passes_left(*cpu_);
+    if (passes == 0) {
+        return false;
+    }
+    std::uint64_t pass_cycles = wait.pass().size();
+    if (cycle_model_) {
+        const auto steady = cycle_model_->steady_cycles(wait.pass());
+        if (!steady) {
+            return false;
+        }
+        pass_cycles = *steady;
+    }
+    const std::uint64_t due = board_.clock.next_due();
+    const std::uint64_t limit = std::min(stop_bound(), due > 0 ? due - 1 : 0);
+    const std::uint64_t now = board_.clock.now();
+    if (limit <= now) {
+        return false;
+    }
+    const std::uint64_t skipped = std::min(passes, (limit - now) / pass_cycles);
+    if (skipped == 0) {
+        return false;
+    }
+    wait.skip(*cpu_, skipped);
+    board_.clock.advance(skipped * pass_cycles);
+    instructions_ += skipped * wait.pass().size();
+    fast_forwarded_ += skipped * wait.pass().size();
+    return true;
 }
 
 bool Emulator::stops_for_debugger(std::uint32_t address) {

@@ -25,11 +25,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "sim/board/board.hpp"
 #include "tools/lib/elf/elf_image.hpp"
 #include "tools/lib/elf/symbol_table.hpp"
+#include "tools/lib/emulator/busy_wait.hpp"
 #include "tools/lib/emulator/cycle_model.hpp"
 #include "tools/lib/emulator/fault.hpp"
 #include "tools/lib/emulator/peripheral_routing.hpp"
@@ -135,6 +137,14 @@ class Emulator {
     bool set_cycle_model(bool on, std::string& error);
     bool cycle_model() const { return cycle_model_ != nullptr; }
 
+    // On (the default): a busy wait of a shape the emulator knows (busy_wait.hpp) is jumped over
+    // to its end, or to the cycle before the board's next timed event or the run's stop point,
+    // leaving the state that executing it leaves. Off: every pass executes.
+    void set_fast_forward(bool on);
+    bool fast_forward() const { return fast_forward_; }
+    // Instructions of busy waits jumped over since construction (counted in instructions() too).
+    std::uint64_t fast_forwarded_instructions() const { return fast_forwarded_; }
+
     const std::optional<Fault>& fault() const { return fault_; }
     void write_fault_report(std::ostream& out) const;
 
@@ -201,6 +211,9 @@ class Emulator {
     bool debugger_watches() const { return single_step_ || watch_hit_ || attention_; }
     bool past_stop_point() const;
     bool stops_at_mark(std::uint32_t address);
+    void classify_wait(std::uint32_t address);
+    bool skip_wait(std::uint32_t head);
+    std::uint64_t stop_bound() const;
     void record_fault_handler(std::uint32_t address);
     void set_finish(const RunFinish& finish);
     bool interrupt_may_enter();
@@ -226,9 +239,16 @@ class Emulator {
         kFaultHandler = 2,
         kFinishPoint = 4,
         kRunToPoint = 8,
-        kBreakpoint = 16
+        kBreakpoint = 16,
+        kUnclassified = 32,  // not yet looked at for a busy wait
+        kWaitHead = 64       // the head of a busy wait, looked at while fast-forward is on
     };
+    static constexpr std::uint8_t kStopMarks =
+        kOutsideCode | kFaultHandler | kFinishPoint | kRunToPoint | kBreakpoint;
     std::vector<std::uint8_t> marks_;
+    std::unordered_map<std::uint32_t, BusyWait> waits_;  // by head address
+    bool fast_forward_ = true;
+    std::uint64_t fast_forwarded_ = 0;
     std::vector<elf::Segment> ram_segments_;  // content the image gives SRAM, loaded at each reset
     std::uint32_t stack_top_ = 0;
     std::uint32_t stack_limit_ = 0;
