@@ -182,8 +182,12 @@ struct EmulatedBoard {
     }
 };
 
-// `fast_forward` false: every pass of the busy waits executes (opterm-emu --no-fast-forward).
-std::unique_ptr<EmulatedBoard> emulated_board(benchmark::State& state, bool fast_forward) {
+// How the emulator runs: as opterm-emu does; without fast-forward (--no-fast-forward: every pass
+// of the busy waits executes); or as it was before the cycle model (one cycle per instruction and
+// no fast-forward), for the figures of before beside today's.
+enum class EmuMode { Today, NoFastForward, Before };
+
+std::unique_ptr<EmulatedBoard> emulated_board(benchmark::State& state, EmuMode mode) {
     auto emulated = std::make_unique<EmulatedBoard>();
     std::string error;
     if (bench::target_image()) {
@@ -194,14 +198,18 @@ std::unique_ptr<EmulatedBoard> emulated_board(benchmark::State& state, bool fast
         state.SkipWithError(("cannot start the image: " + error).c_str());
         return nullptr;
     }
-    emulated->emulator->set_fast_forward(fast_forward);
+    emulated->emulator->set_fast_forward(mode == EmuMode::Today);
+    if (mode == EmuMode::Before && !emulated->emulator->set_cycle_model(false, error)) {
+        state.SkipWithError(error.c_str());
+        return nullptr;
+    }
     emulated->emulator->reset();
     return emulated;
 }
 
 // The image past start_up(), entered by its symbol after the image's own start-up reached main.
-std::unique_ptr<EmulatedBoard> started_emulated_board(benchmark::State& state, bool fast_forward) {
-    auto emulated = emulated_board(state, fast_forward);
+std::unique_ptr<EmulatedBoard> started_emulated_board(benchmark::State& state, EmuMode mode) {
+    auto emulated = emulated_board(state, mode);
     if (!emulated) {
         return nullptr;
     }
@@ -217,13 +225,13 @@ std::unique_ptr<EmulatedBoard> started_emulated_board(benchmark::State& state, b
 }
 
 // From reset through the start-up's first seconds, a fresh board each iteration.
-void emulated_start_up(benchmark::State& state, bool fast_forward) {
+void emulated_start_up(benchmark::State& state, EmuMode mode) {
     double wall = 0;
     double cpu = 0;
     std::uint64_t cycles = 0;
     for ([[maybe_unused]] auto _ : state) {
         state.PauseTiming();
-        const auto emulated = emulated_board(state, fast_forward);
+        const auto emulated = emulated_board(state, mode);
         state.ResumeTiming();
         if (!emulated) {
             return;
@@ -245,16 +253,20 @@ void emulated_start_up(benchmark::State& state, bool fast_forward) {
     state.counters["accesses_per_cpu_s"] = 0.0;
 }
 void BM_EmuStartUp(benchmark::State& state) {
-    emulated_start_up(state, true);
+    emulated_start_up(state, EmuMode::Today);
 }
 BENCHMARK(BM_EmuStartUp)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_EmuNoFastForwardStartUp(benchmark::State& state) {
-    emulated_start_up(state, false);
+    emulated_start_up(state, EmuMode::NoFastForward);
 }
 BENCHMARK(BM_EmuNoFastForwardStartUp)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_EmuBeforeStartUp(benchmark::State& state) {
+    emulated_start_up(state, EmuMode::Before);
+}
+BENCHMARK(BM_EmuBeforeStartUp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void emulated_main_loop(benchmark::State& state, bool fast_forward) {
-    const auto emulated = emulated_board(state, fast_forward);
+void emulated_main_loop(benchmark::State& state, EmuMode mode) {
+    const auto emulated = emulated_board(state, mode);
     if (!emulated) {
         return;
     }
@@ -276,17 +288,22 @@ void emulated_main_loop(benchmark::State& state, bool fast_forward) {
     meter.report(state);
 }
 void BM_EmuMainLoop(benchmark::State& state) {
-    emulated_main_loop(state, true);
+    emulated_main_loop(state, EmuMode::Today);
 }
 BENCHMARK(BM_EmuMainLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_EmuNoFastForwardMainLoop(benchmark::State& state) {
-    emulated_main_loop(state, false);
+    emulated_main_loop(state, EmuMode::NoFastForward);
 }
 BENCHMARK(BM_EmuNoFastForwardMainLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_EmuBeforeMainLoop(benchmark::State& state) {
+    emulated_main_loop(state, EmuMode::Before);
+}
+BENCHMARK(BM_EmuBeforeMainLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Calls the image's function `name` to its return in each iteration.
-void emulated_call(benchmark::State& state, const std::string& name, bool fast_forward = true) {
-    const auto emulated = started_emulated_board(state, fast_forward);
+void emulated_call(benchmark::State& state, const std::string& name,
+                   EmuMode mode = EmuMode::Today) {
+    const auto emulated = started_emulated_board(state, mode);
     if (!emulated) {
         return;
     }
@@ -320,9 +337,13 @@ void BM_EmuPresentation(benchmark::State& state) {
 BENCHMARK(BM_EmuPresentation)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 void BM_EmuNoFastForwardPresentation(benchmark::State& state) {
-    emulated_call(state, "TFT_screen_display_func", false);
+    emulated_call(state, "TFT_screen_display_func", EmuMode::NoFastForward);
 }
 BENCHMARK(BM_EmuNoFastForwardPresentation)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+void BM_EmuBeforePresentation(benchmark::State& state) {
+    emulated_call(state, "TFT_screen_display_func", EmuMode::Before);
+}
+BENCHMARK(BM_EmuBeforePresentation)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
