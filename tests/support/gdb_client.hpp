@@ -48,6 +48,7 @@ class HeldEmulator {
     const std::string& port() const { return port_; }
     const std::string& announced() const { return announced_; }
     int wait() { return tool_.wait(); }
+    void signal(int number) const { tool_.signal(number); }
     std::string out() const { return file_text(folder_ / "emu.out"); }
     std::string err() const { return file_text(folder_ / "emu.err"); }
 

@@ -21,6 +21,7 @@
 
 #include "tests/support/file_contents.hpp"
 #include "tests/support/gdb_client.hpp"
+#include "tests/support/gdb_raw_client.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/spawned_tool.hpp"
 #include "tests/support/target_image.hpp"
@@ -182,61 +183,6 @@ TEST_F(GdbStops, MonitorResetReturnsToTheResetEntry) {
     EXPECT_EQ(exit_status(emulator.wait()), 130) << emulator.err();
 }
 
-// A raw client: GDB's packets framed by hand, the interrupt byte 0x03 sent while the image runs.
-class RawClient {
-  public:
-    explicit RawClient(const std::string& port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(port)));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~RawClient() { ::close(fd_); }
-    RawClient(const RawClient&) = delete;
-    RawClient& operator=(const RawClient&) = delete;
-    bool connected() const { return connected_; }
-
-    void send_packet(const std::string& payload) {
-        unsigned sum = 0;
-        for (const char c : payload) {
-            sum += static_cast<unsigned char>(c);
-        }
-        char tail[4];
-        std::snprintf(tail, sizeof tail, "#%02x", sum & 0xFFu);
-        send_bytes("$" + payload + tail);
-    }
-    void send_bytes(const std::string& bytes) {
-        [[maybe_unused]] const auto sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    }
-    // The next packet's payload (acknowledged), skipping acknowledgements and console output;
-    // "" when the connection closed.
-    std::string next_reply() {
-        for (;;) {
-            std::string payload;
-            char c = 0;
-            do {
-                if (::recv(fd_, &c, 1, 0) != 1) {
-                    return "";
-                }
-            } while (c != '$');
-            while (::recv(fd_, &c, 1, 0) == 1 && c != '#') {
-                payload += c;
-            }
-            char checksum[2];
-            [[maybe_unused]] const auto got = ::recv(fd_, checksum, 2, MSG_WAITALL);
-            send_bytes("+");
-            if (!payload.starts_with("O") || payload == "OK") {
-                return payload;
-            }
-        }
-    }
-
-  private:
-    int fd_;
-    bool connected_ = false;
-};
-
 // GDB's interrupt byte stops the running image with SIGINT (a stop reply T02) where it stands,
 // and a kill afterwards ends the run with the status of an interrupted run.
 TEST_F(GdbStops, TheInterruptByteStopsTheRunningImage) {
@@ -244,7 +190,7 @@ TEST_F(GdbStops, TheInterruptByteStopsTheRunningImage) {
     HeldEmulator emulator(folder.path(), {"run", image_path(), "--seconds", "60", "--png",
                                           (folder / "p.png").string()});
     ASSERT_FALSE(emulator.port().empty()) << emulator.announced();
-    RawClient client(emulator.port());
+    test_support::RawClient client(emulator.port());
     ASSERT_TRUE(client.connected());
     client.send_packet("c");
     client.send_bytes("\x03");

@@ -106,7 +106,8 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
         if (!connection) {
             return emulator::RunEnd::Interrupted;
         }
-        return gdb_server::serve(*connection, *emulator_, board, plan, err).run_end;
+        return gdb_server::serve(*connection, *emulator_, board, plan, err, listener_.get())
+            .run_end;
     }
 
     const elf::ElfImage& image_;

@@ -89,7 +89,7 @@ std::unique_ptr<Connection> Listener::accept(std::string& error) {
         // Packets are small and answered one by one: send each at once.
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        return std::make_unique<Connection>(fd);
+        return std::make_unique<Connection>(fd, this);
     }
 }
 
@@ -97,9 +97,29 @@ Connection::~Connection() {
     ::close(fd_);
 }
 
+bool Listener::client_waiting() const {
+    pollfd waiting{fd_, POLLIN, 0};
+    return ::poll(&waiting, 1, 0) > 0;
+}
+
+void Listener::refuse_waiting_client() const {
+    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+        return;
+    }
+    // GDB opens with qSupported and reads the answer: it shows this error text, then sees the
+    // connection close.
+    const std::string refusal = frame("E.another debugger is attached; one at a time");
+    ::send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL);
+    ::close(fd);
+}
+
 bool Connection::receive(int wait_ms) {
     if (closed_) {
         return false;
+    }
+    if (listener_ != nullptr && listener_->client_waiting()) {
+        listener_->refuse_waiting_client();
     }
     pollfd waiting{fd_, POLLIN, 0};
     const int ready = ::poll(&waiting, 1, wait_ms);
@@ -118,32 +138,47 @@ bool Connection::receive(int wait_ms) {
     std::vector<PacketReader::Event> events;
     reader_.feed(std::string_view(buffer, static_cast<std::size_t>(got)), events);
     for (auto& event : events) {
-        events_.push_back(std::move(event));
+        switch (event.kind) {
+            case PacketReader::Event::Kind::Packet:
+            case PacketReader::Event::Kind::BadPacket:
+                if (packets_.size() < kMostQueuedPackets) {
+                    packets_.push_back({std::move(event)});
+                }
+                break;
+            case PacketReader::Event::Kind::Interrupt:
+                // Kept in its place among the packets: one that follows a `c` stops that run.
+                (packets_.empty() ? interrupt_ : packets_.back().interrupt_after) = true;
+                break;
+            case PacketReader::Event::Kind::Ack:
+            case PacketReader::Event::Kind::Nack:
+                // Late acknowledgements of packets already settled count for nothing.
+                if (awaiting_answer_) {
+                    answer_ = event.kind == PacketReader::Event::Kind::Ack;
+                }
+                break;
+        }
     }
     return true;
 }
 
 Connection::Incoming Connection::next() {
     for (;;) {
-        while (!events_.empty()) {
-            PacketReader::Event event = std::move(events_.front());
-            events_.pop_front();
-            switch (event.kind) {
-                case PacketReader::Event::Kind::Packet:
-                    if (acknowledging_) {
-                        write_all("+");
-                    }
-                    return {Incoming::Kind::Packet, std::move(event.payload)};
-                case PacketReader::Event::Kind::BadPacket:
-                    if (acknowledging_) {
-                        write_all("-");
-                    }
-                    break;
-                case PacketReader::Event::Kind::Interrupt:
-                    return {Incoming::Kind::Interrupt, {}};
-                case PacketReader::Event::Kind::Ack:
-                case PacketReader::Event::Kind::Nack:
-                    break;  // late acknowledgements of packets already settled
+        if (interrupt_) {
+            interrupt_ = false;
+            return {Incoming::Kind::Interrupt, {}};
+        }
+        while (!packets_.empty()) {
+            PacketReader::Event event = std::move(packets_.front().event);
+            interrupt_ = packets_.front().interrupt_after;
+            packets_.pop_front();
+            if (event.kind == PacketReader::Event::Kind::Packet) {
+                if (acknowledging_) {
+                    write_all("+");
+                }
+                return {Incoming::Kind::Packet, std::move(event.payload)};
+            }
+            if (acknowledging_) {
+                write_all("-");
             }
         }
         if (closed_) {
@@ -159,9 +194,13 @@ Connection::Incoming Connection::next() {
 bool Connection::interrupt_waiting() {
     while (receive(0)) {
     }
-    for (auto it = events_.begin(); it != events_.end(); ++it) {
-        if (it->kind == PacketReader::Event::Kind::Interrupt) {
-            events_.erase(it);
+    if (interrupt_) {
+        interrupt_ = false;
+        return true;
+    }
+    for (Queued& queued : packets_) {  // one that came during the run, behind a packet
+        if (queued.interrupt_after) {
+            queued.interrupt_after = false;
             return true;
         }
     }
@@ -171,44 +210,49 @@ bool Connection::interrupt_waiting() {
 bool Connection::send(std::string_view payload) {
     const std::string packet = frame(payload);
     for (int attempt = 0; attempt <= kResends && !closed_; ++attempt) {
+        answer_.reset();
+        awaiting_answer_ = acknowledging_;
         write_all(packet);
         if (!acknowledging_) {
             return !closed_;
         }
-        // Wait for this packet's acknowledgement; other events stay queued behind it.
-        for (;;) {
-            const auto answer = std::find_if(events_.begin(), events_.end(), [](const auto& e) {
-                return e.kind == PacketReader::Event::Kind::Ack ||
-                       e.kind == PacketReader::Event::Kind::Nack;
-            });
-            if (answer != events_.end()) {
-                const bool acknowledged = answer->kind == PacketReader::Event::Kind::Ack;
-                events_.erase(answer);
-                if (acknowledged) {
-                    return true;
-                }
-                break;
-            }
-            if (closed_ || sim::stop_requested()) {
-                return false;
-            }
+        // Wait for this packet's acknowledgement; packets that come meanwhile stay queued.
+        while (!answer_ && !closed_ && !sim::stop_requested()) {
             receive(kLookMs);
+        }
+        awaiting_answer_ = false;
+        if (!answer_) {
+            return false;
+        }
+        if (*answer_) {
+            return true;
         }
     }
     return false;
 }
 
+// Sends without blocking for good: a client that does not read is given kStalledSendMs to take
+// something, and a stop request (Ctrl-C, SIGTERM) ends the wait at once.
 void Connection::write_all(std::string_view bytes) {
+    int stalled_ms = 0;
     while (!bytes.empty() && !closed_) {
-        const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+            stalled_ms = 0;
+            continue;
+        }
+        if (sent < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
             closed_ = true;
             return;
         }
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
+        if (sim::stop_requested() || stalled_ms >= kStalledSendMs) {
+            closed_ = true;  // the session ends as when GDB goes away
+            return;
+        }
+        pollfd writable{fd_, POLLOUT, 0};
+        ::poll(&writable, 1, kLookMs);
+        stalled_ms += kLookMs;
     }
 }
 

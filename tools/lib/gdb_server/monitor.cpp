@@ -1,6 +1,11 @@
 #include "tools/lib/gdb_server/monitor.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
 
 #include "tools/lib/emulator/word_text.hpp"
 #include "tools/lib/pictures/picture_scale.hpp"
@@ -10,8 +15,9 @@ namespace gdb_server {
 namespace {
 
 constexpr const char* kHelp =
-    "monitor panel FILE.png  write the panel as it stands now\n"
-    "monitor time            the simulated time (one processor cycle per instruction)\n"
+    "monitor panel FILE.png  write the panel as it stands now: a new file, or over a PNG\n"
+    "                        picture, in a folder that exists\n"
+    "monitor time            the simulated time (the processor's cycles)\n"
     "monitor reset           the processor's reset: registers and SRAM as at power-on, PC at the\n"
     "                        reset entry; the board's modules and chips keep their state and the\n"
     "                        clock goes on (run `maintenance flush register-cache` afterwards)\n";
@@ -26,6 +32,36 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
+// "" when `path` may take the panel's picture: it ends in .png, its folder exists, and it is new or
+// a PNG picture already; else why not.
+std::string panel_file_problem(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path file(path);
+    if (file.extension() != ".png") {
+        return "'" + path + "' does not end in .png";
+    }
+    std::error_code error;
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, error)) {
+        return "no folder '" + folder.string() + "' (the monitor makes none)";
+    }
+    const fs::file_status status = fs::status(file, error);
+    if (!fs::exists(status)) {
+        return "";
+    }
+    if (!fs::is_regular_file(status)) {
+        return "'" + path + "' is not a plain file";
+    }
+    constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    unsigned char start[8] = {};
+    std::ifstream in(file, std::ios::binary);
+    in.read(reinterpret_cast<char*>(start), sizeof start);
+    if (in.gcount() != sizeof start || !std::equal(start, start + 8, kSignature)) {
+        return "'" + path + "' exists and is no PNG picture: not overwritten";
+    }
+    return "";
+}
+
 }  // namespace
 
 MonitorReply run_monitor_command(std::string_view command, emulator::Emulator& emulator,
@@ -37,7 +73,12 @@ MonitorReply run_monitor_command(std::string_view command, emulator::Emulator& e
         if (rest.empty()) {
             return {"monitor panel: name the picture file (monitor panel FILE.png)\n", false};
         }
-        std::string error;
+        // The client names the file: only a picture is written, over nothing but a picture, and
+        // no folder is made for it.
+        std::string error = panel_file_problem(std::string(rest));
+        if (!error.empty()) {
+            return {"monitor panel: " + error + "\n", false};
+        }
         if (!pictures::write_scaled_png(std::string(rest), sim::DisplayController::kWidth,
                                         sim::DisplayController::kHeight, board.display.panel_rgb(),
                                         1, &error)) {

@@ -49,7 +49,10 @@ std::string frame(std::string_view payload) {
     return "$" + wire + "#" + kHexDigits[sum >> 4] + kHexDigits[sum & 0xF];
 }
 
-std::optional<std::string> decode_payload(std::string_view wire_payload) {
+std::optional<std::string> decode_payload(std::string_view wire_payload, std::size_t limit) {
+    if (wire_payload.size() > limit) {
+        return std::nullopt;
+    }
     std::string bytes;
     for (std::size_t i = 0; i < wire_payload.size(); ++i) {
         const char c = wire_payload[i];
@@ -63,12 +66,15 @@ std::optional<std::string> decode_payload(std::string_view wire_payload) {
                 return std::nullopt;
             }
             const int count = static_cast<std::uint8_t>(wire_payload[i]) - kRunCountBias;
-            if (count < 0) {
+            if (count < 0 || bytes.size() + static_cast<std::size_t>(count) > limit) {
                 return std::nullopt;
             }
             bytes.append(static_cast<std::size_t>(count), bytes.back());
         } else {
             bytes += c;
+        }
+        if (bytes.size() > limit) {
+            return std::nullopt;
         }
     }
     return bytes;
@@ -80,6 +86,7 @@ void PacketReader::feed(std::string_view bytes, std::vector<Event>& events) {
             case State::Between:
                 if (c == '$') {
                     wire_.clear();
+                    too_long_ = false;
                     state_ = State::Payload;
                 } else if (c == '+') {
                     events.push_back({Event::Kind::Ack, {}});
@@ -92,8 +99,18 @@ void PacketReader::feed(std::string_view bytes, std::vector<Event>& events) {
             case State::Payload:
                 if (c == '#') {  // an escaped '#' travels as 0x03: this one ends the packet
                     state_ = State::Checksum1;
+                } else if (wire_.size() == kMaxPacketSize) {
+                    wire_.clear();
+                    wire_.shrink_to_fit();
+                    too_long_ = true;
+                    state_ = State::Discard;
                 } else {
                     wire_ += c;
+                }
+                break;
+            case State::Discard:
+                if (c == '#') {
+                    state_ = State::Checksum1;
                 }
                 break;
             case State::Checksum1:
@@ -104,8 +121,9 @@ void PacketReader::feed(std::string_view bytes, std::vector<Event>& events) {
                 state_ = State::Between;
                 const auto high = hex_digit(first_digit_);
                 const auto low = hex_digit(c);
-                auto decoded = decode_payload(wire_);
-                if (!high || !low || ((*high << 4) | *low) != checksum(wire_) || !decoded) {
+                auto decoded = too_long_ ? std::nullopt : decode_payload(wire_);
+                if (too_long_ || !high || !low || ((*high << 4) | *low) != checksum(wire_) ||
+                    !decoded) {
                     events.push_back({Event::Kind::BadPacket, {}});
                 } else {
                     events.push_back({Event::Kind::Packet, std::move(*decoded)});

@@ -14,6 +14,11 @@
 
 namespace gdb_server {
 
+// The largest packet the server takes (it advertises it as PacketSize): a payload longer than this
+// as it travels, or once its runs are expanded, is refused as a bad packet, and the bytes of an
+// endless one are dropped as they come rather than kept.
+inline constexpr std::size_t kMaxPacketSize = 0x4000;
+
 // The checksum of the bytes as they travel (escaped, run-length encoded).
 std::uint8_t checksum(std::string_view wire_payload);
 
@@ -21,8 +26,9 @@ std::uint8_t checksum(std::string_view wire_payload);
 std::string frame(std::string_view payload);
 
 // The payload as it travelled turned back into its bytes: escapes and runs expanded; nullopt for
-// a payload that ends inside an escape or starts with a run.
-std::optional<std::string> decode_payload(std::string_view wire_payload);
+// a payload that ends inside an escape or starts with a run, or whose bytes would exceed `limit`.
+std::optional<std::string> decode_payload(std::string_view wire_payload,
+                                          std::size_t limit = kMaxPacketSize);
 
 // Splits the byte stream from GDB into packets and the single-byte signals between them.
 class PacketReader {
@@ -44,10 +50,12 @@ class PacketReader {
     void feed(std::string_view bytes, std::vector<Event>& events);
 
   private:
-    enum class State { Between, Payload, Checksum1, Checksum2 };
+    // Discard: a payload past kMaxPacketSize, dropped up to its end.
+    enum class State { Between, Payload, Discard, Checksum1, Checksum2 };
     State state_ = State::Between;
     std::string wire_;
     char first_digit_ = 0;
+    bool too_long_ = false;  // the packet being read went past kMaxPacketSize
 };
 
 // Bytes as two lower-case hex digits each, and back (nullopt for an odd length or a non-digit).

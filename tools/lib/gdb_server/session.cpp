@@ -2,9 +2,11 @@
 
 #include <optional>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "sim/core/stop_request.hpp"
@@ -27,7 +29,12 @@ constexpr unsigned kSigBus = 10;
 constexpr unsigned kSigSegv = 11;
 
 constexpr unsigned kPcNumber = 15;
-constexpr std::size_t kPacketSize = 0x4000;
+constexpr std::size_t kPacketSize = kMaxPacketSize;
+// The points one session may set. Four watchpoints, as the Cortex-M4's data watchpoint unit has
+// comparators (a session that needs more would not run on the chip either, and each costs the
+// run a look at every access); breakpoints cost nothing between their hits, so more, but a bound.
+constexpr std::size_t kMostBreakpoints = 64;
+constexpr std::size_t kMostWatchpoints = 4;
 
 unsigned signal_of(emulator::FaultKind kind) {
     switch (kind) {
@@ -78,13 +85,17 @@ class ServedSession {
     // `plan` null: the command runs the image itself in steps, and the session serves GDB only
     // while the image is held (see Attachment).
     ServedSession(Connection& connection, emulator::Emulator& emulator, sim::Board& board,
-                  const RunPlan* plan, std::ostream& log)
+                  const RunPlan* plan, std::ostream& log, const Listener* listener = nullptr)
         : connection_(connection),
           emulator_(emulator),
           board_(board),
           plan_(plan),
           log_(log),
+          listener_(listener),
           memory_(emulator.cpu(), board.bus) {}
+
+    // The client left and, while the run went on alone, another connected: it is to be served.
+    bool handed_over() const { return handed_over_; }
 
     SessionEnd serve();
     // Held in a command's step: tells GDB why (the run's end `end`), then serves it until it
@@ -117,6 +128,11 @@ class ServedSession {
     sim::Board& board_;
     const RunPlan* plan_;
     std::ostream& log_;
+    const Listener* listener_;
+    bool handed_over_ = false;
+    // The points GDB set, against the limits.
+    std::set<std::uint32_t> breakpoints_;
+    std::set<std::tuple<std::uint32_t, std::uint32_t, int>> watchpoints_;
     TargetMemory memory_;
     std::string last_stop_ = stop_reply(kSigTrap);
     std::optional<SessionEnd> end_;
@@ -336,18 +352,35 @@ std::string ServedSession::point(std::string_view arguments, bool insert) {
     if (type <= 1) {
         if (!insert) {
             emulator_.remove_breakpoint(address);
+            breakpoints_.erase(address);
             return "OK";
         }
-        return emulator_.add_breakpoint(address) ? "OK" : "E01";
+        if (!breakpoints_.contains(address) && breakpoints_.size() == kMostBreakpoints) {
+            return "E01";
+        }
+        if (!emulator_.add_breakpoint(address)) {
+            return "E01";
+        }
+        breakpoints_.insert(address);
+        return "OK";
     }
     const emulator::WatchKind watch = type == 2   ? emulator::WatchKind::Write
                                       : type == 3 ? emulator::WatchKind::Read
                                                   : emulator::WatchKind::Access;
+    const auto watched = std::tuple{address, kind, type};
     if (!insert) {
         emulator_.remove_watchpoint(address, kind, watch);
+        watchpoints_.erase(watched);
         return "OK";
     }
-    return emulator_.add_watchpoint(address, kind, watch) ? "OK" : "E01";
+    if (!watchpoints_.contains(watched) && watchpoints_.size() == kMostWatchpoints) {
+        return "E01";
+    }
+    if (!emulator_.add_watchpoint(address, kind, watch)) {
+        return "E01";
+    }
+    watchpoints_.insert(watched);
+    return "OK";
 }
 
 std::string ServedSession::stop_reply(unsigned signal, std::string_view reason) {
@@ -445,15 +478,40 @@ void ServedSession::finish() {
 
 SessionEnd ServedSession::run_on_alone() {
     emulator_.clear_debug_points();
+    breakpoints_.clear();
+    watchpoints_.clear();
     if (plan_ == nullptr) {
         return {emulator::RunEnd::Deadline};  // the command's steps go on alone
     }
-    return {emulator_.run_until(plan_->deadline_cycle, plan_->finish)};
+    // Another GDB may attach meanwhile: the run stops for it where it stands.
+    if (listener_ != nullptr) {
+        emulator_.set_attention([this] { return listener_->client_waiting(); });
+    }
+    const emulator::RunEnd end = emulator_.run_until(plan_->deadline_cycle, plan_->finish);
+    emulator_.set_attention(nullptr);
+    handed_over_ = end == emulator::RunEnd::DebugStop &&
+                   emulator_.debug_stop().kind == emulator::DebugStop::Kind::Attention;
+    return {end};
 }
 
 SessionEnd serve(Connection& connection, emulator::Emulator& emulator, sim::Board& board,
-                 const RunPlan& plan, std::ostream& log) {
-    return ServedSession(connection, emulator, board, &plan, log).serve();
+                 const RunPlan& plan, std::ostream& log, Listener* listener) {
+    std::unique_ptr<Connection> next;
+    Connection* current = &connection;
+    for (;;) {
+        ServedSession session(*current, emulator, board, &plan, log, listener);
+        const SessionEnd end = session.serve();
+        if (!session.handed_over()) {
+            return end;
+        }
+        std::string error;
+        next = listener->accept(error);
+        if (!next) {
+            return {emulator::RunEnd::Interrupted};
+        }
+        log << "opterm-emu: GDB attached again; the image is held where the run stands\n";
+        current = next.get();
+    }
 }
 
 struct Attachment::Held {

@@ -33,9 +33,11 @@ struct SessionEnd {
     bool killed = false;  // GDB's kill request ended the run
 };
 
-// Serves `connection` until the run ends; `log` receives a line when GDB detaches or kills.
+// Serves `connection` until the run ends; `log` receives a line when GDB detaches or kills. With
+// `listener`, a client that connects after GDB detached or went away (the run going on alone) is
+// served in turn, the image held where the run stands; while one is served, others are refused.
 SessionEnd serve(Connection& connection, emulator::Emulator& emulator, sim::Board& board,
-                 const RunPlan& plan, std::ostream& log);
+                 const RunPlan& plan, std::ostream& log, Listener* listener = nullptr);
 
 // GDB's hold on a command that runs the image in steps (opterm-emu call, screens): for as long as
 // the object lives, every step of the emulator that a breakpoint, watchpoint, single step,
