@@ -4,7 +4,9 @@
 // that is no picture. The server stays within its bounds and the board's run goes on.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "tests/support/gdb_raw_client.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/target_image.hpp"
+#include "tools/lib/gdb_server/connection.hpp"
 #include "tools/lib/gdb_server/packet.hpp"
 
 namespace {
@@ -59,6 +62,32 @@ TEST(GdbPacketBounds, AnOverlongOrOverExpandingPacketIsOneBadPacket) {
     }
     EXPECT_FALSE(gdb_server::decode_payload(runs));
     EXPECT_EQ(gdb_server::decode_payload("a*~")->size(), 98u) << "a run within the size";
+}
+
+// A flood of acknowledgements and interrupt bytes between packets is kept as what it means, one
+// pending interrupt, with the packet after it read as usual.
+TEST(GdbConnectionBounds, AFloodOfSignalsIsOnePendingInterrupt) {
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    gdb_server::Connection connection(ends[0]);
+    // Written in pieces the socket takes at once, each read by the connection before the next.
+    const std::string acknowledgements(4000, '+');
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(::write(ends[1], acknowledgements.data(), acknowledgements.size()),
+                  static_cast<ssize_t>(acknowledgements.size()));
+        EXPECT_FALSE(connection.interrupt_waiting());
+    }
+    const std::string interrupts = "\x03-\x03+\x03";
+    ASSERT_EQ(::write(ends[1], interrupts.data(), interrupts.size()),
+              static_cast<ssize_t>(interrupts.size()));
+    const std::string packet = gdb_server::frame("?");
+    ASSERT_EQ(::write(ends[1], packet.data(), packet.size()), static_cast<ssize_t>(packet.size()));
+    EXPECT_TRUE(connection.interrupt_waiting());
+    EXPECT_FALSE(connection.interrupt_waiting()) << "three interrupt bytes are one interrupt";
+    const auto next = connection.next();
+    EXPECT_EQ(next.kind, gdb_server::Connection::Incoming::Kind::Packet);
+    EXPECT_EQ(next.payload, "?");
+    ::close(ends[1]);
 }
 
 class GdbBounds : public emu_test::TargetImageTest {
