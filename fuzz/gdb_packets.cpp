@@ -1,4 +1,5 @@
-// The GDB server's packet layer on any byte stream from a client, fed in chunks of any size: the
+// The GDB server's packet layer on any byte stream from a client (the input repeated up to 32
+// times, so that short inputs reach past the packet size), fed in chunks of any size: the
 // reader's events are the same however the stream is cut, every packet it accepts is within the
 // advertised size and travels back unchanged through the server's own framing, and the hex forms
 // that packets carry decode to what encodes back to them.
@@ -34,8 +35,14 @@ bool same_events(const std::vector<PacketReader::Event>& a,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::ByteReader in(data, size);
     const unsigned chunk = in.byte() % 64 + 1;
+    // The rest repeated up to 32 times: a kilobyte of input reaches past the 16 KB packet limit.
+    const unsigned repeats = in.byte() % 32 + 1;
     const auto rest = in.rest();
-    const std::string_view stream(reinterpret_cast<const char*>(rest.data()), rest.size());
+    std::string repeated;
+    for (unsigned i = 0; i < repeats; ++i) {
+        repeated.append(reinterpret_cast<const char*>(rest.data()), rest.size());
+    }
+    const std::string_view stream = repeated;
 
     PacketReader whole_reader;
     std::vector<PacketReader::Event> whole;
