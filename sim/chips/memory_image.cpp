@@ -11,6 +11,8 @@
 #include <cstring>
 #include <utility>
 
+#include "sim/core/replacement_file.hpp"
+
 namespace sim {
 
 namespace {
@@ -35,8 +37,6 @@ class Descriptor {
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
-    // Closes now and reports the result: a late write error can surface here.
-    int close() { return ::close(std::exchange(fd_, -1)); }
 
   private:
     int fd_;
@@ -137,22 +137,6 @@ std::string resolve(const std::string& path, std::string& target) {
     return "";
 }
 
-// A file of a name of its own beside `path` for the new image (never one that exists).
-Descriptor create_beside(const std::string& path, std::string& temporary) {
-    const std::string folder = directory_of(path);
-    const std::string name = file_name_of(path);
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        temporary = folder + "/." + name + "." + std::to_string(::getpid()) + "." +
-                    std::to_string(attempt) + ".new";
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
-            return Descriptor(fd);
-        }
-    }
-    errno = EEXIST;
-    return Descriptor(-1);
-}
-
 }  // namespace
 
 std::string read_image(const std::string& path, std::size_t size, std::vector<std::uint8_t>& bytes,
@@ -186,41 +170,17 @@ std::string read_image(const std::string& path, std::size_t size, std::vector<st
 }
 
 std::string write_image_atomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-    std::string temporary;
-    Descriptor file = create_beside(path, temporary);
-    if (file.get() < 0) {
-        return system_error("cannot create", temporary, errno);
+    ReplacementFile file;
+    if (std::string problem = file.open(path); !problem.empty()) {
+        return problem;
     }
-    auto give_up = [&](const char* what) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return system_error(what, temporary, error);
-    };
-    // The new file takes the old one's permissions, as an update in place would keep them.
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0 && ::fchmod(file.get(), old.st_mode & 07777) != 0) {
-        return give_up("cannot set the permissions of");
+    if (std::string problem = file.keep_permissions(); !problem.empty()) {
+        return problem;
     }
-    if (!write_all(file.get(), bytes)) {
-        return give_up("cannot write");
+    if (!write_all(file.descriptor(), bytes)) {
+        return system_error("cannot write", path, errno);
     }
-    if (::fsync(file.get()) != 0) {
-        return give_up("cannot flush");
-    }
-    if (file.close() != 0) {
-        return give_up("cannot write");
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return system_error("cannot replace", path, error);
-    }
-    // Make the rename itself durable; the image is whole either way, so a failure here is no error.
-    Descriptor directory(::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() >= 0) {
-        ::fsync(directory.get());
-    }
-    return "";
+    return file.commit();
 }
 
 ImageBinding::ImageBinding(NonVolatileChip& chip, std::string what)

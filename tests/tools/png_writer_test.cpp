@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -108,6 +111,47 @@ TEST_F(PngWriterTest, FailuresReturnFalseWithAMessage) {
                                          std::vector<std::uint8_t>(c.bytes, 0x80), nullptr));
     }
     EXPECT_FALSE(fs::exists(dir / "short.png"));
+}
+
+// A picture that cannot be written whole (the disk full: here the process's file size limit, which
+// fails the write the same way) leaves the picture that was there as it was, and no file of its
+// own behind; the error names the path.
+TEST_F(PngWriterTest, APictureThatCannotBeWrittenWholeLeavesTheOldOne) {
+    fs::create_directories(dir);
+    const fs::path picture = dir / "panel.png";
+    ASSERT_TRUE(
+        pictures::write_png(picture.string(), 2, 2, std::vector<std::uint8_t>(12, 0x10), nullptr));
+    std::ifstream before_file(picture, std::ios::binary);
+    const std::vector<char> before{std::istreambuf_iterator<char>(before_file), {}};
+
+    // A picture of noise does not compress below the limit.
+    std::vector<std::uint8_t> noise(64 * 64 * 3);
+    std::uint32_t state = 1;
+    for (auto& byte : noise) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<std::uint8_t>(state >> 16);
+    }
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    const bool written = pictures::write_png(picture.string(), 64, 64, noise, &error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_FALSE(written);
+    EXPECT_NE(error.find(picture.string()), std::string::npos) << error;
+    std::ifstream after_file(picture, std::ios::binary);
+    const std::vector<char> after{std::istreambuf_iterator<char>(after_file), {}};
+    EXPECT_EQ(after, before) << "the old picture, whole";
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1u) << "no file of the failed write left behind";
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "sim/core/replacement_file.hpp"
+
 namespace pictures {
 
 namespace {
@@ -76,18 +78,23 @@ bool write_png(const std::string& path, int width, int height, const std::vector
             return fail(error, "cannot create folder " + parent.string() + ": " + ec.message());
         }
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
+    // Whole or not at all: a picture that cannot be written (a full disk, a signal) never leaves a
+    // cut file in the place of a good old one.
+    sim::ReplacementFile file;
+    if (const std::string problem = file.open(path); !problem.empty()) {
+        return fail(error, problem);
+    }
+    std::FILE* stream = file.stream();
+    if (stream == nullptr) {
         return fail(error, "cannot open " + path + " for writing: " + std::strerror(errno));
     }
-    const char* problem =
-        encode(file, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), rgb.data());
-    const bool closed = std::fclose(file) == 0;
+    const char* problem = encode(stream, static_cast<png_uint_32>(width),
+                                 static_cast<png_uint_32>(height), rgb.data());
     if (problem != nullptr) {
         return fail(error, std::string(problem) + " in " + path);
     }
-    if (!closed) {
-        return fail(error, "cannot finish writing " + path + ": " + std::strerror(errno));
+    if (const std::string failed = file.commit(); !failed.empty()) {
+        return fail(error, failed);
     }
     if (error != nullptr) {
         error->clear();
