@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace sim {
 
@@ -29,8 +31,27 @@ std::string name_of(const std::string& path) {
 
 std::string ReplacementFile::open(const std::string& path) {
     path_ = path;
-    const std::string folder = folder_of(path);
-    const std::string name = name_of(path);
+    // A symbolic link stays: the file it leads to is the one replaced.
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        std::error_code error;
+        const auto target = std::filesystem::canonical(path, error);
+        if (!error) {
+            path_ = target.string();
+        }
+    }
+    // Something other than a plain file (a device such as /dev/null, a pipe) is written as it is:
+    // replacing it would put a plain file in its place.
+    struct stat existing {};
+    if (::stat(path_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            return system_error("cannot open", path, errno);
+        }
+        return "";
+    }
+    const std::string folder = folder_of(path_);
+    const std::string name = name_of(path_);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         temporary_ = folder + "/." + name + "." + std::to_string(::getpid()) + "." +
                      std::to_string(attempt) + ".new";
@@ -66,6 +87,9 @@ std::FILE* ReplacementFile::stream() {
 }
 
 std::string ReplacementFile::keep_permissions() {
+    if (temporary_.empty()) {
+        return "";  // written in place
+    }
     struct stat old {};
     if (::stat(path_.c_str(), &old) == 0 && ::fchmod(fd_, old.st_mode & 07777) != 0) {
         return system_error("cannot set the permissions of", temporary_, errno);
@@ -74,11 +98,17 @@ std::string ReplacementFile::keep_permissions() {
 }
 
 std::string ReplacementFile::commit() {
-    if (fd_ < 0 || temporary_.empty()) {
+    if (fd_ < 0) {
         return "nothing to write to '" + path_ + "'";
     }
     if (stream_ != nullptr && std::fflush(stream_) != 0) {
         return system_error("cannot write", path_, errno);
+    }
+    if (temporary_.empty()) {  // written in place: a device or a pipe
+        const int closed = stream_ != nullptr ? std::fclose(stream_) : ::close(fd_);
+        stream_ = nullptr;
+        fd_ = -1;
+        return closed != 0 ? system_error("cannot write", path_, errno) : "";
     }
     if (::fsync(fd_) != 0) {
         return system_error("cannot flush", path_, errno);

@@ -1,7 +1,10 @@
 // A file written whole or not at all: the new contents go to a file of a name of its own beside the
 // destination (".NAME.PID.N.new", never one that exists), which replaces the destination by a
 // rename only once everything is written and flushed. A failure, or an object destroyed before
-// commit(), removes it and leaves the destination as it was: never a cut file in its place.
+// commit(), removes it and leaves the destination as it was: never a cut file in its place. A
+// symbolic link is followed (the file it leads to is replaced, the link stays); a destination that
+// is no plain file (a device such as /dev/null, a pipe) is written as it stands, since a rename
+// would put a plain file in its place.
 #pragma once
 
 #include <cstdio>
