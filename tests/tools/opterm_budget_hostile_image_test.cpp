@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -151,26 +152,55 @@ TEST(HostileImage, ACopyIsAnalysedAsTheImageItIsWhateverItsName) {
     }
 }
 
-// A call-graph folder holding no image made of the image's sources is refused: its call graph
-// cannot be another's.
-TEST(HostileImage, CallGraphsOfNoImageLikeItAreRefused) {
+// Call graphs that cannot be the image's are refused with one line: a folder holding no image made
+// of the image's sources, and a build tree whose images cannot be told apart for an image whose
+// file symbols are gone (their type cleared), under a name no image of the tree has.
+TEST(HostileImage, CallGraphsThatCannotBeTheImagesAreRefused) {
     const std::string original = emu_test::target_image();
     ASSERT_TRUE(emu_test::target_image_present(original));
     const test_support::ScratchFolder scratch("opterm_budget_other_graphs");
-    fs::create_directories(scratch / "CMakeFiles" / "other.elf.dir");
-    scratch.write("CMakeFiles/other.elf.dir/other_main.cpp.ci",
-                  "graph: { title: \"/src/other_main.cpp\"\n"
-                  "node: { title: \"main\" label: \"int main()\\n/src/other_main.cpp:1:5\\n"
-                  "8 bytes (static)\" }\n}\n");
-    const auto outcome = test_support::run_command(
-        opterm_budget::budget_main,
-        {original, "--static-only", "--call-graphs", scratch.path().string()});
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err,
-              "opterm-budget: cannot analyse the stack: none of the images built under " +
-                  scratch.path().string() +
-                  " (other.elf) is made of the sources the image names: name its "
-                  "call-graph folder with --call-graphs\n");
+    const fs::path other_graphs = scratch / "other";
+    fs::create_directories(other_graphs / "CMakeFiles" / "other.elf.dir");
+    std::ofstream(other_graphs / "CMakeFiles/other.elf.dir/other_main.cpp.ci")
+        << "graph: { title: \"/src/other_main.cpp\"\n"
+           "node: { title: \"main\" label: \"int main()\\n/src/other_main.cpp:1:5\\n"
+           "8 bytes (static)\" }\n}\n";
+
+    auto bytes = test_support::file_bytes(original);
+    const std::size_t header = symbol_table_header(bytes);
+    const std::uint32_t symbols = get32(bytes, header + 16);
+    for (std::size_t at = symbols; at + 16 <= symbols + get32(bytes, header + 20); at += 16) {
+        if ((bytes[at + 12] & 0x0F) == 4) {  // STT_FILE
+            bytes[at + 12] &= 0xF0;
+        }
+    }
+    const fs::path no_files = scratch / "release-candidate.elf";
+    test_support::write_file_bytes(no_files, bytes);
+    const std::string tree = fs::path(original).parent_path().parent_path().string();
+
+    const struct {
+        const char* name;
+        std::string image;
+        std::string call_graphs;
+        std::string message;
+    } cases[] = {
+        {"no image like it", original, other_graphs.string(),
+         "none of the images built under " + other_graphs.string() +
+             " (other.elf) is made of the sources the image names"},
+        {"no file symbols", no_files.string(), tree,
+         "the image names no source files (its local symbols are stripped), so its objects under " +
+             tree +
+             " cannot be told from those of broken-null-write.elf, broken-recursion.elf, "
+             "opterm.elf, slow-screen.elf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto outcome = test_support::run_command(
+            opterm_budget::budget_main, {c.image, "--static-only", "--call-graphs", c.call_graphs});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, "opterm-budget: cannot analyse the stack: " + c.message +
+                                   ": name its call-graph folder with --call-graphs\n");
+    }
 }
 
 }  // namespace
