@@ -13,6 +13,9 @@ namespace {
 
 constexpr std::size_t kVcdBufferLimit = 1 << 16;
 
+// How long the dump's closing time stamp comes at least after its last level change.
+constexpr std::uint64_t kClosingHoldNs = 1000;
+
 // Each wire's identifier code is '!' + its position in sim::Wire.
 constexpr char vcd_identifier(Wire wire) {
     return static_cast<char>('!' + static_cast<int>(wire));
@@ -220,11 +223,17 @@ bool VcdWriter::close(std::string* error) {
         if (!started_) {
             append("$comment\n\tthe run ended at " + std::to_string(end_ns) +
                    " ns, before the trace window\n$end\n");
-        } else if (window_.to_ns != UINT64_MAX) {
-            // The window's end, so that a viewer shows all of it.
-            const std::uint64_t last = std::min(window_.to_ns, end_ns);
+        } else {
+            // The run's end, or the window's when that comes first: readers such as sigrok's VCD
+            // input keep a level change only when a later time stamp closes it, and viewers show
+            // the dump up to its last stamp. A change at the very end of the run (a call's last
+            // chip select raised as it returns) is held for kClosingHoldNs, within the window, so
+            // that a reader sampling every microsecond still sees the level it leaves.
+            const std::uint64_t last =
+                std::min(window_.to_ns, std::max(end_ns, last_stamp_ + kClosingHoldNs));
             if (last > last_stamp_) {
                 append("#" + std::to_string(last) + "\n");
+                last_stamp_ = last;
             }
         }
         open_ = false;

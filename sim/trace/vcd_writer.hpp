@@ -6,8 +6,9 @@
 // of the current time (the bits of a transfer under way) wait in a queue as long as that transfer,
 // so memory stays bounded however long the run. Edges at one time are written together, only the
 // net change of each wire. A window [from, to] limits what is written: the dump starts at `from`
-// with every wire's level there, and leaves out what comes after `to` (then it ends with a time
-// stamp at `to`, or at the end of the run when that comes first).
+// with every wire's level there, and leaves out what comes after `to`. Every dump ends with a time
+// stamp at the end of the run, at least 1 us after its last level change, or at `to` when that
+// comes first.
 //
 // The writer must outlive the models it listens to (sim::BoardTrace disconnects them). After
 // close() it ignores every further edge.
@@ -49,6 +50,11 @@ class VcdWriter final : public WireSink {
     // file. Returns false with a message in `error` (if given) when any write failed; later calls
     // return the same result.
     bool close(std::string* error = nullptr);
+
+    // The dump's first and last time stamps (the last is final once closed); equal before the
+    // dump has started.
+    std::uint64_t first_stamp_ns() const { return window_.from_ns; }
+    std::uint64_t last_stamp_ns() const { return started_ ? last_stamp_ : window_.from_ns; }
 
     // Value changes written so far (one per wire and time), for reports.
     std::uint64_t changes_written() const { return changes_written_; }

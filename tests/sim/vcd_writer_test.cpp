@@ -38,6 +38,9 @@ std::string ns_text(std::uint64_t cycle) {  // 62.5 ns per cycle at 16 MHz
     return "#" + std::to_string(cycle * 625 / 10);
 }
 
+// A dump that ends with its last change closes with a stamp 1 us (16 cycles) after it.
+constexpr std::uint64_t kClosingHoldCycles = 16;
+
 constexpr sim::WireSet kDisplayWires = 0x1FFF;  // PG0..PG7, PK0..PK3, PA6
 
 class VcdWriterTest : public ::testing::Test {
@@ -100,7 +103,8 @@ TEST_F(VcdWriterTest, HeaderDeclaresThirteenWiresAndDumpsTheLevelsAtAttachTime) 
                                                     "1+",
                                                     "1,",
                                                     "1-",
-                                                    "$end"};
+                                                    "$end",
+                                                    ns_text(attached + kClosingHoldCycles)};
     EXPECT_EQ(body_of(lines), expected_body);
 }
 
@@ -113,9 +117,15 @@ TEST_F(VcdWriterTest, ChangesCarryTheirVirtualTimeAndOnlyTheWiresThatMoved) {
     ASSERT_TRUE(vcd->close());
 
     const std::vector<std::string> expected = {
-        ns_text(start + sim::Board::kAccessCycles),     "1!", "1#",
-        ns_text(start + 2 * sim::Board::kAccessCycles), "0)", "0,",
-        ns_text(start + 3 * sim::Board::kAccessCycles), "0-"};
+        ns_text(start + sim::Board::kAccessCycles),
+        "1!",
+        "1#",
+        ns_text(start + 2 * sim::Board::kAccessCycles),
+        "0)",
+        "0,",
+        ns_text(start + 3 * sim::Board::kAccessCycles),
+        "0-",
+        ns_text(start + 3 * sim::Board::kAccessCycles + kClosingHoldCycles)};
     const std::vector<std::string> body = body_of(lines_of(file));
     ASSERT_GT(body.size(), 16u);
     EXPECT_EQ(std::vector<std::string>(body.begin() + 16, body.end()), expected);
@@ -133,7 +143,8 @@ TEST_F(VcdWriterTest, ChangesAtOneTimeAreMergedIntoTheirNetEffect) {
     board.port_g.drive_external(0xFF, 0x00);
     ASSERT_TRUE(vcd->close());
 
-    const std::vector<std::string> expected = {ns_text(turned), "1\"", ns_text(turned + 16), "0\""};
+    const std::vector<std::string> expected = {ns_text(turned), "1\"", ns_text(turned + 16), "0\"",
+                                               ns_text(turned + 16 + kClosingHoldCycles)};
     const std::vector<std::string> body = body_of(lines_of(file));
     ASSERT_GT(body.size(), 16u);
     EXPECT_EQ(std::vector<std::string>(body.begin() + 16, body.end()), expected);
@@ -145,6 +156,43 @@ TEST_F(VcdWriterTest, AfterCloseChangesAreIgnoredAndCloseRepeatsItsResult) {
     bus.set_data(0xFF);
     EXPECT_TRUE(vcd->close());
     EXPECT_EQ(fs::file_size(file), size);
+}
+
+// Every dump ends with a time stamp, so that readers keep its last change: at the end of the run,
+// at least 1 us after the last change, and never after the window's end. PG0 rises at cycle 32.
+TEST(VcdWriterEnd, TheLastTimeStampIsTheRunsEndOrTheWindowsEnd) {
+    struct Case {
+        const char* name;
+        std::uint64_t run_cycles;  // the run's end
+        std::uint64_t to_ns;       // the window's end
+        const char* last_line;
+    };
+    const Case cases[] = {
+        {"the run goes on after the change", 1600, UINT64_MAX, "#100000"},
+        {"the run ends with the change", 32, UINT64_MAX, "#3000"},
+        {"the window ends first", 1600, 50000, "#50000"},
+        {"the window ends within the hold", 32, 2500, "#2500"},
+    };
+    const fs::path dir = fs::path(::testing::TempDir()) / "vcd_writer_end";
+    fs::create_directories(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Board board;
+        const fs::path file = dir / "end.vcd";
+        std::string error;
+        auto vcd =
+            sim::VcdWriter::open(file.string(), board.clock, kDisplayWires, {0, c.to_ns}, &error);
+        ASSERT_NE(vcd, nullptr) << error;
+        board.clock.advance(32);
+        vcd->edge(sim::Wire::PG0, true, 2000);
+        board.clock.advance(c.run_cycles - 32);
+        ASSERT_TRUE(vcd->close(&error)) << error;
+        const std::vector<std::string> body = body_of(lines_of(file));
+        ASSERT_GE(body.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(body.end() - 3, body.end()),
+                  (std::vector<std::string>{"#2000", "1!", c.last_line}));
+    }
+    fs::remove_all(dir);
 }
 
 TEST(VcdWriterOpen, UnwritablePathGivesNoWriterAndAMessage) {
@@ -239,8 +287,10 @@ TEST(VcdWindow, StartsWithTheLevelsTheGpioPinsHoldThereAndTheChangesAfter) {
     EXPECT_EQ(body[1], "$dumpvars");
     EXPECT_EQ(body[2], "1!") << "PG0 high at the window's start";
     EXPECT_EQ(body[9], "1(") << "PG7 high at the window's start";
-    EXPECT_EQ(std::vector<std::string>(body.begin() + 16, body.end()),
-              (std::vector<std::string>{ns_text(from + sim::Board::kAccessCycles), "0("}));
+    EXPECT_EQ(
+        std::vector<std::string>(body.begin() + 16, body.end()),
+        (std::vector<std::string>{ns_text(from + sim::Board::kAccessCycles), "0(",
+                                  ns_text(from + sim::Board::kAccessCycles + kClosingHoldCycles)}));
 }
 
 // Before the window's start the trace hears nothing of the GPIO pins: a run of minutes before a

@@ -1,9 +1,10 @@
 // The save file that --gtkw writes, opened in GTKWave itself (installed by scripts/install-deps,
 // run under xvfb-run with a Tcl script that lists the traces it shows and reads the data byte at a
 // few times, then quits): one group per bus with the wires in the order the trace declares them,
-// the display bus's data lines also as one byte in hexadecimal.
+// the display bus's data lines also as one byte in hexadecimal, the view on the whole dump.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -63,7 +64,9 @@ TEST(GtkwaveSaveFile, OpensTheTraceWithOneGroupPerBusAndTheDataByte) {
     const std::vector<std::string> expected_bytes = {"5E", "38", "00", "FF", "00", "00"};
 
     const fs::path script = dir.path() / "list.tcl";
-    std::ofstream(script) << "for {set i 0} {$i < [gtkwave::getTotalNumTraces]} {incr i} {\n"
+    std::ofstream(script) << "puts \"VIEW [gtkwave::getWindowStartTime] "
+                             "[gtkwave::getWindowEndTime]\"\n"
+                             "for {set i 0} {$i < [gtkwave::getTotalNumTraces]} {incr i} {\n"
                              "    puts \"TRACE [gtkwave::getTraceNameFromIndex $i] "
                              "[gtkwave::getTraceFlagsFromIndex $i]\"\n"
                              "}\n";
@@ -90,6 +93,16 @@ TEST(GtkwaveSaveFile, OpensTheTraceWithOneGroupPerBusAndTheDataByte) {
                                      "PD1_CS_FRAM 40", "PH4_CS_FLASH 40", "timers 16777728"});
     EXPECT_EQ(tagged_lines(*shown, "TRACE "), expected) << *shown;
     EXPECT_EQ(tagged_lines(*shown, "BYTE "), expected_bytes) << *shown;
+
+    // It opens on the whole dump, from its first time stamp to its last, with little to spare.
+    const std::vector<std::string> view = tagged_lines(*shown, "VIEW ");
+    ASSERT_EQ(view.size(), 1u) << *shown;
+    std::uint64_t view_start = 0;
+    std::uint64_t view_end = 0;
+    std::istringstream(view[0]) >> view_start >> view_end;
+    EXPECT_LE(view_start, trace.start) << view[0];
+    EXPECT_GE(view_end, trace.end) << view[0];
+    EXPECT_LE(view_end - view_start, (trace.end - trace.start) / 4 * 5) << view[0];
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // scripts/install-deps) reads our traces with its VCD input and its own decoders, and finds the
 // bytes the firmware's calls moved: the clock chip's transfers with the I2C decoder, a fill on the
 // display bus with the parallel decoder (run with tools/sigrok on PYTHONPATH, which keeps Debian's
-// libsigrokdecode from aborting at its end).
+// libsigrokdecode from aborting at its end), and each trace whole from its first byte (the UART's
+// line idle before it) to its last transfer (closed by the trace's final time stamp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +24,92 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The lines sigrok-cli prints for `decoder` (its options and annotations) on the trace at `vcd`,
+// read at one sample per `downsample` nanoseconds; nullopt when it did not run.
+std::optional<std::vector<std::string>> sigrok_lines(const fs::path& vcd, int downsample,
+                                                     const std::string& decoder) {
+    const auto decoded =
+        test_support::shell_output("sigrok-cli -I vcd:downsample=" + std::to_string(downsample) +
+                                   ":compress=1000 -i '" + vcd.string() + "' " + decoder + " 2>&1");
+    if (!decoded) {
+        return std::nullopt;
+    }
+    std::vector<std::string> lines;
+    std::istringstream in(*decoded);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Each trace read whole: its first decoded line (the first byte the bus carried) and its last (the
+// last transfer, which a reader keeps only when a time stamp follows its last level change).
+// `ABC` sent to UART0 from time 0, the FRAM's read-back of a byte written (READ 0x03 with a
+// two-byte address; the byte comes back on MISO), the clock chip's read ending in a STOP.
+TEST(SigrokDecode, EachTraceDecodesFromItsFirstByteToItsLastTransfer) {
+    const test_support::ScratchFolder dir("sigrok_decode");
+    const fs::path uart_in = dir.write("abc.txt", "ABC");
+    const fs::path png = dir.path() / "panel.png";
+    struct Case {
+        const char* name;
+        std::vector<std::string> command;
+        int downsample;
+        std::string decoder;
+        const char* first;  // a pattern for the first decoded line, or nullptr
+        const char* last;   // and for the last
+    };
+    const Case cases[] = {
+        {"the UART's first byte, from the run's start",
+         {"run", "--seconds", "0.01", "--uart-in", uart_in.string(), "--png", png.string(),
+          "--trace", "uart0"},
+         1000,
+         "-P uart:rx=PA0_UART0_RX:baudrate=9600 -A uart=rx-data",
+         "uart-1: 41",
+         "uart-1: 43"},
+        {"the FRAM's read-back sent, at the end of a call",
+         {"call", "--trace", "ssi1", "Init_SSI1", ",", "write_memory_fram", "0x123", "0xA5", ",",
+          "read_memory_fram", "0x123"},
+         31,
+         "-P spi:clk=PD0_SSI1_CLK:mosi=PD3_SSI1_TX:miso=PD2_SSI1_RX:cs=PD1_CS_FRAM "
+         "-A spi=mosi-transfer",
+         nullptr,
+         "spi-1: 03 01 23( [0-9A-F]{2})+"},
+        {"the FRAM's read-back received, at the end of a call",
+         {"call", "--trace", "ssi1", "Init_SSI1", ",", "write_memory_fram", "0x123", "0xA5", ",",
+          "read_memory_fram", "0x123"},
+         31,
+         "-P spi:clk=PD0_SSI1_CLK:mosi=PD3_SSI1_TX:miso=PD2_SSI1_RX:cs=PD1_CS_FRAM "
+         "-A spi=miso-transfer",
+         nullptr,
+         "spi-1: ([0-9A-F]{2} ){3}A5"},
+        {"the clock chip's STOP, at the end of a call",
+         {"call", "--trace", "i2c2", "rtc_init", ",", "read_1208", "0x07"},
+         125,
+         "-P i2c:scl=PE4_I2C2_SCL:sda=PE5_I2C2_SDA -A i2c=start:stop:address-write",
+         "i2c-1: Start",
+         "i2c-1: Stop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path vcd = dir.path() / "trace.vcd";
+        std::vector<std::string> args = c.command;
+        args.insert(args.begin() + 1, {"--vcd", vcd.string()});
+        const auto outcome = test_support::run_command(opterm_sim::run_main, args);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        const auto lines = sigrok_lines(vcd, c.downsample, c.decoder);
+        ASSERT_TRUE(lines) << "sigrok-cli did not run: scripts/install-deps installs it";
+        ASSERT_FALSE(lines->empty());
+        std::string all;
+        for (const std::string& line : *lines) {
+            all += line + "\n";
+        }
+        if (c.first != nullptr) {
+            EXPECT_TRUE(std::regex_match(lines->front(), std::regex(c.first))) << all;
+        }
+        EXPECT_TRUE(std::regex_match(lines->back(), std::regex(c.last))) << all;
+    }
+}
 
 TEST(SigrokDecode, TheI2cDecoderReadsTheClockChipTransfersFromOurTrace) {
     const test_support::ScratchFolder dir("sigrok_decode");

@@ -1,6 +1,7 @@
 #include "tools/opterm-budget/static_stack.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "tools/opterm-budget/call_graph_folder.hpp"
 #include "tools/opterm-budget/image_lookup.hpp"
@@ -16,7 +17,7 @@ std::optional<StaticStack> analyse_stack(const elf::ElfImage& image,
                                          const std::vector<IndirectCallList>& indirect_calls,
                                          const std::vector<std::string>& operations,
                                          std::string& error) {
-    const auto loaded = load_call_graph(call_graph_folder, image_path, error);
+    const auto loaded = load_call_graph(call_graph_folder, image_path, image.source_files, error);
     if (!loaded) {
         return std::nullopt;
     }
@@ -28,7 +29,17 @@ std::optional<StaticStack> analyse_stack(const elf::ElfImage& image,
     std::set<std::string> entered_from_outside(vectors.handlers.begin(), vectors.handlers.end());
     entered_from_outside.insert(vectors.reset);
     std::map<std::string, std::vector<std::string>> operation_names;  // to linker names
+    // The callable operations are entered by callers of an image that keeps them (the firmware's
+    // table of kept operations, "keep_<operation>"); an image without that table (a test image)
+    // has none. Each missing from an image that keeps them is a problem.
+    const bool keeps_operations =
+        std::any_of(operations.begin(), operations.end(), [&](const std::string& operation) {
+            return !symbols_named(image, "(anonymous namespace)::keep_" + operation).empty();
+        });
     for (const std::string& operation : operations) {
+        if (!keeps_operations) {
+            break;
+        }
         const auto symbols = symbols_named(image, operation);
         if (symbols.empty()) {
             result.problems.insert("the callable operation " + operation + " is not in the image");
@@ -38,8 +49,16 @@ std::optional<StaticStack> analyse_stack(const elf::ElfImage& image,
             operation_names[operation].push_back(symbol->name);
         }
     }
+    // The pointer-call lists are the firmware's: a list whose caller lies in a part that this
+    // image does not link does not apply; one whose caller no object defines is stale.
+    const auto applies = [&](const std::string& function) {
+        return !loaded->left_out.contains(function) || !symbols_named(image, function).empty();
+    };
+    std::vector<IndirectCallList> lists;
+    std::copy_if(indirect_calls.begin(), indirect_calls.end(), std::back_inserter(lists),
+                 [&](const IndirectCallList& list) { return applies(list.caller); });
     IndirectCallTargets targets =
-        resolve_indirect_calls(image, loaded->graph, indirect_calls, entered_from_outside);
+        resolve_indirect_calls(image, loaded->graph, lists, entered_from_outside);
     result.problems.insert(targets.problems.begin(), targets.problems.end());
 
     StackDepths depths(loaded->graph, {std::move(targets.by_caller), library_stack_bounds()});

@@ -76,7 +76,16 @@ sim::Uart::HostOffer UartInput::next() {
 }
 
 void stream_to_uart(sim::Uart& uart, std::shared_ptr<UartInput> input) {
-    uart.stream_from_host([input = std::move(input)] { return input->next(); });
+    // The line idles (high) for one frame before the first byte, as a terminal's line does before
+    // it sends: a receiver, and a decoder reading the trace, find the first start bit by its
+    // falling edge.
+    uart.stream_from_host([input = std::move(input), idled = false]() mutable {
+        if (!idled) {
+            idled = true;
+            return sim::Uart::HostOffer{sim::Uart::HostOffer::Kind::Nothing};
+        }
+        return input->next();
+    });
 }
 
 }  // namespace board_setup

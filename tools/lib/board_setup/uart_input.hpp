@@ -41,7 +41,7 @@ class UartInput {
     std::string read_error_;
 };
 
-// Makes `uart`'s host terminal send what `input` gives, at 9600 baud, from now on.
+// Makes `uart`'s host terminal send what `input` gives, at 9600 baud, after one idle frame.
 void stream_to_uart(sim::Uart& uart, std::shared_ptr<UartInput> input);
 
 }  // namespace board_setup

@@ -142,7 +142,7 @@ bool read_symbols(const Reader& in, ElfImage& image, std::string& error) {
             const std::size_t symbol = offset + s;
             const std::uint32_t name = in.u32(symbol);
             const std::uint8_t type = in.u8(symbol + 12) & 0x0F;
-            if (name == 0 || name >= names_size || type == kSymbolSection || type == kSymbolFile) {
+            if (name == 0 || name >= names_size || type == kSymbolSection) {
                 continue;
             }
             const auto text_bytes = in.bytes(std::size_t{names} + name, names_size - name);
@@ -162,11 +162,15 @@ bool read_symbols(const Reader& in, ElfImage& image, std::string& error) {
                         " bytes";
                 return false;
             }
-            if (image.symbols.size() == kMostSymbols) {
+            if (image.symbols.size() + image.source_files.size() == kMostSymbols) {
                 error = "more than " + std::to_string(kMostSymbols) + " symbols";
                 return false;
             }
             std::string text(text_bytes.begin(), end);
+            if (type == kSymbolFile) {
+                image.source_files.push_back(std::move(text));
+                continue;
+            }
             if (text.empty() || text[0] == '$') {
                 continue;  // ARM mapping symbols ($t, $d) mark code and data, they name nothing
             }

@@ -36,6 +36,9 @@ struct ElfImage {
     std::uint32_t entry = 0;
     std::vector<Segment> segments;  // loadable segments with file content, in file order
     std::vector<Symbol> symbols;    // named functions, objects and linker symbols
+    // The file symbols: the source (or object) file of each input the linker took, as the
+    // compiler named it; none when the local symbols are stripped.
+    std::vector<std::string> source_files;
     std::vector<Section> sections;  // allocated sections, in file order
 };
 

@@ -28,12 +28,13 @@ std::unique_ptr<BoardTracing> BoardTracing::open(sim::Board& board, const std::s
     // The dump starts at the window's start, or now if that has passed.
     const std::uint64_t start_ns =
         std::max(window.from_ns, sim::Clock::nanoseconds(board.clock.now()));
-    if (choice.gtkw && !write_gtkw_save_file(*choice.gtkw, path, choice.wires, start_ns, error)) {
+    if (choice.gtkw &&
+        !write_gtkw_save_file(*choice.gtkw, path, choice.wires, {start_ns, start_ns}, error)) {
         writer->close();
         return nullptr;
     }
     return std::unique_ptr<BoardTracing>(
-        new BoardTracing(std::move(writer), board, choice.wires, cycle_at_or_before(start_ns)));
+        new BoardTracing(std::move(writer), board, path, choice, cycle_at_or_before(start_ns)));
 }
 
 void write_trace_lines(std::ostream& out, const TraceRequest& request) {
@@ -53,9 +54,13 @@ std::unique_ptr<BoardTracing> BoardTracing::open_requested(sim::Board& board,
 }
 
 BoardTracing::BoardTracing(std::unique_ptr<sim::VcdWriter> writer, sim::Board& board,
-                           sim::WireSet wires, std::uint64_t gpio_from_cycle)
+                           std::string path, const TraceChoice& choice,
+                           std::uint64_t gpio_from_cycle)
     : writer_(std::move(writer)),
-      connection_(std::make_unique<sim::BoardTrace>(board, *writer_, wires, gpio_from_cycle)) {}
+      path_(std::move(path)),
+      choice_(choice),
+      connection_(
+          std::make_unique<sim::BoardTrace>(board, *writer_, choice.wires, gpio_from_cycle)) {}
 
 BoardTracing::~BoardTracing() {
     connection_.reset();
@@ -63,7 +68,12 @@ BoardTracing::~BoardTracing() {
 
 bool BoardTracing::close(std::string& error) {
     connection_.reset();
-    return writer_->close(&error);
+    if (!writer_->close(&error)) {
+        return false;
+    }
+    // The end is known now: the save file opens on the whole dump.
+    const GtkwView view{writer_->first_stamp_ns(), writer_->last_stamp_ns()};
+    return !choice_.gtkw || write_gtkw_save_file(*choice_.gtkw, path_, choice_.wires, view, error);
 }
 
 }  // namespace tracing

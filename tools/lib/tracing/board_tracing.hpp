@@ -1,7 +1,8 @@
 // A trace of the board's wires written to a file while the firmware runs (--vcd FILE with the
 // choice of --trace, --trace-from, --trace-to): the writer and its connection to the board's
 // models, set up before the run and closed after it, however it ended. With --gtkw FILE the
-// GTKWave save file for it is written when the trace is opened.
+// GTKWave save file for it is written when the trace is opened, and again when it is closed with
+// the view set to the whole dump, from its first time stamp to its last.
 #pragma once
 
 #include <iosfwd>
@@ -36,7 +37,8 @@ class BoardTracing {
     BoardTracing(const BoardTracing&) = delete;
     BoardTracing& operator=(const BoardTracing&) = delete;
 
-    // Disconnects the models and finishes the file; false with `error` when a write failed.
+    // Disconnects the models, finishes the file and the save file; false with `error` when a write
+    // failed.
     bool close(std::string& error);
 
     // The trace `request` asks for, opened on `board`: nullptr with `error` empty when it asks for
@@ -46,10 +48,12 @@ class BoardTracing {
                                                         std::string& error);
 
   private:
-    BoardTracing(std::unique_ptr<sim::VcdWriter> writer, sim::Board& board, sim::WireSet wires,
-                 std::uint64_t gpio_from_cycle);
+    BoardTracing(std::unique_ptr<sim::VcdWriter> writer, sim::Board& board, std::string path,
+                 const TraceChoice& choice, std::uint64_t gpio_from_cycle);
 
     std::unique_ptr<sim::VcdWriter> writer_;
+    std::string path_;
+    TraceChoice choice_;
     std::unique_ptr<sim::BoardTrace> connection_;
 };
 

@@ -1,6 +1,8 @@
 #include "tools/lib/tracing/gtkw_save_file.hpp"
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,32 @@ constexpr const char* kHexadecimal = "@22\n";
 
 constexpr sim::WireSet kDisplayData = 0xFF;  // PG0..PG7, the first eight wires
 
+// The window and pane sizes the save file sets, in pixels, and the width they leave for the waves
+// (measured in GTKWave 3.3 under Xvfb: 720 pixels; a little less is assumed so that the end of
+// the dump stays in view).
+constexpr const char* kWindowSize = "[size] 1200 700\n[sst_width] 200\n[signals_width] 180\n";
+constexpr double kWavePixels = 700.0;
+// GTKWave's zoom z shows 2^-z / 200 time units per pixel (its 200 pixels a frame).
+constexpr double kPixelsPerFrame = 200.0;
+// Named markers the zoom line lists after the marker, none set.
+constexpr int kNamedMarkers = 26;
+
+// The zoom line that fits `view` into the wave pane: "*Z MARKER NAMED...", no marker set.
+std::string gtkw_zoom_line(GtkwView view) {
+    if (view.end_ns <= view.start_ns) {
+        return "";
+    }
+    const double span = static_cast<double>(view.end_ns - view.start_ns);
+    const double zoom = -std::log2(span * kPixelsPerFrame / kWavePixels);
+    char text[48];
+    std::snprintf(text, sizeof text, "*%.6f -1", zoom);
+    std::string line = text;
+    for (int m = 0; m < kNamedMarkers; ++m) {
+        line += " -1";
+    }
+    return line + "\n";
+}
+
 std::string gtkw_absolute_path(const std::string& path) {
     std::error_code ec;
     const fs::path absolute = fs::absolute(path, ec);
@@ -34,11 +62,13 @@ std::string gtkw_quoted(const std::string& text) {
 }  // namespace
 
 std::string gtkw_save_text(const std::string& vcd_path, const std::string& gtkw_path,
-                           sim::WireSet wires, std::uint64_t start_ns) {
+                           sim::WireSet wires, GtkwView view) {
     std::string text = "[*] opterm board trace: one group per bus\n";
     text += "[dumpfile] " + gtkw_quoted(gtkw_absolute_path(vcd_path)) + "\n";
     text += "[savefile] " + gtkw_quoted(gtkw_absolute_path(gtkw_path)) + "\n";
-    text += "[timestart] " + std::to_string(start_ns) + "\n";
+    text += kWindowSize;
+    text += "[timestart] " + std::to_string(view.start_ns) + "\n";
+    text += gtkw_zoom_line(view);
     const auto groups = sim::wire_groups();
     for (std::size_t g = 0; g < groups.size(); ++g) {
         if (sim::wires_declared_in(g, wires) != 0) {
@@ -73,7 +103,7 @@ std::string gtkw_save_text(const std::string& vcd_path, const std::string& gtkw_
 }
 
 bool write_gtkw_save_file(const std::string& gtkw_path, const std::string& vcd_path,
-                          sim::WireSet wires, std::uint64_t start_ns, std::string& error) {
+                          sim::WireSet wires, GtkwView view, std::string& error) {
     const fs::path parent = fs::path(gtkw_path).parent_path();
     if (!parent.empty()) {
         std::error_code ec;
@@ -83,7 +113,7 @@ bool write_gtkw_save_file(const std::string& gtkw_path, const std::string& vcd_p
             return false;
         }
     }
-    const std::string text = gtkw_save_text(vcd_path, gtkw_path, wires, start_ns);
+    const std::string text = gtkw_save_text(vcd_path, gtkw_path, wires, view);
     std::ofstream file(gtkw_path, std::ios::binary | std::ios::trunc);
     if (!file) {
         error = "cannot open " + gtkw_path + " for writing: " + std::strerror(errno);
