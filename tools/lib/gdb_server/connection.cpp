@@ -118,9 +118,6 @@ bool Connection::receive(int wait_ms) {
     if (closed_) {
         return false;
     }
-    if (listener_ != nullptr && listener_->client_waiting()) {
-        listener_->refuse_waiting_client();
-    }
     pollfd waiting{fd_, POLLIN, 0};
     const int ready = ::poll(&waiting, 1, wait_ms);
     if (ready <= 0) {
@@ -187,11 +184,21 @@ Connection::Incoming Connection::next() {
         if (sim::stop_requested()) {
             return {Incoming::Kind::StopRequested, {}};
         }
+        refuse_other_clients();
         receive(kLookMs);
     }
 }
 
+// Only while this client is served: waiting for the acknowledgement of a last answer (the OK of a
+// detach), a client that connects is one that comes after this one has left.
+void Connection::refuse_other_clients() const {
+    if (listener_ != nullptr && listener_->client_waiting()) {
+        listener_->refuse_waiting_client();
+    }
+}
+
 bool Connection::interrupt_waiting() {
+    refuse_other_clients();
     while (receive(0)) {
     }
     if (interrupt_) {

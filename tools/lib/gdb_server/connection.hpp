@@ -83,6 +83,8 @@ class Connection {
     // Reads what is there (waiting up to `wait_ms`, -1: until something comes or a stop is
     // requested) and queues its events; false when nothing came.
     bool receive(int wait_ms);
+    // Tells a client that connects while this one is served that one is attached, and closes it.
+    void refuse_other_clients() const;
     void write_all(std::string_view bytes);
 
     int fd_;
