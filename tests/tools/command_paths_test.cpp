@@ -112,6 +112,8 @@ command_line::PathRefusal refusal_of(const PathsFolder& folder, const std::vecto
 
 TEST(CommandPaths, RefusesPathsThatMeetUnderAnyNameAndNamesNoFileCanHave) {
     const std::string long_name(300, 'a');
+    const std::string name_255 = std::string(251, 'a') + ".png";
+    const std::string name_239(239, 'b');
     std::string long_path;
     while (long_path.size() < 5000) {
         long_path += "{s}/a";
@@ -208,6 +210,15 @@ TEST(CommandPaths, RefusesPathsThatMeetUnderAnyNameAndNamesNoFileCanHave) {
          {{Use::Written, "--png", "{s}/" + long_name}},
          ExitStatus::Failed,
          ""},
+        {"a name of 255 bytes leaves no room for the file written beside it",
+         {{Use::Written, "--png", "{s}/" + name_255}},
+         ExitStatus::Failed,
+         ""},
+        {"a name of 239 bytes leaves room",
+         {{Use::Kept, "--fram-image", "{s}/" + name_239},
+          {Use::Written, "--png", "{s}/dir/" + name_239}},
+         ExitStatus::Success,
+         ""},
         {"a path longer than a path may be",
          {{Use::Folder, "--frames", long_path}},
          ExitStatus::Failed,
@@ -252,6 +263,7 @@ test_support::CommandOutcome run_program(const std::string& program,
 
 TEST(CommandPaths, EachToolRefusesItsCommandLineBeforeAnythingIsMadeOrChanged) {
     const std::string aaa(256, 'a');
+    const std::string name_255 = std::string(251, 'a') + ".png";
     const struct {
         const char* program;
         std::vector<std::string> args;  // {s}: the folder, {elf}: the firmware image
@@ -340,6 +352,11 @@ TEST(CommandPaths, EachToolRefusesItsCommandLineBeforeAnythingIsMadeOrChanged) {
          1,
          "opterm-emu run: --gif: {s}/anim/ ends in '/', which names a folder, not a file"},
         {"opterm-sim", {"run", "--png", "{s}/new/" + aaa + ".png"}, 1, ""},
+        {"opterm-sim", {"run", "--png", "{s}/" + name_255}, 1, ""},
+        {"opterm-emu",
+         {"call", "{s}/copy.elf", "--fram-image", "{s}/" + name_255, "bcd2bin", "1"},
+         1,
+         ""},
         {"opterm-sim",
          {"run", "--png", "{s}/p.png", "--frames", "{s}/loop1/frames"},
          1,
@@ -370,8 +387,7 @@ TEST(CommandPaths, EachToolRefusesItsCommandLineBeforeAnythingIsMadeOrChanged) {
         if (*c.line != '\0') {
             EXPECT_EQ(outcome.err, folder.put(c.line) + "\n");
         } else {
-            EXPECT_NE(outcome.err.find("bytes long, longer than a file name may be"),
-                      std::string::npos)
+            EXPECT_NE(outcome.err.find("bytes long, longer than"), std::string::npos)
                 << outcome.err;
         }
         EXPECT_EQ(listing(folder.path()), before) << "made or changed nothing";
