@@ -326,6 +326,7 @@ std::string ImageBinding::open(const std::string& path, ImageUse use, const Imag
     absent_ = absent;
     on_disk_ = std::move(bytes);
     lock_ = lock.release();
+    waiting_ = waiting;
     opened_ = true;
     return "";
 }
@@ -335,25 +336,40 @@ std::string ImageBinding::attach() {
         return "the " + what_ + " image is not open";
     }
     if (absent_) {
-        // The folder's lock keeps two processes from both creating the image, each the last
-        // writer of its own file: the second finds the first one's image there.
-        Descriptor folder(
-            ::open(directory_of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folder.get() < 0 || ::flock(folder.get(), LOCK_EX) != 0) {
-            return "cannot create the " + what_ + " image: " +
-                   system_error("cannot lock the folder", directory_of(target_), errno);
+        bool appeared = false;
+        {
+            // The folder's lock keeps two processes from both creating the image, each the last
+            // writer of its own file: the second finds the first one's image there.
+            Descriptor folder(
+                ::open(directory_of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (folder.get() < 0 || ::flock(folder.get(), LOCK_EX) != 0) {
+                return "cannot create the " + what_ + " image: " +
+                       system_error("cannot lock the folder", directory_of(target_), errno);
+            }
+            struct stat info {};
+            appeared = ::lstat(target_.c_str(), &info) == 0;
+            if (!appeared) {
+                int held = -1;
+                const std::string created = write_image_atomically(
+                    target_, chip_.contents(), use_ == ImageUse::Keep ? &held : nullptr);
+                if (!created.empty()) {
+                    return "cannot create the " + what_ + " image: " + created;
+                }
+                lock_ = held;
+            }
         }
-        struct stat info {};
-        if (::lstat(target_.c_str(), &info) == 0) {
-            return in_use_text(what_, path_) + ", which created it meanwhile";
+        if (appeared) {
+            // Another run made the image since open(): it is opened as one that was there, its
+            // lock refused or waited for as that one's would be.
+            const std::string path = path_;
+            const ImageWaiting waiting = waiting_;
+            if (std::string error = open(path, use_, waiting); !error.empty()) {
+                return error;
+            }
+            return absent_ ? "cannot use the " + what_ + " image: " + quoted(path) +
+                                 " came and went while the run started"
+                           : attach();
         }
-        int held = -1;
-        const std::string created = write_image_atomically(
-            target_, chip_.contents(), use_ == ImageUse::Keep ? &held : nullptr);
-        if (!created.empty()) {
-            return "cannot create the " + what_ + " image: " + created;
-        }
-        lock_ = held;
         on_disk_.assign(chip_.contents().begin(), chip_.contents().end());
         created_ = true;
     } else {

@@ -90,8 +90,9 @@ class ImageBinding {
     std::string open(const std::string& path, ImageUse use = ImageUse::Keep,
                      const ImageWaiting& waiting = {});
     // After a successful open(): loads the chip from the file, or creates the file from the chip's
-    // contents when it was absent. Returns "" or a message; on failure chip and file stay as they
-    // were and the chip stays unbound.
+    // contents when it was absent (one that another process made since is opened as a present
+    // one, its lock taken as open() takes it). Returns "" or a message; on failure chip and file
+    // stay as they were and the chip stays unbound.
     std::string attach();
     // open() and attach() in one.
     std::string attach(const std::string& path, ImageUse use = ImageUse::Keep);
@@ -127,6 +128,7 @@ class ImageBinding {
     std::vector<std::uint8_t> on_disk_;  // what the file holds (read by open(), kept by save())
     std::string save_error_;
     int lock_ = -1;  // holds the lock of the file at target_ (Keep use, once open or created)
+    ImageWaiting waiting_;  // as open() was given it, for an image another run creates meanwhile
 };
 
 }  // namespace sim

@@ -271,16 +271,36 @@ TEST_F(ImageFiles, AKeptImageIsLockedUntilItsBindingGoesAndTheLockFollowsEachSav
     EXPECT_EQ(second.contents()[0x0010], 0x5A);
 }
 
-TEST_F(ImageFiles, TwoCreatorsOfOneAbsentImageMakeOneFileAndTheSecondIsRefused) {
+// Two runs that both found the image absent: one creates it, the other takes it as one that was
+// there - refused while the first holds it, or waiting for it and loading what the first wrote.
+TEST_F(ImageFiles, OfTwoCreatorsOfOneImageTheSecondTakesTheFirstOnesFile) {
     const fs::path path = directory / "new.bin";
     sim::Fram second;
-    sim::ImageBinding first(fram, "FRAM");
-    sim::ImageBinding other(second, "FRAM");
-    ASSERT_EQ(first.open(path), "");
-    ASSERT_EQ(other.open(path), "") << "both find it absent";
-    ASSERT_EQ(first.attach(), "");
-    EXPECT_NE(other.attach().find("is in use by another run"), std::string::npos);
-    EXPECT_FALSE(other.attached());
+    auto first = std::make_unique<sim::ImageBinding>(fram, "FRAM");
+    sim::ImageBinding refused(second, "FRAM");
+    sim::ImageBinding patient(second, "FRAM");
+    std::atomic<bool> announced{false};
+    ASSERT_EQ(first->open(path), "");
+    ASSERT_EQ(refused.open(path), "") << "both find it absent";
+    ASSERT_EQ(patient.open(path, sim::ImageUse::Keep,
+                           [&](const std::string& /*line*/) { announced = true; }),
+              "");
+    ASSERT_EQ(first->attach(), "");
+    EXPECT_TRUE(first->created());
+    EXPECT_NE(refused.attach().find("is in use by another run"), std::string::npos);
+    EXPECT_FALSE(refused.attached());
+
+    std::string waited = "not yet";
+    std::thread waiter([&] { waited = patient.attach(); });
+    while (!announced) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    fram_write(0x0020, 0x3C);
+    first.reset();
+    waiter.join();
+    EXPECT_EQ(waited, "");
+    EXPECT_FALSE(patient.created());
+    EXPECT_EQ(second.contents()[0x0020], 0x3C);
 }
 
 TEST_F(ImageFiles, FailedSaveIsReportedAndTheChipKeepsItsData) {
