@@ -3,6 +3,7 @@
 // names no file can have are refused with one line, and nothing is made or changed. The tools'
 // cases run the real programs as child processes. docs/bad-inputs.md lists these cases.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -62,6 +63,7 @@ class PathsFolder {
         fs::create_symlink("loop1", scratch_ / "loop2");
         scratch_.write("in.bin", "ABC");
         fs::copy_file(emu_test::target_image(), scratch_ / "copy.elf");
+        ::mkfifo((scratch_ / "fifo").c_str(), 0644);
     }
 
     // `text` with each {s} replaced by the folder's path.
@@ -202,6 +204,10 @@ TEST(CommandPaths, RefusesPathsThatMeetUnderAnyNameAndNamesNoFileCanHave) {
          {{Use::Written, "--png", "{s}/p.png"}, {Use::Written, "--vcd", "{s}/vdir/"}},
          ExitStatus::Failed,
          "--vcd: {s}/vdir/ ends in '/', which names a folder, not a file"},
+        {"a folder not made yet, as a file",
+         {{Use::Written, "--png", "{s}/newdir/.."}},
+         ExitStatus::Failed,
+         "--png: {s}/newdir/.. ends in '..', which names a folder, not a file"},
         {"a trailing slash on an image",
          {{Use::Kept, "--fram-image", "{s}/new/"}},
          ExitStatus::Failed,
@@ -223,6 +229,11 @@ TEST(CommandPaths, RefusesPathsThatMeetUnderAnyNameAndNamesNoFileCanHave) {
          {{Use::Folder, "--frames", long_path}},
          ExitStatus::Failed,
          ""},
+        {"a FIFO for an output",
+         {{Use::Written, "--vcd", "{s}/fifo"}},
+         ExitStatus::Failed,
+         "--vcd: {s}/fifo is not a plain file (a FIFO, a device or a socket): an output is "
+         "written whole as a new file in its place"},
         {"a loop of links",
          {{Use::Written, "--gif", "{s}/loop1"}},
          ExitStatus::Failed,
@@ -365,6 +376,16 @@ TEST(CommandPaths, EachToolRefusesItsCommandLineBeforeAnythingIsMadeOrChanged) {
          {"text", "HI", "--png", "{s}/loop2"},
          1,
          "opterm-sim text: --png: {s}/loop2: Too many levels of symbolic links"},
+        {"opterm-sim",
+         {"run", "--png", "{s}/p.png", "--vcd", "{s}/fifo"},
+         1,
+         "opterm-sim run: --vcd: {s}/fifo is not a plain file (a FIFO, a device or a socket): an "
+         "output is written whole as a new file in its place"},
+        {"opterm-emu",
+         {"screen", "{s}/copy.elf", "3", "--png", "{s}/fifo"},
+         1,
+         "opterm-emu screen: --png: {s}/fifo is not a plain file (a FIFO, a device or a socket): "
+         "an output is written whole as a new file in its place"},
         {"opterm-sim",
          {"fonts", "--png", "{s}/fonts/"},
          1,

@@ -74,6 +74,10 @@ std::string unmakeable_name_problem(const std::string& path, bool file) {
     if (file && path.back() == '/') {
         return path + " ends in '/', which names a folder, not a file";
     }
+    if (const std::string last = fs::path(path).filename().string();
+        file && (last == "." || last == "..")) {
+        return path + " ends in '" + last + "', which names a folder, not a file";
+    }
     const std::size_t most = longest_name(path);
     for (std::size_t start = 0; start < path.size();) {
         std::size_t end = path.find('/', start);
@@ -109,6 +113,13 @@ std::string output_file_problem(const std::string& path) {
     const fs::file_status status = fs::status(path, ec);
     if (fs::is_directory(status)) {
         return path + " is a folder, not a file";
+    }
+    // A FIFO would hold the run up until something reads it, and a device would be replaced by
+    // the new file that takes the output's place.
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        return path +
+               " is not a plain file (a FIFO, a device or a socket): an output is written "
+               "whole as a new file in its place";
     }
     if (fs::exists(status) && ::access(path.c_str(), W_OK) != 0) {
         return "cannot write " + path + ": " + std::strerror(errno);

@@ -17,10 +17,10 @@ std::string default_output(std::string_view program, std::string_view name);
 // file is wanted, or leading through a loop of symbolic links. Else why, naming the path.
 std::string unmakeable_name_problem(const std::string& path, bool file);
 
-// "" when a file can be written at `path`: a name that can be made, no folder, writable if it
-// exists, and the nearest folder above it that exists is a folder that can be written into (the
-// folders missing below it are created when the file is written). Otherwise why not, naming the
-// path.
+// "" when a file can be written at `path`: a name that can be made, no folder, a plain file
+// writable if it exists, and the nearest folder above it that exists is a folder that can be
+// written into (the folders missing below it are created when the file is written). Otherwise why
+// not, naming the path.
 std::string output_file_problem(const std::string& path);
 
 // "" when files can be written into the folder `path` (a name that can be made, and it exists or
