@@ -79,7 +79,7 @@ class PathsFolder {
     test_support::ScratchFolder scratch_{"command_paths"};
 };
 
-enum class Use { Read, Kept, Written, Folder, Pictures };
+enum class Use { Read, CallGraphs, Kept, Written, Folder, Pictures };
 
 struct Named {
     Use use;
@@ -94,6 +94,9 @@ command_line::PathRefusal refusal_of(const PathsFolder& folder, const std::vecto
         switch (named.use) {
             case Use::Read:
                 checked.read(named.option, path);
+                break;
+            case Use::CallGraphs:
+                checked.read_folder(named.option, path, ".ci");
                 break;
             case Use::Kept:
                 checked.kept(named.option, path);
@@ -183,6 +186,17 @@ TEST(CommandPaths, RefusesPathsThatMeetUnderAnyNameAndNamesNoFileCanHave) {
          "--out '{s}/d' and --frames '{s}/d' name the same folder"},
         {"another name beside the pictures",
          {{Use::Pictures, "--out", "{s}/d"}, {Use::Written, "--vcd", "{s}/d/trace.vcd"}},
+         ExitStatus::Success,
+         ""},
+        {"an output the call-graph reader would read",
+         {{Use::CallGraphs, "--call-graphs", "{s}/dir"},
+          {Use::Written, "--write-cycle-budgets", "{s}/dirlink/sub/budgets.ci"}},
+         ExitStatus::BadArguments,
+         "--write-cycle-budgets '{s}/dirlink/sub/budgets.ci' lies in --call-graphs '{s}/dir', "
+         "whose *.ci files the command reads"},
+        {"another output among the call graphs",
+         {{Use::CallGraphs, "--call-graphs", "{s}/dir"},
+          {Use::Written, "--write-cycle-budgets", "{s}/dir/budgets.txt"}},
          ExitStatus::Success,
          ""},
         {"one file read twice",
@@ -350,6 +364,11 @@ TEST(CommandPaths, EachToolRefusesItsCommandLineBeforeAnythingIsMadeOrChanged) {
          2,
          "opterm-budget: the image '{s}/copy.elf' and --write-cycle-budgets '{s}/copy.elf' name "
          "the same file"},
+        {"opterm-budget",
+         {"{s}/copy.elf", "--call-graphs", "{s}/dir", "--write-cycle-budgets", "{s}/dir/c.ci"},
+         2,
+         "opterm-budget: --write-cycle-budgets '{s}/dir/c.ci' lies in --call-graphs '{s}/dir', "
+         "whose *.ci files the command reads"},
         {"opterm-sim",
          {"run", "--png", "{s}/newdir/"},
          1,

@@ -185,6 +185,9 @@ command_line::ExitStatus check_budgets(const std::vector<std::string>& args, std
     if (options->cycle_budgets) {
         paths.read("--cycle-budgets", options->cycle_budgets->string());
     }
+    const std::filesystem::path folder =
+        options->call_graphs.value_or(default_call_graph_folder(options->image));
+    paths.read_folder("--call-graphs", folder.string(), ".ci");
     if (options->write_cycle_budgets) {
         paths.written("--write-cycle-budgets", options->write_cycle_budgets->string());
     }
@@ -218,8 +221,6 @@ command_line::ExitStatus check_budgets(const std::vector<std::string>& args, std
                 " has no symbol table (stripped?): the budgets need the symbols of its functions",
             command_line::ExitStatus::Failed);
     }
-    const std::filesystem::path folder =
-        options->call_graphs.value_or(default_call_graph_folder(options->image));
     const auto stack = analyse_stack(*image, options->image, folder, firmware_indirect_calls(),
                                      callable_operations(), error);
     if (!stack) {

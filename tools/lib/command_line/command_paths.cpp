@@ -93,6 +93,10 @@ void CommandPaths::read(std::string option, std::string path) {
     }
 }
 
+void CommandPaths::read_folder(std::string option, std::string path, std::string suffix) {
+    paths_.push_back({std::move(option), std::move(path), Use::ReadFolder, {std::move(suffix)}});
+}
+
 void CommandPaths::kept(std::string option, std::string path) {
     paths_.push_back({std::move(option), std::move(path), Use::Kept, {}});
 }
@@ -110,6 +114,7 @@ PathRefusal CommandPaths::refusal() const {
         std::string why;
         switch (named.use) {
             case Use::Read:
+            case Use::ReadFolder:
                 break;  // its reader says what is wrong with it
             case Use::Kept:
                 why = unmakeable_name_problem(named.path, true);
@@ -135,12 +140,18 @@ PathRefusal CommandPaths::refusal() const {
         for (std::size_t j = i + 1; j < paths_.size(); ++j) {
             const Named& a = paths_[i];
             const Named& b = paths_[j];
-            if (a.use == Use::Read && b.use == Use::Read) {
+            const auto reads = [](const Named& named) {
+                return named.use == Use::Read || named.use == Use::ReadFolder;
+            };
+            if (reads(a) && reads(b)) {
                 continue;  // reading one file twice harms nothing
             }
+            const auto is_folder = [](const Named& named) {
+                return named.use == Use::Folder || named.use == Use::ReadFolder;
+            };
             if (same_place(places[i], places[j])) {
-                const bool folders = a.use == Use::Folder && b.use == Use::Folder;
-                const bool mixed = (a.use == Use::Folder) != (b.use == Use::Folder);
+                const bool folders = is_folder(a) && is_folder(b);
+                const bool mixed = is_folder(a) != is_folder(b);
                 return {text(a) + " and " + text(b) +
                             (folders ? " name the same folder"
                              : mixed ? " name the same path, a file for one and a folder for the "
@@ -154,10 +165,19 @@ PathRefusal CommandPaths::refusal() const {
                 if (below.empty()) {
                     continue;
                 }
-                if (outer->use != Use::Folder && !places[o].folder) {
+                if (!is_folder(*outer) && !places[o].folder) {
                     return {text(*inner) + " lies under " + text(*outer) +
                                 ", which is a file, not a folder",
                             ExitStatus::BadArguments};
+                }
+                if (outer->use == Use::ReadFolder) {
+                    const std::string& suffix = outer->names.front();
+                    if (inner->use == Use::Written && inner->path.ends_with(suffix)) {
+                        return {text(*inner) + " lies in " + text(*outer) + ", whose *" + suffix +
+                                    " files the command reads",
+                                ExitStatus::BadArguments};
+                    }
+                    continue;
                 }
                 if (outer->use != Use::Folder) {
                     continue;

@@ -26,6 +26,9 @@ class CommandPaths {
   public:
     // A file the command only reads (the image, --uart-in); "-" (standard input) is no file.
     void read(std::string option, std::string path);
+    // A folder whose files ending in `suffix` the command reads (the call graphs' "*.ci"): no
+    // output may be such a file.
+    void read_folder(std::string option, std::string path, std::string suffix);
     // A file the command reads and writes back (a memory image); its own checks come when it is
     // opened, so here it only meets the other paths.
     void kept(std::string option, std::string path);
@@ -39,12 +42,12 @@ class CommandPaths {
     PathRefusal refusal() const;
 
   private:
-    enum class Use { Read, Kept, Written, Folder };
+    enum class Use { Read, ReadFolder, Kept, Written, Folder };
     struct Named {
         std::string option;
         std::string path;
         Use use;
-        std::vector<std::string> names;
+        std::vector<std::string> names;  // Folder: its files; ReadFolder: the suffix read
     };
     std::vector<Named> paths_;
 };
