@@ -1,17 +1,21 @@
 #include "sim/chips/memory_image.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "sim/core/replacement_file.hpp"
+#include "sim/core/stop_request.hpp"
 
 namespace sim {
 
@@ -37,6 +41,8 @@ class Descriptor {
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
+    // Gives the descriptor up to the caller.
+    int release() { return std::exchange(fd_, -1); }
 
   private:
     int fd_;
@@ -137,6 +143,59 @@ std::string resolve(const std::string& path, std::string& target) {
     return "";
 }
 
+// How long a waiting process sleeps between looks at an image another process holds.
+constexpr auto kLockPoll = std::chrono::milliseconds(50);
+
+std::string in_use_text(const std::string& what, const std::string& path) {
+    return "the " + what + " image " + quoted(path) + " is in use by another run";
+}
+
+// Takes the lock of the image at `target` (the file itself, no link): the descriptor that holds it
+// in `held`, or -1 when the file does not exist (nothing to lock: it is created locked). A file
+// renamed away while this process waited for its lock is let go and the new one locked instead.
+// Returns "" or why not: held by another process (and no `waiting`), or a stop requested while
+// waiting.
+std::string lock_image(const std::string& target, const std::string& what, const std::string& path,
+                       const ImageWaiting& waiting, int& held) {
+    held = -1;
+    bool announced = false;
+    for (;;) {
+        Descriptor file(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (file.get() < 0) {
+            return "";  // absent, or unreadable: reading it says what is wrong
+        }
+        struct stat locked {};
+        if (::fstat(file.get(), &locked) != 0 || !S_ISREG(locked.st_mode)) {
+            return "";  // no plain file: reading it says so
+        }
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
+            struct stat now {};
+            if (::stat(target.c_str(), &now) == 0 && now.st_dev == locked.st_dev &&
+                now.st_ino == locked.st_ino) {
+                held = file.release();
+                return "";
+            }
+            continue;  // replaced while this process waited: the lock belongs to the new file
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            return system_error("cannot lock", path, errno);
+        }
+        if (!waiting) {
+            return in_use_text(what, path) +
+                   " (it locks the image until it ends); --wait-for-images waits for it";
+        }
+        if (!announced) {
+            waiting("waiting for the " + what + " image " + quoted(path) +
+                    ", which another run holds");
+            announced = true;
+        }
+        if (stop_requested()) {
+            return "stopped while waiting for the " + what + " image " + quoted(path);
+        }
+        std::this_thread::sleep_for(kLockPoll);
+    }
+}
+
 }  // namespace
 
 std::string read_image(const std::string& path, std::size_t size, std::vector<std::uint8_t>& bytes,
@@ -169,7 +228,8 @@ std::string read_image(const std::string& path, std::size_t size, std::vector<st
     return "";
 }
 
-std::string write_image_atomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+std::string write_image_atomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                                   int* locked) {
     ReplacementFile file;
     if (std::string problem = file.open(path); !problem.empty()) {
         return problem;
@@ -180,7 +240,18 @@ std::string write_image_atomically(const std::string& path, std::span<const std:
     if (!write_all(file.descriptor(), bytes)) {
         return system_error("cannot write", path, errno);
     }
-    return file.commit();
+    // A second descriptor of the new file keeps its lock once commit() has closed the first.
+    Descriptor lock(locked != nullptr ? ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0) : -1);
+    if (locked != nullptr && (lock.get() < 0 || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)) {
+        return system_error("cannot lock the new file beside", path, errno);
+    }
+    if (std::string problem = file.commit(); !problem.empty()) {
+        return problem;
+    }
+    if (locked != nullptr) {
+        *locked = lock.release();
+    }
+    return "";
 }
 
 ImageBinding::ImageBinding(NonVolatileChip& chip, std::string what)
@@ -190,13 +261,19 @@ ImageBinding::~ImageBinding() {
     if (attached()) {
         chip_.on_committed(nullptr);
     }
+    if (lock_ >= 0) {
+        ::close(lock_);
+    }
 }
 
-std::string ImageBinding::open(const std::string& path, ImageUse use) {
+std::string ImageBinding::open(const std::string& path, ImageUse use, const ImageWaiting& waiting) {
     if (attached()) {
         return "the " + what_ + " image is attached already";
     }
     opened_ = false;
+    if (lock_ >= 0) {
+        ::close(std::exchange(lock_, -1));
+    }
     if (path.empty()) {
         return "the " + what_ + " image needs a file name";
     }
@@ -205,6 +282,14 @@ std::string ImageBinding::open(const std::string& path, ImageUse use) {
     if (const std::string error = resolve(path, target); !error.empty()) {
         return refused + error;
     }
+    int held = -1;
+    if (use == ImageUse::Keep) {
+        if (const std::string error = lock_image(target, what_, path, waiting, held);
+            !error.empty()) {
+            return error;
+        }
+    }
+    Descriptor lock(held);
     std::vector<std::uint8_t> bytes;
     bool absent = false;
     const std::string error = read_image(target, chip_.contents().size(), bytes, absent);
@@ -240,6 +325,8 @@ std::string ImageBinding::open(const std::string& path, ImageUse use) {
     use_ = use;
     absent_ = absent;
     on_disk_ = std::move(bytes);
+    lock_ = lock.release();
+    waiting_ = waiting;
     opened_ = true;
     return "";
 }
@@ -249,9 +336,39 @@ std::string ImageBinding::attach() {
         return "the " + what_ + " image is not open";
     }
     if (absent_) {
-        const std::string created = write_image_atomically(target_, chip_.contents());
-        if (!created.empty()) {
-            return "cannot create the " + what_ + " image: " + created;
+        bool appeared = false;
+        {
+            // The folder's lock keeps two processes from both creating the image, each the last
+            // writer of its own file: the second finds the first one's image there.
+            Descriptor folder(
+                ::open(directory_of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (folder.get() < 0 || ::flock(folder.get(), LOCK_EX) != 0) {
+                return "cannot create the " + what_ + " image: " +
+                       system_error("cannot lock the folder", directory_of(target_), errno);
+            }
+            struct stat info {};
+            appeared = ::lstat(target_.c_str(), &info) == 0;
+            if (!appeared) {
+                int held = -1;
+                const std::string created = write_image_atomically(
+                    target_, chip_.contents(), use_ == ImageUse::Keep ? &held : nullptr);
+                if (!created.empty()) {
+                    return "cannot create the " + what_ + " image: " + created;
+                }
+                lock_ = held;
+            }
+        }
+        if (appeared) {
+            // Another run made the image since open(): it is opened as one that was there, its
+            // lock refused or waited for as that one's would be.
+            const std::string path = path_;
+            const ImageWaiting waiting = waiting_;
+            if (std::string error = open(path, use_, waiting); !error.empty()) {
+                return error;
+            }
+            return absent_ ? "cannot use the " + what_ + " image: " + quoted(path) +
+                                 " came and went while the run started"
+                           : attach();
         }
         on_disk_.assign(chip_.contents().begin(), chip_.contents().end());
         created_ = true;
@@ -294,28 +411,19 @@ std::string ImageBinding::save() {
     if (std::equal(contents.begin(), contents.end(), on_disk_.begin(), on_disk_.end())) {
         return "";
     }
-    std::string error = write_image_atomically(target_, contents);
+    int held = -1;
+    std::string error = write_image_atomically(target_, contents, &held);
     if (!error.empty()) {
         error = "cannot save the " + what_ + " image: " + error;
         save_error_ = error;
         return error;
     }
+    if (lock_ >= 0) {
+        ::close(lock_);
+    }
+    lock_ = held;  // the old file's lock goes with it, the new one's holds the name
     on_disk_.assign(contents.begin(), contents.end());
     return "";
-}
-
-std::string image_target(const std::string& path, std::string& target) {
-    return resolve(path, target);
-}
-
-bool same_image_file(const std::string& target_a, const std::string& target_b) {
-    if (target_a == target_b) {
-        return true;
-    }
-    struct stat first {};
-    struct stat second {};
-    return ::stat(target_a.c_str(), &first) == 0 && ::stat(target_b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 }  // namespace sim

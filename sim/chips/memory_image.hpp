@@ -6,6 +6,13 @@
 // untouched), written only when the chip's contents changed, and every save writes a new file next
 // to it and renames it over the old one, so that the path always holds a whole image: the one
 // before the save or the one after it, never part of either.
+//
+// A run that keeps its changes in an image holds an advisory lock on it (flock, exclusive) from
+// open() to the end, so that a second process on the same image cannot undo the first one's
+// writes: it is refused, or waits until the first lets go. Each new file is locked before it is
+// renamed into place, and a process that got the lock of a file renamed away meanwhile tries the
+// new one, so the lock passes with the name. A snapshot takes no lock: it reads the file once,
+// and every save is a rename, so it always reads a whole image.
 #pragma once
 
 #include <cstdint>
@@ -47,12 +54,20 @@ std::string read_image(const std::string& path, std::size_t size, std::vector<st
 
 // Writes `bytes` to `path` atomically: a new file of a name of its own beside it, flushed to the
 // disk, given the old file's permissions and renamed over it. Returns "" or what went wrong (the
-// old file is then untouched). `path` must name the file itself, not a symbolic link to it.
-std::string write_image_atomically(const std::string& path, std::span<const std::uint8_t> bytes);
+// old file is then untouched). `path` must name the file itself, not a symbolic link to it. With
+// `locked`, the new file is locked before it takes the old one's place, and *locked receives the
+// descriptor that holds its lock (the caller closes it).
+std::string write_image_atomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                                   int* locked = nullptr);
 
 // How a run uses an image file: Keep saves the chip's changes to it; Snapshot runs on a copy, the
 // file only read and the changes discarded at the end.
 enum class ImageUse { Keep, Snapshot };
+
+// What open() does with an image another process holds: with no function, it refuses it; with
+// one, it waits for it (until a stop is requested), calling the function first with a line that
+// says so.
+using ImageWaiting = std::function<void(const std::string& line)>;
 
 // Keeps one chip's contents in an image file, saving after each completed write or erase that
 // changed them, so that a run stopped or killed at any point leaves the image as of the last
@@ -69,11 +84,15 @@ class ImageBinding {
 
     // Checks the image at `path` for `use` and reads it, changing nothing: the file or the link it
     // leads to, its size, whether the run may update it, or, when absent, the folder it would be
-    // created in (Snapshot needs a present file). Returns "" or a message for the user.
-    std::string open(const std::string& path, ImageUse use = ImageUse::Keep);
+    // created in (Snapshot needs a present file). In Keep use it takes the image's lock first,
+    // refusing or waiting (`waiting`) when another process holds it. Returns "" or a message for
+    // the user.
+    std::string open(const std::string& path, ImageUse use = ImageUse::Keep,
+                     const ImageWaiting& waiting = {});
     // After a successful open(): loads the chip from the file, or creates the file from the chip's
-    // contents when it was absent. Returns "" or a message; on failure chip and file stay as they
-    // were and the chip stays unbound.
+    // contents when it was absent (one that another process made since is opened as a present
+    // one, its lock taken as open() takes it). Returns "" or a message; on failure chip and file
+    // stay as they were and the chip stays unbound.
     std::string attach();
     // open() and attach() in one.
     std::string attach(const std::string& path, ImageUse use = ImageUse::Keep);
@@ -108,14 +127,8 @@ class ImageBinding {
     bool created_ = false;
     std::vector<std::uint8_t> on_disk_;  // what the file holds (read by open(), kept by save())
     std::string save_error_;
+    int lock_ = -1;  // holds the lock of the file at target_ (Keep use, once open or created)
+    ImageWaiting waiting_;  // as open() was given it, for an image another run creates meanwhile
 };
-
-// The file that `path` leads to: symbolic links followed, its folder made absolute and free of
-// links; the file need not exist. Returns "" or what went wrong (a link that leads nowhere, say).
-std::string image_target(const std::string& path, std::string& target);
-
-// Whether two targets (as image_target gives them) are one file: the same path, or two names of
-// one file (same device and inode).
-bool same_image_file(const std::string& target_a, const std::string& target_b);
 
 }  // namespace sim

@@ -7,6 +7,7 @@
 // would put a plain file in its place.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -14,6 +15,10 @@ namespace sim {
 
 class ReplacementFile {
   public:
+    // How many bytes the name of the file beside the destination adds to the destination's own
+    // name at most ("." before it, ".PID.N.new" after it), which a name must leave room for.
+    static constexpr std::size_t kNameExtra = 16;
+
     // Creates the file beside `path` (whose folder must exist); "" or why not.
     std::string open(const std::string& path);
     ~ReplacementFile();

@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/chips/fram.hpp"
@@ -231,23 +234,73 @@ TEST_F(ImageFiles, FileIsWrittenOnlyWhenTheContentsChanged) {
     EXPECT_EQ(file_bytes(path)[0x0100], 0x01);
 }
 
-TEST_F(ImageFiles, OneFileUnderTwoNamesIsRecognised) {
-    const fs::path path = directory / "one.bin";
-    auto target = [](const fs::path& name) {
-        std::string resolved;
-        EXPECT_EQ(sim::image_target(name, resolved), "") << name;
-        return resolved;
-    };
-    // Absent: the same name, written two ways.
-    EXPECT_TRUE(sim::same_image_file(target(path), target(directory / "." / "one.bin")));
-
-    // Present: a hard link and a symbolic link name the same file.
+// A second binding stands for a second process: flock's locks of two opens of one file exclude
+// each other within one process as between two.
+TEST_F(ImageFiles, AKeptImageIsLockedUntilItsBindingGoesAndTheLockFollowsEachSave) {
+    const fs::path path = directory / "fram.bin";
     write_file_bytes(path, Bytes(32768, 0x00));
-    fs::create_hard_link(path, directory / "hard.bin");
-    fs::create_symlink("one.bin", directory / "soft.bin");
-    EXPECT_TRUE(
-        sim::same_image_file(target(directory / "hard.bin"), target(directory / "soft.bin")));
-    EXPECT_FALSE(sim::same_image_file(target(path), target(directory / "other.bin")));
+    sim::Fram second;
+    auto first = std::make_unique<sim::ImageBinding>(fram, "FRAM");
+    ASSERT_EQ(first->attach(path), "");
+    {
+        sim::ImageBinding other(second, "FRAM");
+        EXPECT_NE(other.open(path).find("is in use by another run"), std::string::npos);
+        EXPECT_EQ(other.open(path, sim::ImageUse::Snapshot), "") << "a snapshot takes no lock";
+    }
+    fram_write(0x0010, 0x5A);  // saved: a new file took the old one's name
+    sim::ImageBinding other(second, "FRAM");
+    EXPECT_NE(other.open(path).find("is in use by another run"), std::string::npos)
+        << "the new file is locked as the old one was";
+
+    // A waiting binding gets the image once the first lets go, with what the first wrote.
+    std::atomic<bool> announced{false};
+    std::string waited;
+    std::thread waiter([&] {
+        waited = other.open(path, sim::ImageUse::Keep, [&](const std::string& line) {
+            EXPECT_NE(line.find("waiting for the FRAM image"), std::string::npos) << line;
+            announced = true;
+        });
+    });
+    while (!announced) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    first.reset();
+    waiter.join();
+    EXPECT_EQ(waited, "");
+    ASSERT_EQ(other.attach(), "");
+    EXPECT_EQ(second.contents()[0x0010], 0x5A);
+}
+
+// Two runs that both found the image absent: one creates it, the other takes it as one that was
+// there - refused while the first holds it, or waiting for it and loading what the first wrote.
+TEST_F(ImageFiles, OfTwoCreatorsOfOneImageTheSecondTakesTheFirstOnesFile) {
+    const fs::path path = directory / "new.bin";
+    sim::Fram second;
+    auto first = std::make_unique<sim::ImageBinding>(fram, "FRAM");
+    sim::ImageBinding refused(second, "FRAM");
+    sim::ImageBinding patient(second, "FRAM");
+    std::atomic<bool> announced{false};
+    ASSERT_EQ(first->open(path), "");
+    ASSERT_EQ(refused.open(path), "") << "both find it absent";
+    ASSERT_EQ(patient.open(path, sim::ImageUse::Keep,
+                           [&](const std::string& /*line*/) { announced = true; }),
+              "");
+    ASSERT_EQ(first->attach(), "");
+    EXPECT_TRUE(first->created());
+    EXPECT_NE(refused.attach().find("is in use by another run"), std::string::npos);
+    EXPECT_FALSE(refused.attached());
+
+    std::string waited = "not yet";
+    std::thread waiter([&] { waited = patient.attach(); });
+    while (!announced) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    fram_write(0x0020, 0x3C);
+    first.reset();
+    waiter.join();
+    EXPECT_EQ(waited, "");
+    EXPECT_FALSE(patient.created());
+    EXPECT_EQ(second.contents()[0x0020], 0x3C);
 }
 
 TEST_F(ImageFiles, FailedSaveIsReportedAndTheChipKeepsItsData) {

@@ -79,7 +79,7 @@ class BadInputRun {
                   {"{file}", (scratch_ / "file").string()},
                   {"{text}", (scratch_ / "notes.txt").string()},
                   {"{elf}", emu_test::target_image()}}) {
-                if (const auto at = arg.find(key); at != std::string::npos) {
+                for (auto at = arg.find(key); at != std::string::npos; at = arg.find(key, at)) {
                     arg.replace(at, key.size(), path);
                 }
             }
@@ -254,7 +254,7 @@ TEST(BadTraceChoices, AreOneLineAndStatus2) {
          Tool::Sim,
          {"call", "--vcd", "{dir}/t.vcd", "--gtkw", "{dir}/./t.vcd", "bcd2bin", "1"},
          2,
-         "opterm-sim call: --gtkw and --vcd name the same file '{dir}/t.vcd'"},
+         "opterm-sim call: --vcd '{dir}/t.vcd' and --gtkw '{dir}/./t.vcd' name the same file"},
         {"screens: unknown group",
          Tool::Sim,
          {"screens", "--vcd", "{dir}/t.vcd", "--trace", "i2c9"},
@@ -493,7 +493,8 @@ TEST(BadRecording, IsRefusedBeforeTheRun) {
          Tool::Sim,
          {"run", "--png", "{dir}/p.png", "--gif", "{dir}/../folder/p.png"},
          2,
-         "opterm-sim run: --gif and --png name the same file '{dir}/p.png'"},
+         "opterm-sim run: --png '{dir}/p.png' and --gif '{dir}/../folder/p.png' name the same "
+         "file"},
         {"frames into a file",
          Tool::Sim,
          {"run", "--png", "{dir}/p.png", "--frames", "{file}"},
@@ -598,8 +599,8 @@ TEST(RunnerOutputs, DefaultsOfTheTwoRunnersDoNotMeetAndScreenWritesWhereScreensD
     EXPECT_EQ(emu_screen->png, "out/emu/screens/screen-07.png");
     run_options::RunOptions sim_run;
     run_options::RunOptions emu_run;
-    EXPECT_EQ(run_options::prepare_run_outputs(sim_run, "opterm-sim"), "");
-    EXPECT_EQ(run_options::prepare_run_outputs(emu_run, "opterm-emu"), "");
+    EXPECT_EQ(run_options::prepare_run_outputs(sim_run, "opterm-sim").text, "");
+    EXPECT_EQ(run_options::prepare_run_outputs(emu_run, "opterm-emu").text, "");
     EXPECT_EQ(sim_run.png, "out/sim/panel.png");
     EXPECT_EQ(emu_run.png, "out/emu/panel.png");
 }

@@ -100,7 +100,9 @@ TEST(CycleBudgetOptions, AreRefusedBeforeTheRuns) {
         int status;
         std::string message;
     } cases[] = {
-        {{image, "--write-cycle-budgets", image}, 2, "is the image itself"},
+        {{image, "--write-cycle-budgets", image},
+         2,
+         "the image '" + image + "' and --write-cycle-budgets '" + image + "' name the same file"},
         {{image, "--static-only", "--cycle-budgets", "b.txt"}, 2, "which --static-only leaves out"},
         {{image, "--cycle-budgets", "a.txt", "--write-cycle-budgets", "b.txt"},
          2,

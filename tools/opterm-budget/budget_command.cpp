@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string_view>
 
+#include "tools/lib/command_line/command_paths.hpp"
 #include "tools/lib/command_line/option_value.hpp"
-#include "tools/lib/command_line/output_paths.hpp"
 #include "tools/lib/elf/elf_image.hpp"
 #include "tools/lib/operation_table/operation_table.hpp"
 #include "tools/opterm-budget/budget_report.hpp"
@@ -180,23 +180,26 @@ command_line::ExitStatus check_budgets(const std::vector<std::string>& args, std
         out << kUsage;
         return command_line::ExitStatus::Success;
     }
+    command_line::CommandPaths paths;
+    paths.read("the image", options->image.string());
+    if (options->cycle_budgets) {
+        paths.read("--cycle-budgets", options->cycle_budgets->string());
+    }
+    const std::filesystem::path folder =
+        options->call_graphs.value_or(default_call_graph_folder(options->image));
+    paths.read_folder("--call-graphs", folder.string(), ".ci");
+    if (options->write_cycle_budgets) {
+        paths.written("--write-cycle-budgets", options->write_cycle_budgets->string());
+    }
+    if (const command_line::PathRefusal refused = paths.refusal()) {
+        return command_line::fail(err, "opterm-budget", refused.text, refused.status);
+    }
     std::optional<std::vector<CycleBudget>> budgets;
     if (options->cycle_budgets) {
         budgets = read_cycle_budgets(*options->cycle_budgets, error);
         if (!budgets) {
             return command_line::fail(err, "opterm-budget", error,
                                       command_line::ExitStatus::Failed);
-        }
-    }
-    if (options->write_cycle_budgets) {
-        const std::string target = options->write_cycle_budgets->string();
-        std::string problem = command_line::output_file_problem(target);
-        if (problem.empty() && command_line::same_file(target, options->image.string())) {
-            problem = "'" + target + "' is the image itself";
-        }
-        if (!problem.empty()) {
-            return command_line::fail(err, "opterm-budget", "--write-cycle-budgets: " + problem,
-                                      command_line::ExitStatus::BadArguments);
         }
     }
     const auto image = elf::load_elf(options->image.string(), error);
@@ -218,8 +221,6 @@ command_line::ExitStatus check_budgets(const std::vector<std::string>& args, std
                 " has no symbol table (stripped?): the budgets need the symbols of its functions",
             command_line::ExitStatus::Failed);
     }
-    const std::filesystem::path folder =
-        options->call_graphs.value_or(default_call_graph_folder(options->image));
     const auto stack = analyse_stack(*image, options->image, folder, firmware_indirect_calls(),
                                      callable_operations(), error);
     if (!stack) {

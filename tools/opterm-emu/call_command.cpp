@@ -155,6 +155,13 @@ command_line::ExitStatus call_command(const std::vector<std::string>& args, std:
         call_monitor::write_operation_list(out);
         return command_line::ExitStatus::Success;
     }
+    command_line::CommandPaths image_path;
+    image_path.read("the image", args.front());
+    if (const command_line::ExitStatus refused =
+            call_monitor::check_call_outputs(*options, "opterm-emu", std::move(image_path), err);
+        refused != command_line::ExitStatus::Success) {
+        return refused;
+    }
     const command_line::StopOnSignals stop_on_signals;
     const auto image = elf::load_elf(args.front(), error);
     if (!image) {
@@ -171,11 +178,6 @@ command_line::ExitStatus call_command(const std::vector<std::string>& args, std:
     if (const std::string missing = missing_function(*emulator, *options); !missing.empty()) {
         return command_line::fail(err, "opterm-emu call", "the image has no function " + missing,
                                   command_line::ExitStatus::BadArguments);
-    }
-    if (const command_line::ExitStatus refused =
-            call_monitor::check_call_outputs(*options, "opterm-emu", err);
-        refused != command_line::ExitStatus::Success) {
-        return refused;
     }
     if (const command_line::ExitStatus refused = board_setup::attach_memory_images(
             *board, call_monitor::memory_image_files(*options), "opterm-emu", err);

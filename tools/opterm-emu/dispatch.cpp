@@ -19,7 +19,8 @@ constexpr command_line::Command kCommands[] = {
     {"run",
      "run ELF [--seconds S] [--png FILE] [--scale 1..8] [--vcd FILE] [--trace GROUPS]\n"
      "      [--trace-from S] [--trace-to S] [--gtkw FILE] [--uart-in FILE|-] [--fram-image F]\n"
-     "      [--flash-image F] [--image-snapshot] [--progress] [--gdb [HOST:]PORT "
+     "      [--flash-image F] [--image-snapshot] [--wait-for-images] [--progress]\n"
+     "      [--gdb [HOST:]PORT "
      "[--gdb-allow-remote]]\n"
      "      [--frames DIR] [--gif FILE] [--fps 1..50] [--window [--hold]] [--speed X]\n"
      "      [--fault NAME[@S]]... [--strict-registers] [--no-fast-forward]",
@@ -32,7 +33,8 @@ constexpr command_line::Command kCommands[] = {
      "does. A fault (unmapped or\n"
      "unaligned access, undefined instruction, a\n"
      "jump outside flash, the stack below its 512 bytes, a fault handler reached) stops the\n"
-     "run with a report and exit status 3. Image files, --image-snapshot, Ctrl-C and SIGTERM\n"
+     "run with a report and exit status 3. Image files, their locks, --image-snapshot,\n"
+     "--wait-for-images, Ctrl-C and SIGTERM\n"
      "(stop before the next instruction, exit status 130) as for opterm-sim run. --gdb: listen\n"
      "for GDB on HOST:PORT (HOST 127.0.0.1 unless given; one outside the loopback network only\n"
      "with --gdb-allow-remote; PORT 0: any free port, printed), hold the image at its reset\n"
@@ -69,7 +71,8 @@ constexpr command_line::Command kCommands[] = {
      screen_command},
     {"call",
      "call ELF OP [ARG...] [, OP [ARG...]]... [--fram-image F] [--flash-image F]\n"
-     "      [--image-snapshot] [--png FILE] [--scale 1..8] [--vcd FILE [--trace GROUPS]\n"
+     "      [--image-snapshot] [--wait-for-images] [--png FILE] [--scale 1..8]\n"
+     "      [--vcd FILE [--trace GROUPS]\n"
      "      [--trace-from S] [--trace-to S] [--gtkw FILE]] [--gdb [HOST:]PORT "
      "[--gdb-allow-remote]]\n"
      "      [--fault NAME[@S]]... [--strict-registers] [--no-fast-forward]\n"

@@ -78,6 +78,10 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
         return command_line::ExitStatus::Success;
     }
 
+    void add_paths(command_line::CommandPaths& paths) const override {
+        paths.read("the image", image_path_);
+    }
+
     bool shows_progress() const override { return !listener_; }
 
     run_outputs::RunStop run(sim::Board& board, std::uint64_t deadline_cycle,

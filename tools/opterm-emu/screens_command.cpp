@@ -287,7 +287,7 @@ namespace {
 // The image in the emulator takes the shots, held by GDB with --gdb (screens only).
 class ImageShooter final : public run_sequence::ScreenShooter {
   public:
-    ImageShooter(const elf::ElfImage& image, std::string_view command, std::string image_path = "",
+    ImageShooter(const elf::ElfImage& image, std::string_view command, std::string image_path,
                  std::optional<gdb_server::ListenAddress> gdb_address = std::nullopt,
                  bool fast_forward = true)
         : image_(image),
@@ -307,6 +307,10 @@ class ImageShooter final : public run_sequence::ScreenShooter {
             gdb_wait_.emplace(GdbWait{*listener_, gdb_address_->host, image_path_});
         }
         return command_line::ExitStatus::Success;
+    }
+
+    void add_paths(command_line::CommandPaths& paths) const override {
+        paths.read("the image", image_path_);
     }
 
     command_line::ExitStatus take(int only, std::vector<run_sequence::ScreenShot>& shots,
@@ -380,7 +384,7 @@ command_line::ExitStatus screen_command(const std::vector<std::string>& args, st
     if (!image) {
         return command_line::ExitStatus::Failed;
     }
-    ImageShooter shooter(*image, kCommand);
+    ImageShooter shooter(*image, kCommand, args.front());
     return run_sequence::present_screen("opterm-emu", *arguments, shooter, out, err);
 }
 

@@ -101,7 +101,7 @@ command_line::ExitStatus call_command(const command_line::Args& args, std::ostre
     }
 
     if (const command_line::ExitStatus refused =
-            call_monitor::check_call_outputs(*options, "opterm-sim", err);
+            call_monitor::check_call_outputs(*options, "opterm-sim", {}, err);
         refused != command_line::ExitStatus::Success) {
         return refused;
     }

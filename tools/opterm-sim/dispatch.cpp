@@ -35,7 +35,7 @@ constexpr command_line::Command kCommands[] = {
      "run [--seconds S] [--png FILE] [--scale 1..8] [--vcd FILE] [--trace GROUPS]\n"
      "      [--trace-from S] [--trace-to S] [--gtkw FILE] [--uart-in FILE|-] [--fram-image F]\n"
      "      [--flash-image F]\n"
-     "      [--image-snapshot] [--progress]\n"
+     "      [--image-snapshot] [--wait-for-images] [--progress]\n"
      "      [--frames DIR] [--gif FILE] [--fps 1..50] [--window [--hold]] [--speed X]\n"
      "      [--fault NAME[@S]]... [--strict-registers]",
      "reset the simulated board and run the firmware for S seconds of simulated time (default "
@@ -55,7 +55,9 @@ constexpr command_line::Command kCommands[] = {
      "is followed; written only when the contents changed, each time as a whole new file renamed\n"
      "over the old one). A file of the wrong size, a folder, one file for both chips or a\n"
      "read-only image is refused before the run and left as it is; with --image-snapshot the run\n"
-     "uses copies and the files are only read (changes discarded). On a terminal, standard error\n"
+     "uses copies and the files are only read (changes discarded). A run keeps its images locked\n"
+     "to its end: another run or call on one of them is refused (exit status 1), or waits for it\n"
+     "with --wait-for-images; a snapshot takes no lock. On a terminal, standard error\n"
      "shows the progress (simulated time, speed, time left) on one line; --progress shows it on a\n"
      "pipe or file too. Ctrl-C or SIGTERM stops the run at the next register access: the summary\n"
      "(marked interrupted), the picture, the trace and the images are written, exit status 130.\n"
@@ -108,15 +110,16 @@ constexpr command_line::Command kCommands[] = {
      "where screens puts it)",
      screen_command},
     {"call",
-     "call [--fram-image F] [--flash-image F] [--image-snapshot] [--png FILE] [--scale 1..8]\n"
+     "call [--fram-image F] [--flash-image F] [--image-snapshot] [--wait-for-images]\n"
+     "      [--png FILE] [--scale 1..8]\n"
      "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]\n"
      "      [--fault NAME[@S]]... [--strict-registers]\n"
      "      OP [ARG...] [, OP [ARG...]]... | call --list",
      "reset the simulated board, run mcu_clock_init, then call each firmware operation OP with\n"
      "its numeric arguments (decimal or 0x hex); print per call its result in hex and the\n"
      "simulated time it took; with --png, write the panel as a PNG at the end; --vcd and the\n"
-     "trace options as for run. The image files\n"
-     "are used as by run. Ctrl-C or SIGTERM stops the call under way (exit status 130), the\n"
+     "trace options as for run. The image files are used and locked as by run\n"
+     "(--wait-for-images too). Ctrl-C or SIGTERM stops the call under way (exit status 130), the\n"
      "images and the picture are written. --list prints every operation with its argument\n"
      "ranges and what must be called first. --fault as for run: a power cut ends the call under\n"
      "way (exit status 3). --strict-registers as for run",

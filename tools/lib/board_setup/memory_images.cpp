@@ -1,6 +1,9 @@
 #include "tools/lib/board_setup/memory_images.hpp"
 
+#include "sim/core/stop_request.hpp"
+
 #include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -8,27 +11,24 @@ namespace board_setup {
 
 command_line::ExitStatus attach_memory_images(sim::Board& board, const MemoryImageFiles& files,
                                               std::string_view tool, std::ostream& err) {
-    // One file for both chips is a mistake in the command line, whatever the file holds.
-    std::string fram_target;
-    std::string flash_target;
-    if (files.fram && files.flash && sim::image_target(*files.fram, fram_target).empty() &&
-        sim::image_target(*files.flash, flash_target).empty() &&
-        sim::same_image_file(fram_target, flash_target)) {
-        return command_line::fail(err, tool,
-                                  "--fram-image '" + *files.fram + "' and --flash-image '" +
-                                      *files.flash +
-                                      "' name the same file; each chip needs an image of its own",
-                                  command_line::ExitStatus::BadArguments);
-    }
     const sim::ImageUse use = files.snapshot ? sim::ImageUse::Snapshot : sim::ImageUse::Keep;
+    sim::ImageWaiting waiting;
+    if (files.wait) {
+        waiting = [&err, tool](const std::string& line) {
+            err << tool << ": " << line << "\n" << std::flush;
+        };
+    }
     std::vector<sim::ImageBinding*> named;
     for (const auto& [path, binding] :
          {std::pair{&files.fram, &board.fram_image}, std::pair{&files.flash, &board.flash_image}}) {
         if (!*path) {
             continue;
         }
-        if (const std::string refused = binding->open(**path, use); !refused.empty()) {
-            return command_line::fail(err, tool, refused, command_line::ExitStatus::Failed);
+        if (const std::string refused = binding->open(**path, use, waiting); !refused.empty()) {
+            // A stop asked for while it waited for an image ends the command as it would a run.
+            return command_line::fail(err, tool, refused,
+                                      sim::stop_requested() ? command_line::ExitStatus::Interrupted
+                                                            : command_line::ExitStatus::Failed);
         }
         named.push_back(binding);
     }
@@ -41,6 +41,15 @@ command_line::ExitStatus attach_memory_images(sim::Board& board, const MemoryIma
         }
     }
     return command_line::ExitStatus::Success;
+}
+
+void add_image_paths(const MemoryImageFiles& files, command_line::CommandPaths& paths) {
+    if (files.fram) {
+        paths.kept("--fram-image", *files.fram);
+    }
+    if (files.flash) {
+        paths.kept("--flash-image", *files.flash);
+    }
 }
 
 void write_snapshot_note(std::ostream& out, const sim::Board& board) {

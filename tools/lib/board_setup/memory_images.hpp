@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "sim/board/board.hpp"
+#include "tools/lib/command_line/command_paths.hpp"
 #include "tools/lib/command_line/exit_status.hpp"
 
 namespace board_setup {
@@ -17,12 +18,19 @@ struct MemoryImageFiles {
     std::optional<std::string> fram;
     std::optional<std::string> flash;
     bool snapshot = false;  // --image-snapshot: run on copies, the files only read
+    bool wait = false;      // --wait-for-images: wait for an image another run holds
 };
 
-// Opens the images named (nothing changes yet), then attaches them: loads each chip, or creates an
-// absent image with a line on `err` ("<tool>: created the FRAM image ..."). Returns Success,
-// BadArguments when both options name one file, or Failed when an image cannot be used, with one
-// line on `err` ("<tool>: ..."); on failure no file was created or changed.
+// The images' paths, for the check of every path of the command before anything runs: both are
+// written back (a snapshot's too may not be another option's output), and they must be two files.
+void add_image_paths(const MemoryImageFiles& files, command_line::CommandPaths& paths);
+
+// Opens the images named (nothing changes yet), taking their locks, then attaches them: loads each
+// chip, or creates an absent image with a line on `err` ("<tool>: created the FRAM image ...").
+// An image another run holds is refused, or with `wait` waited for after a line saying so.
+// Returns Success, or Failed when an image cannot be used (Interrupted when a stop was asked for
+// while waiting), with one line on `err` ("<tool>: ..."); on failure no file was created or
+// changed. The locks stay with the board's images until the board goes.
 command_line::ExitStatus attach_memory_images(sim::Board& board, const MemoryImageFiles& files,
                                               std::string_view tool, std::ostream& err);
 

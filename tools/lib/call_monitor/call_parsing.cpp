@@ -122,6 +122,10 @@ std::optional<CallOptions> parse_call(const command_line::Args& args, std::strin
             options.list = true;
             continue;
         }
+        if (arg == "--wait-for-images") {
+            options.wait_for_images = true;
+            continue;
+        }
         if (arg == "--image-snapshot") {
             options.image_snapshot = true;
             continue;

@@ -25,6 +25,7 @@ struct CallOptions {
     std::optional<std::string> fram_image;
     std::optional<std::string> flash_image;
     bool image_snapshot = false;    // run on copies of the images (the files only read)
+    bool wait_for_images = false;   // wait for an image another run holds instead of refusing
     bool strict_registers = false;  // an access to a register the board does not model faults
     std::optional<std::string> png;
     int scale = 1;                   // the picture enlarged this many times

@@ -10,7 +10,6 @@
 #include "tools/lib/board_setup/fault_options.hpp"
 #include "tools/lib/board_setup/register_checks.hpp"
 #include "tools/lib/command_line/exit_status.hpp"
-#include "tools/lib/command_line/output_paths.hpp"
 #include "tools/lib/command_line/stop_on_signals.hpp"
 #include "tools/lib/pictures/picture_scale.hpp"
 #include "tools/lib/pictures/png_writer.hpp"
@@ -71,23 +70,19 @@ std::string not_returned_text() {
 }
 
 board_setup::MemoryImageFiles memory_image_files(const CallOptions& options) {
-    return {options.fram_image, options.flash_image, options.image_snapshot};
+    return {options.fram_image, options.flash_image, options.image_snapshot,
+            options.wait_for_images};
 }
 
 command_line::ExitStatus check_call_outputs(const CallOptions& options, std::string_view tool,
-                                            std::ostream& err) {
-    const std::string who = std::string(tool) + " call";
-    for (const auto& [option, path] : {std::pair{"--png", &options.png}, {"--vcd", &options.vcd}}) {
-        if (!*path) {
-            continue;
-        }
-        if (const std::string why = command_line::output_file_problem(**path); !why.empty()) {
-            return command_line::fail(err, who, std::string(option) + ": " + why,
-                                      command_line::ExitStatus::Failed);
-        }
+                                            command_line::CommandPaths paths, std::ostream& err) {
+    board_setup::add_image_paths(memory_image_files(options), paths);
+    if (options.png) {
+        paths.written("--png", *options.png);
     }
-    if (const std::string why = tracing::gtkw_output_problem(options.trace); !why.empty()) {
-        return command_line::fail(err, who, why, command_line::ExitStatus::Failed);
+    tracing::add_trace_paths(options.vcd, options.trace, paths);
+    if (const command_line::PathRefusal refused = paths.refusal()) {
+        return command_line::fail(err, std::string(tool) + " call", refused.text, refused.status);
     }
     return command_line::ExitStatus::Success;
 }

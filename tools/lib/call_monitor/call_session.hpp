@@ -46,10 +46,11 @@ class OperationRunner {
 // The memory image files that `options` names.
 board_setup::MemoryImageFiles memory_image_files(const CallOptions& options);
 
-// Before the run, changing nothing: Success when the picture that `options` asks for can be
-// written, else Failed with a message "<tool> call: --png: ..." on `err`.
+// Before the run, changing nothing: Success when every path of the call (its options' and
+// `paths`, the files the runner reads itself) can be used together (command_paths.hpp), else the
+// status with one line "<tool> call: --png: ..." on `err`.
 command_line::ExitStatus check_call_outputs(const CallOptions& options, std::string_view tool,
-                                            std::ostream& err);
+                                            command_line::CommandPaths paths, std::ostream& err);
 
 // Resets the firmware, makes each call in turn and prints its line on `out`, then saves the memory
 // images and writes the panel when asked. Exit status: Success, Failed when an output could not be

@@ -12,17 +12,19 @@ namespace command_line {
 // opterm-emu, so that the two runners never overwrite each other's pictures.
 std::string default_output(std::string_view program, std::string_view name);
 
-// "" when a file can be written at `path`: it is no folder, is writable if it exists, and the
-// nearest folder above it that exists is a folder that can be written into (the folders missing
-// below it are created when the file is written). Otherwise why not, naming the path.
+// "" unless `path` is a name no file (`file`) or folder could ever be made under: empty, longer
+// than a path may be, holding a name longer than the file system allows, ending in '/' where a
+// file is wanted, or leading through a loop of symbolic links. Else why, naming the path.
+std::string unmakeable_name_problem(const std::string& path, bool file);
+
+// "" when a file can be written at `path`: a name that can be made, no folder, a plain file
+// writable if it exists, and the nearest folder above it that exists is a folder that can be
+// written into (the folders missing below it are created when the file is written). Otherwise why
+// not, naming the path.
 std::string output_file_problem(const std::string& path);
 
-// "" when files can be written into the folder `path` (it exists or can be created, and is
-// writable), else why not.
+// "" when files can be written into the folder `path` (a name that can be made, and it exists or
+// can be created, and is writable), else why not.
 std::string output_folder_problem(const std::string& path);
-
-// Whether two paths name one file: the same file if both exist (a link too), else the same path
-// once "." and ".." and symbolic links of the folders above are resolved.
-bool same_file(const std::string& a, const std::string& b);
 
 }  // namespace command_line

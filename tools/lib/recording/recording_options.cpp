@@ -1,7 +1,6 @@
 #include "tools/lib/recording/recording_options.hpp"
 
 #include "tools/lib/command_line/option_value.hpp"
-#include "tools/lib/command_line/output_paths.hpp"
 
 namespace recording {
 
@@ -61,19 +60,13 @@ std::string recording_refusal(const RecordingOptions& options) {
     return "";
 }
 
-std::string recording_output_problem(const RecordingOptions& options) {
+void add_recording_paths(const RecordingOptions& options, command_line::CommandPaths& paths) {
     if (options.frames) {
-        if (const std::string why = command_line::output_folder_problem(*options.frames);
-            !why.empty()) {
-            return "--frames: " + why;
-        }
+        paths.folder("--frames", *options.frames);
     }
     if (options.gif) {
-        if (const std::string why = command_line::output_file_problem(*options.gif); !why.empty()) {
-            return "--gif: " + why;
-        }
+        paths.written("--gif", *options.gif);
     }
-    return "";
 }
 
 }  // namespace recording

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "tools/lib/command_line/command_paths.hpp"
 #include "tools/lib/command_line/command_table.hpp"
 #include "tools/lib/command_line/option_value.hpp"
 
@@ -34,8 +35,8 @@ command_line::OptionTaken take_recording_option(const command_line::Args& args, 
 // --frames or --gif).
 std::string recording_refusal(const RecordingOptions& options);
 
-// Before the run, changing nothing: "" when the folder of frames and the GIF can be written, else
-// "--frames: why" or "--gif: why".
-std::string recording_output_problem(const RecordingOptions& options);
+// The recording's paths, for the check of every path of the command before the run: the folder
+// of frames (which the frames fill alone) and the GIF.
+void add_recording_paths(const RecordingOptions& options, command_line::CommandPaths& paths);
 
 }  // namespace recording

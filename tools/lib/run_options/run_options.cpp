@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "tools/lib/board_setup/fault_options.hpp"
+#include "tools/lib/board_setup/memory_images.hpp"
 #include "tools/lib/command_line/option_value.hpp"
 #include "tools/lib/command_line/output_paths.hpp"
 #include "tools/lib/pictures/picture_scale.hpp"
@@ -66,6 +67,8 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
             options.progress = true;
         } else if (arg == "--image-snapshot") {
             options.image_snapshot = true;
+        } else if (arg == "--wait-for-images") {
+            options.wait_for_images = true;
         } else if (arg == "--strict-registers") {
             options.strict_registers = true;
         } else if (arg == "--scale") {
@@ -130,32 +133,25 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
     if (error.empty()) {
         error = board_setup::fault_plan_refusal(options.faults, options.seconds);
     }
-    if (error.empty() && options.recording.gif && !options.png.empty() &&
-        command_line::same_file(*options.recording.gif, options.png)) {
-        error = "--gif and --png name the same file '" + options.png + "'";
-    }
     if (!error.empty()) {
         return std::nullopt;
     }
     return options;
 }
 
-std::string prepare_run_outputs(RunOptions& options, std::string_view program) {
+command_line::PathRefusal prepare_run_outputs(RunOptions& options, std::string_view program,
+                                              command_line::CommandPaths paths) {
     if (options.png.empty()) {
         options.png = command_line::default_output(program, "panel.png");
     }
-    if (const std::string why = command_line::output_file_problem(options.png); !why.empty()) {
-        return "--png: " + why;
+    board_setup::add_image_paths({options.fram_image, options.flash_image}, paths);
+    if (options.uart_in) {
+        paths.read("--uart-in", *options.uart_in);
     }
-    if (options.vcd) {
-        if (const std::string why = command_line::output_file_problem(*options.vcd); !why.empty()) {
-            return "--vcd: " + why;
-        }
-    }
-    if (const std::string why = tracing::gtkw_output_problem(options.trace); !why.empty()) {
-        return why;
-    }
-    return recording::recording_output_problem(options.recording);
+    paths.written("--png", options.png);
+    tracing::add_trace_paths(options.vcd, options.trace, paths);
+    recording::add_recording_paths(options.recording, paths);
+    return paths.refusal();
 }
 
 }  // namespace run_options

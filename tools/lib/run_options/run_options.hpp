@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/faults/fault_plan.hpp"
+#include "tools/lib/command_line/command_paths.hpp"
 #include "tools/lib/recording/recording_options.hpp"
 #include "tools/lib/run_options/live_options.hpp"
 #include "tools/lib/tracing/trace_options.hpp"
@@ -25,6 +26,8 @@ struct RunOptions {
     std::optional<std::string> flash_image;
     // --image-snapshot: the run uses copies of the images; the files are only read.
     bool image_snapshot = false;
+    // --wait-for-images: an image another run holds is waited for instead of refused.
+    bool wait_for_images = false;
     // --strict-registers: an access to a register the board does not model is a fault.
     bool strict_registers = false;
     // The source of UART0's receive line, read as the run goes: a file (a FIFO, a terminal, a
@@ -44,9 +47,11 @@ struct RunOptions {
 std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::string& error);
 
 // Fills in the runner's default picture path (under out/sim/ or out/emu/ by `program`) and checks,
-// before the run and changing nothing, that the picture and the trace can be written: "" when they
-// can, else "--png: why", "--vcd: why", "--frames: why" or "--gif: why".
-std::string prepare_run_outputs(RunOptions& options, std::string_view program);
+// before the run and changing nothing, every path of the run together with `paths` (the files the
+// runner reads itself): each output can be written ("--png: why", "--vcd: why", ...) and no two
+// paths meet (command_paths.hpp).
+command_line::PathRefusal prepare_run_outputs(RunOptions& options, std::string_view program,
+                                              command_line::CommandPaths paths = {});
 
 // A strictly positive, finite number of seconds (at most one simulated day), or nullopt.
 std::optional<double> parse_seconds(const std::string& text);

@@ -8,6 +8,7 @@
 #include <iosfwd>
 
 #include "sim/board/board.hpp"
+#include "tools/lib/command_line/command_paths.hpp"
 #include "tools/lib/command_line/exit_status.hpp"
 #include "tools/lib/run_outputs/run_summary.hpp"
 
@@ -16,6 +17,10 @@ namespace run_sequence {
 class BoardProcessor {
   public:
     virtual ~BoardProcessor() = default;
+
+    // The files the processor reads besides the command's options (the image), for the check of
+    // every path of the command before anything runs.
+    virtual void add_paths(command_line::CommandPaths& /*paths*/) const {}
 
     // Once the outputs are checked and the window is open, before the board exists: what the
     // processor needs from outside the board (GDB's listening socket). Success, or the status with

@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "sim/board/board.hpp"
 #include "sim/chips/display_controller.hpp"
@@ -59,9 +60,11 @@ ExitStatus write_outputs(sim::Board& board, const run_options::RunOptions& optio
 ExitStatus run_on_board(std::string_view program, run_options::RunOptions options,
                         BoardProcessor& processor, std::ostream& out, std::ostream& err) {
     const std::string command = std::string(program) + " run";
-    if (const std::string refused = run_options::prepare_run_outputs(options, program);
-        !refused.empty()) {
-        return command_line::fail(err, command, refused, ExitStatus::Failed);
+    command_line::CommandPaths paths;
+    processor.add_paths(paths);
+    if (const command_line::PathRefusal refused =
+            run_options::prepare_run_outputs(options, program, std::move(paths))) {
+        return command_line::fail(err, command, refused.text, refused.status);
     }
     live_window::LiveRun live;
     if (std::string error; !live.open(options.live, std::string(program), options.scale, error)) {
@@ -85,9 +88,11 @@ ExitStatus run_on_board(std::string_view program, run_options::RunOptions option
     if (const ExitStatus refused = processor.attach(*board, err); refused != ExitStatus::Success) {
         return refused;
     }
-    if (const ExitStatus refused = board_setup::attach_memory_images(
-            *board, {options.fram_image, options.flash_image, options.image_snapshot}, program,
-            err);
+    if (const ExitStatus refused =
+            board_setup::attach_memory_images(*board,
+                                              {options.fram_image, options.flash_image,
+                                               options.image_snapshot, options.wait_for_images},
+                                              program, err);
         refused != ExitStatus::Success) {
         return refused;
     }

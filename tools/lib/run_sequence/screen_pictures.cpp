@@ -220,33 +220,30 @@ std::optional<ScreenArguments> parse_screen_arguments(const command_line::Args& 
 }
 
 command_line::ExitStatus check_screens_output(const ScreensArguments& arguments,
-                                              std::string_view program, std::ostream& err) {
-    const std::string who = std::string(program) + " screens";
-    if (const std::string why = command_line::output_folder_problem(arguments.dir); !why.empty()) {
-        return command_line::fail(err, who, "--out: " + why, command_line::ExitStatus::Failed);
+                                              std::string_view program,
+                                              command_line::CommandPaths paths, std::ostream& err) {
+    std::vector<std::string> pictures;
+    for (int number = 1; number <= kScreenCount; ++number) {
+        pictures.push_back(screen_picture_name(number));
     }
-    if (const std::string why = recording::recording_output_problem(arguments.recording);
-        !why.empty()) {
-        return command_line::fail(err, who, why, command_line::ExitStatus::Failed);
-    }
-    if (arguments.trace.vcd) {
-        if (const std::string why = command_line::output_file_problem(*arguments.trace.vcd);
-            !why.empty()) {
-            return command_line::fail(err, who, "--vcd: " + why, command_line::ExitStatus::Failed);
-        }
-    }
-    if (const std::string why = tracing::gtkw_output_problem(arguments.trace.choice);
-        !why.empty()) {
-        return command_line::fail(err, who, why, command_line::ExitStatus::Failed);
+    pictures.emplace_back(kContactSheetName);
+    paths.folder("--out", arguments.dir, std::move(pictures));
+    tracing::add_trace_paths(arguments.trace.vcd, arguments.trace.choice, paths);
+    recording::add_recording_paths(arguments.recording, paths);
+    if (const command_line::PathRefusal refused = paths.refusal()) {
+        return command_line::fail(err, std::string(program) + " screens", refused.text,
+                                  refused.status);
     }
     return command_line::ExitStatus::Success;
 }
 
 command_line::ExitStatus check_screen_output(const ScreenArguments& arguments,
-                                             std::string_view program, std::ostream& err) {
-    if (const std::string why = command_line::output_file_problem(arguments.png); !why.empty()) {
-        return command_line::fail(err, std::string(program) + " screen", "--png: " + why,
-                                  command_line::ExitStatus::Failed);
+                                             std::string_view program,
+                                             command_line::CommandPaths paths, std::ostream& err) {
+    paths.written("--png", arguments.png);
+    if (const command_line::PathRefusal refused = paths.refusal()) {
+        return command_line::fail(err, std::string(program) + " screen", refused.text,
+                                  refused.status);
     }
     return command_line::ExitStatus::Success;
 }
@@ -277,7 +274,7 @@ command_line::ExitStatus write_screens(std::vector<ScreenShot> shots,
     }
     const pictures::ContactSheet sheet =
         pictures::make_contact_sheet(pictures, kPanelWidth, kPanelHeight);
-    const std::string sheet_path = dir + "/contact-sheet.png";
+    const std::string sheet_path = dir + "/" + kContactSheetName;
     if (const command_line::ExitStatus status = write_picture(
             sheet_path, sheet.width, sheet.height, sheet.rgb, arguments.scale, program, err);
         status != command_line::ExitStatus::Success) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/faults/fault_plan.hpp"
+#include "tools/lib/command_line/command_paths.hpp"
 #include "tools/lib/command_line/command_table.hpp"
 #include "tools/lib/recording/recording_options.hpp"
 #include "tools/lib/run_options/live_options.hpp"
@@ -33,6 +34,9 @@ struct ScreenShot {
 
 // "screen-07.png"
 std::string screen_picture_name(int number);
+
+// The picture of all screens beside theirs.
+inline constexpr const char* kContactSheetName = "contact-sheet.png";
 
 // The arguments of `screens`: [--out DIR] [--scale N] [--frames DIR] [--gif FILE] [--fps N]
 // [--window] [--hold] [--speed X] [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S]
@@ -63,12 +67,15 @@ struct ScreenArguments {
 std::optional<ScreenArguments> parse_screen_arguments(const command_line::Args& args,
                                                       std::string_view program, std::string& error);
 
-// Before the run, changing nothing: Success when the pictures can be written, else Failed with a
-// message "PROGRAM screens: --out: ..." / "PROGRAM screen: --png: ..." on `err`.
+// Before the run, changing nothing: Success when every path of the command (its options' and
+// `paths`, the files the runner reads itself) can be used together (command_paths.hpp), else the
+// status with one line "PROGRAM screens: --out: ..." / "PROGRAM screen: --png: ..." on `err`.
 command_line::ExitStatus check_screens_output(const ScreensArguments& arguments,
-                                              std::string_view program, std::ostream& err);
+                                              std::string_view program,
+                                              command_line::CommandPaths paths, std::ostream& err);
 command_line::ExitStatus check_screen_output(const ScreenArguments& arguments,
-                                             std::string_view program, std::ostream& err);
+                                             std::string_view program,
+                                             command_line::CommandPaths paths, std::ostream& err);
 
 // The message of a run that did not finish by kScreensDeadlineSeconds.
 void report_screens_unfinished(std::ostream& err, std::string_view program);

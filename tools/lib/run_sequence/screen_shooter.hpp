@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/faults/fault_plan.hpp"
+#include "tools/lib/command_line/command_paths.hpp"
 #include "tools/lib/command_line/exit_status.hpp"
 #include "tools/lib/live_window/live_run.hpp"
 #include "tools/lib/recording/frame_recorder.hpp"
@@ -28,6 +29,10 @@ struct ShotRun {
 class ScreenShooter {
   public:
     virtual ~ScreenShooter() = default;
+
+    // The files the shooter reads besides the command's options (the image), for the check of every
+    // path of the command before anything runs.
+    virtual void add_paths(command_line::CommandPaths& /*paths*/) const {}
 
     // Once the pictures are checked and the window is open, before the run: what the shooter
     // needs from outside the board (GDB's listening socket). Success, or the status with one line

@@ -12,7 +12,10 @@ namespace run_sequence {
 command_line::ExitStatus present_screens(std::string_view program,
                                          const ScreensArguments& arguments, ScreenShooter& shooter,
                                          std::ostream& out, std::ostream& err) {
-    if (const command_line::ExitStatus refused = check_screens_output(arguments, program, err);
+    command_line::CommandPaths paths;
+    shooter.add_paths(paths);
+    if (const command_line::ExitStatus refused =
+            check_screens_output(arguments, program, std::move(paths), err);
         refused != command_line::ExitStatus::Success) {
         return refused;
     }
@@ -50,7 +53,10 @@ command_line::ExitStatus present_screens(std::string_view program,
 command_line::ExitStatus present_screen(std::string_view program, const ScreenArguments& arguments,
                                         ScreenShooter& shooter, std::ostream& out,
                                         std::ostream& err) {
-    if (const command_line::ExitStatus refused = check_screen_output(arguments, program, err);
+    command_line::CommandPaths paths;
+    shooter.add_paths(paths);
+    if (const command_line::ExitStatus refused =
+            check_screen_output(arguments, program, std::move(paths), err);
         refused != command_line::ExitStatus::Success) {
         return refused;
     }

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "tools/lib/command_line/option_value.hpp"
-#include "tools/lib/command_line/output_paths.hpp"
 
 namespace tracing {
 
@@ -102,9 +101,6 @@ std::string trace_choice_problem(const TraceChoice& choice, const std::optional<
     if (choice.gtkw && !vcd) {
         return "--gtkw FILE writes a GTKWave save file for the trace of --vcd FILE; give --vcd";
     }
-    if (choice.gtkw && command_line::same_file(*choice.gtkw, *vcd)) {
-        return "--gtkw and --vcd name the same file '" + *vcd + "'";
-    }
     if (choice.from && choice.to && *choice.to <= *choice.from) {
         return "--trace-to " + seconds_text(*choice.to) + " is not after --trace-from " +
                seconds_text(*choice.from);
@@ -123,12 +119,14 @@ sim::TraceWindow trace_window(const TraceChoice& choice) {
     return window;
 }
 
-std::string gtkw_output_problem(const TraceChoice& choice) {
-    if (!choice.gtkw) {
-        return "";
+void add_trace_paths(const std::optional<std::string>& vcd, const TraceChoice& choice,
+                     command_line::CommandPaths& paths) {
+    if (vcd) {
+        paths.written("--vcd", *vcd);
     }
-    const std::string why = command_line::output_file_problem(*choice.gtkw);
-    return why.empty() ? "" : "--gtkw: " + why;
+    if (choice.gtkw) {
+        paths.written("--gtkw", *choice.gtkw);
+    }
 }
 
 }  // namespace tracing

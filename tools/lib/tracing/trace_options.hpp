@@ -11,6 +11,7 @@
 
 #include "sim/trace/trace_wires.hpp"
 #include "sim/trace/vcd_writer.hpp"
+#include "tools/lib/command_line/command_paths.hpp"
 #include "tools/lib/command_line/command_table.hpp"
 
 namespace tracing {
@@ -30,12 +31,13 @@ bool take_trace_option(const command_line::Args& args, std::size_t& i, TraceChoi
                        bool& matched, std::string& error);
 
 // After all options: "" when the choice can be used, else why not (the options need --vcd, the
-// window must not be empty, the save file must not be the trace).
+// window must not be empty).
 std::string trace_choice_problem(const TraceChoice& choice, const std::optional<std::string>& vcd);
 
-// Before the run, changing nothing: "" when the save file (if asked for) can be written, else
-// "--gtkw: why".
-std::string gtkw_output_problem(const TraceChoice& choice);
+// The trace's paths, for the check of every path of the command before the run: the trace and
+// the save file.
+void add_trace_paths(const std::optional<std::string>& vcd, const TraceChoice& choice,
+                     command_line::CommandPaths& paths);
 
 // "display,PE4" -> the wires; nullopt with `error` for an unknown name.
 std::optional<sim::WireSet> parse_trace_groups(const std::string& text, std::string& error);
