@@ -370,9 +370,10 @@ command_line::ExitStatus screen_command(const std::vector<std::string>& args, st
     if (!names_image_first(args, kCommand, " N [--png FILE]", err)) {
         return command_line::ExitStatus::BadArguments;
     }
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    const bool fast_forward = take_fast_forward_option(rest);
     std::string error;
-    const auto arguments =
-        run_sequence::parse_screen_arguments({args.begin() + 1, args.end()}, "opterm-emu", error);
+    const auto arguments = run_sequence::parse_screen_arguments(rest, "opterm-emu", error);
     if (!arguments) {
         return command_line::fail(err, kCommand, error, command_line::ExitStatus::BadArguments);
     }
@@ -380,7 +381,7 @@ command_line::ExitStatus screen_command(const std::vector<std::string>& args, st
     if (!image) {
         return command_line::ExitStatus::Failed;
     }
-    ImageShooter shooter(*image, kCommand);
+    ImageShooter shooter(*image, kCommand, args.front(), std::nullopt, fast_forward);
     return run_sequence::present_screen("opterm-emu", *arguments, shooter, out, err);
 }
 
