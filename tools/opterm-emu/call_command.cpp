@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -146,10 +147,15 @@ command_line::ExitStatus call_command(const std::vector<std::string>& args, std:
                                   command_line::ExitStatus::BadArguments);
     }
     const bool fast_forward = take_fast_forward_option(rest);
-    const auto options = call_monitor::parse_call(rest, error);
+    auto options = call_monitor::parse_call(rest, error);
     if (!options) {
         return command_line::fail(err, "opterm-emu call", error,
                                   command_line::ExitStatus::BadArguments);
+    }
+    if (const command_line::ExitStatus unread =
+            call_monitor::load_call_script(*options, std::cin, error);
+        unread != command_line::ExitStatus::Success) {
+        return command_line::fail(err, "opterm-emu call", error, unread);
     }
     if (options->list) {
         call_monitor::write_operation_list(out);
@@ -177,6 +183,12 @@ command_line::ExitStatus call_command(const std::vector<std::string>& args, std:
         refused != command_line::ExitStatus::Success) {
         return refused;
     }
+    std::shared_ptr<board_setup::UartInput> uart_input;
+    if (const command_line::ExitStatus refused =
+            call_monitor::open_call_input(*options, "opterm-emu", err, uart_input);
+        refused != command_line::ExitStatus::Success) {
+        return refused;
+    }
     if (const command_line::ExitStatus refused = board_setup::attach_memory_images(
             *board, call_monitor::memory_image_files(*options), "opterm-emu", err);
         refused != command_line::ExitStatus::Success) {
@@ -193,7 +205,7 @@ command_line::ExitStatus call_command(const std::vector<std::string>& args, std:
         gdb_wait.emplace(GdbWait{*listener, gdb_address->host, args.front()});
     }
     ImageRunner runner(*board, *emulator, gdb_wait ? &*gdb_wait : nullptr, err);
-    return call_monitor::run_calls(*board, *options, runner, "opterm-emu", out, err);
+    return call_monitor::run_calls(*board, *options, runner, uart_input, "opterm-emu", out, err);
 }
 
 }  // namespace opterm_emu
