@@ -23,6 +23,7 @@
 #include "tools/opterm-emu/fast_forward_option.hpp"
 #include "tools/opterm-emu/gdb_option.hpp"
 #include "tools/opterm-emu/gdb_wait.hpp"
+#include "tools/opterm-emu/image_argument.hpp"
 
 namespace opterm_emu {
 
@@ -134,9 +135,9 @@ command_line::ExitStatus call_command(const std::vector<std::string>& args, std:
         call_monitor::write_operation_list(out);
         return command_line::ExitStatus::Success;
     }
-    if (args.empty() || args.front().starts_with("--")) {
-        return command_line::fail(err, "opterm-emu call",
-                                  "name the image first (opterm-emu call ELF OP ...)",
+    if (const std::string problem = image_argument_problem(args, "opterm-emu call", " OP ...");
+        !problem.empty()) {
+        return command_line::fail(err, "opterm-emu call", problem,
                                   command_line::ExitStatus::BadArguments);
     }
     std::string error;

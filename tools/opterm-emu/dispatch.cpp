@@ -79,25 +79,30 @@ constexpr command_line::Command kCommands[] = {
      "as Ctrl-C does. --fault and --strict-registers as for opterm-sim screens;\n"
      "--no-fast-forward as for run",
      screens_command, kScreensRules},
-    {"screen", "screen ELF N [--png FILE] [--scale 1..8]",
+    {"screen",
+     "screen ELF N [--png FILE] [--scale 1..8]\n"
+     "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]\n"
+     "      [--fault NAME[@S]]... [--strict-registers] [--no-fast-forward]",
      "boot the image ELF to main, run start_up and draw screen N (1..17) alone, screen 1 on the\n"
      "background fill that the presentation gives it; write the panel as a PNG (default\n"
-     "out/emu/screens/screen-NN.png, where screens puts it)",
+     "out/emu/screens/screen-NN.png, where screens puts it); --vcd, the trace options, --fault\n"
+     "and --strict-registers as for opterm-sim screen, --no-fast-forward as for run",
      screen_command, kScreenRules},
     {"call",
      "call ELF OP [ARG...] [, OP [ARG...]]... [--fram-image F] [--flash-image F]\n"
      "      [--image-snapshot] [--png FILE] [--scale 1..8] [--vcd FILE [--trace GROUPS]\n"
      "      [--trace-from S] [--trace-to S] [--gtkw FILE]] [--gdb [HOST:]PORT "
      "[--gdb-allow-remote]]\n"
-     "      [--fault NAME[@S]]... [--strict-registers] [--no-fast-forward]\n"
-     "      | call [ELF] --list",
+     "      [--uart-in FILE|-] [--script FILE|-] [--fault NAME[@S]]... [--strict-registers]\n"
+     "      [--no-fast-forward] | call [ELF] --list",
      "boot the image ELF to main, enter mcu_clock_init, then enter each firmware operation OP\n"
      "by its symbol with its numeric arguments (decimal or 0x hex); print what opterm-sim call\n"
      "prints (times at one cycle per instruction). A call that does not return within 120 s of\n"
      "simulated time, or a fault (with its report), stops the run with exit status 3; Ctrl-C or\n"
      "SIGTERM with exit status 130 (image files as for opterm-sim run). --list prints every\n"
      "operation with its argument ranges and what must be called first. --gdb as for screens,\n"
-     "--fault and --strict-registers as for opterm-sim call, --no-fast-forward as for run",
+     "--fault, --strict-registers, --uart-in, --script and ISR_UART0 as for opterm-sim call,\n"
+     "--no-fast-forward as for run",
      call_command, kCallRules},
 };
 

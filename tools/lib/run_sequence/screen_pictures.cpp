@@ -116,6 +116,16 @@ command_line::OptionTaken take_screens_fault(const command_line::Args& args, std
     return taken;
 }
 
+// "" when the trace and its save file can be written, else "--vcd: why" or "--gtkw: why".
+std::string trace_output_problem(const tracing::TraceRequest& trace) {
+    if (trace.vcd) {
+        if (const std::string why = command_line::output_file_problem(*trace.vcd); !why.empty()) {
+            return "--vcd: " + why;
+        }
+    }
+    return tracing::gtkw_output_problem(trace.choice);
+}
+
 }  // namespace
 
 std::optional<ScreensArguments> parse_screens_arguments(const command_line::Args& args,
@@ -241,14 +251,7 @@ command_line::ExitStatus check_screens_output(const ScreensArguments& arguments,
         !why.empty()) {
         return command_line::fail(err, who, why, command_line::ExitStatus::Failed);
     }
-    if (arguments.trace.vcd) {
-        if (const std::string why = command_line::output_file_problem(*arguments.trace.vcd);
-            !why.empty()) {
-            return command_line::fail(err, who, "--vcd: " + why, command_line::ExitStatus::Failed);
-        }
-    }
-    if (const std::string why = tracing::gtkw_output_problem(arguments.trace.choice);
-        !why.empty()) {
+    if (const std::string why = trace_output_problem(arguments.trace); !why.empty()) {
         return command_line::fail(err, who, why, command_line::ExitStatus::Failed);
     }
     return command_line::ExitStatus::Success;
@@ -260,14 +263,7 @@ command_line::ExitStatus check_screen_output(const ScreenArguments& arguments,
     if (const std::string why = command_line::output_file_problem(arguments.png); !why.empty()) {
         return command_line::fail(err, who, "--png: " + why, command_line::ExitStatus::Failed);
     }
-    if (arguments.trace.vcd) {
-        if (const std::string why = command_line::output_file_problem(*arguments.trace.vcd);
-            !why.empty()) {
-            return command_line::fail(err, who, "--vcd: " + why, command_line::ExitStatus::Failed);
-        }
-    }
-    if (const std::string why = tracing::gtkw_output_problem(arguments.trace.choice);
-        !why.empty()) {
+    if (const std::string why = trace_output_problem(arguments.trace); !why.empty()) {
         return command_line::fail(err, who, why, command_line::ExitStatus::Failed);
     }
     return command_line::ExitStatus::Success;
