@@ -113,16 +113,20 @@ constexpr command_line::Command kCommands[] = {
      "Ctrl-C or SIGTERM stops it, no pictures written (the frames so far stay; exit status 130).\n"
      "--fault as for run, power-cut excepted; --strict-registers as for run",
      screens_command, rules::kScreens},
-    {"screen", "screen N [--png FILE] [--scale 1..8]",
+    {"screen",
+     "screen N [--png FILE] [--scale 1..8]\n"
+     "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]\n"
+     "      [--fault NAME[@S]]... [--strict-registers]",
      "after the start-up, draw screen N (1..17) alone, screen 1 on the background fill that the\n"
      "presentation gives it; write the panel as a PNG (default out/sim/screens/screen-NN.png,\n"
-     "where screens puts it)",
+     "where screens puts it); --vcd and the trace options trace the board's wires from reset to\n"
+     "the screen's end as run does; --fault and --strict-registers as for screens",
      screen_command, rules::kScreen},
     {"call",
      "call [--fram-image F] [--flash-image F] [--image-snapshot] [--png FILE] [--scale 1..8]\n"
      "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]\n"
-     "      [--fault NAME[@S]]... [--strict-registers]\n"
-     "      OP [ARG...] [, OP [ARG...]]... | call --list",
+     "      [--uart-in FILE|-] [--fault NAME[@S]]... [--strict-registers]\n"
+     "      {OP [ARG...] [, OP [ARG...]]... | --script FILE|-} | call --list",
      "reset the simulated board, run mcu_clock_init, then call each firmware operation OP with\n"
      "its numeric arguments (decimal or 0x hex); print per call its result in hex and the\n"
      "simulated time it took; with --png, write the panel as a PNG at the end; --vcd and the\n"
@@ -130,7 +134,11 @@ constexpr command_line::Command kCommands[] = {
      "are used as by run. Ctrl-C or SIGTERM stops the call under way (exit status 130), the\n"
      "images and the picture are written. --list prints every operation with its argument\n"
      "ranges and what must be called first. --fault as for run: a power cut ends the call under\n"
-     "way (exit status 3). --strict-registers as for run",
+     "way (exit status 3). --strict-registers and --uart-in as for run. --script FILE (- for\n"
+     "standard input) reads the operations one per line instead, # beginning a comment; a line\n"
+     "that is no call is refused with its number before anything runs. ISR_UART0 is refused\n"
+     "(exit status 2) unless UART0's receive interrupt is pending: after Init_UART0 the board\n"
+     "enters it by itself when a byte from --uart-in arrives",
      call_command, rules::kCall},
 };
 

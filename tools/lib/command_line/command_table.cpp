@@ -29,6 +29,9 @@ void usage(std::string_view program, std::span<const Command> commands, std::ost
     for (const Command& command : commands) {
         to << "  " << program << " " << command.synopsis << "\n";
     }
+    to << "  " << program << " --version\n"
+       << "Options take their value as --opt VALUE or --opt=VALUE, each once (--fault once per\n"
+       << "fault); --help anywhere in a command prints its usage (docs/command-line.md).\n";
     for (const Command& command : commands) {
         to << "\n" << command.name << ":\n";
         summary(command, to);
