@@ -122,7 +122,7 @@ TEST(BadArguments, AreOneLineAndStatus2) {
          Tool::Sim,
          {"run", "--fast"},
          2,
-         "opterm-sim run: unknown argument '--fast'"},
+         "opterm-sim run: unknown option '--fast'"},
         {"missing value", Tool::Sim, {"run", "--png"}, 2, "opterm-sim run: option --png needs"},
         {"value that is an option",
          Tool::Sim,

@@ -107,7 +107,16 @@ TEST(CommandLineGrammar, RefusesWithOneLineAndWritesNothing) {
          {"--specimen", "{dir}/s.png", "--zoom", "0x2"},
          2,
          "fontgen: --zoom wants a whole number from 1 to 16, not '0x2'"},
-        // Each option once, flags without values.
+        // Options by their names, each once, flags without values.
+        {"opterm-sim",
+         {"run", "--secnods", "5"},
+         2,
+         "opterm-sim run: unknown option '--secnods' (did you mean --seconds?)"},
+        {"opterm-emu",
+         {"screen", "{elf}", "3", "--no-fastforward"},
+         2,
+         "opterm-emu screen: unknown option '--no-fastforward' (did you mean --no-fast-forward?)"},
+        {"opterm-budget", {"{elf}", "--static"}, 2, "opterm-budget: unknown option '--static'"},
         {"opterm-sim",
          {"run", "--seconds", "1", "--seconds=2"},
          2,

@@ -1,6 +1,7 @@
 // The grammar of options that every tool reads its command line with, and the one written form of
-// each kind of number: "--opt=value" reads as "--opt value", an option is given once unless it may
-// repeat, a flag takes no value, "-" is a standard stream only where an option reads one; times
+// each kind of number: "--opt=value" reads as "--opt value", an unknown option is named with the
+// nearest known one, an option is given once unless it may repeat, a flag takes no value, "-" is a
+// standard stream only where an option reads one; times
 // are decimal with an optional fraction, counts decimal digits, leading zeros never octal.
 #include <gtest/gtest.h>
 
@@ -34,7 +35,16 @@ TEST(OptionGrammar, ReadsEachFormAsTheCommandsParserExpectsAndRefusesTheRest) {
         {"value after =", {"--seconds=5"}, {"--seconds", "5"}, ""},
         {"= inside the value stays", {"--png=a=b.png"}, {"--png", "a=b.png"}, ""},
         {"empty value after =, for the parser to refuse", {"--png="}, {"--png", ""}, ""},
-        {"positional words and unknown options pass", {"x", "--quick=1"}, {"x", "--quick=1"}, ""},
+        {"positional words pass", {"x", "-", "-h5"}, {"x", "-", "-h5"}, ""},
+        {"an unknown option", {"x", "--quick=1"}, {}, "unknown option '--quick=1'"},
+        {"a mistyped option",
+         {"--secnods", "5"},
+         {},
+         "unknown option '--secnods' (did you mean --seconds?)"},
+        {"a mistyped option with its value",
+         {"--widnow=1"},
+         {},
+         "unknown option '--widnow=1' (did you mean --window?)"},
         {"missing value left to the parser", {"--seconds"}, {"--seconds"}, ""},
         {"an option where the value belongs", {"--png", "--window"}, {"--png", "--window"}, ""},
         {"a repeatable option twice",

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tools/lib/command_line/nearest_name.hpp"
+
 namespace command_line {
 
 namespace {
@@ -10,6 +12,20 @@ const OptionRule* find_rule(std::span<const OptionRule> rules, std::string_view 
     const auto rule = std::find_if(rules.begin(), rules.end(),
                                    [name](const OptionRule& r) { return r.name == name; });
     return rule == rules.end() ? nullptr : &*rule;
+}
+
+// "unknown option '--secnods' (did you mean --seconds?)", the suggestion when one is near enough.
+std::string unknown_option(const std::string& arg, std::span<const OptionRule> rules) {
+    std::vector<std::string_view> names{"--help", "--version"};
+    for (const OptionRule& rule : rules) {
+        names.push_back(rule.name);
+    }
+    std::string text = "unknown option '" + arg + "'";
+    const std::string name = arg.substr(0, arg.find('='));
+    if (const auto nearest = nearest_name(name, names)) {
+        text += " (did you mean " + std::string(*nearest) + "?)";
+    }
+    return text;
 }
 
 bool is_word(const Args& args, std::string_view word) {
@@ -32,8 +48,8 @@ std::optional<Args> read_option_grammar(const Args& args, std::span<const Option
         const std::string name = arg.substr(0, equals);
         const OptionRule* rule = find_rule(rules, name);
         if (rule == nullptr) {
-            read.push_back(arg);  // the command's parser names what it does not know
-            continue;
+            error = unknown_option(arg, rules);
+            return std::nullopt;
         }
         if (!rule->repeatable && std::find(seen.begin(), seen.end(), rule->name) != seen.end()) {
             error = name + " is given twice; give it once";

@@ -41,10 +41,10 @@ constexpr std::array<OptionRule, (Sizes + ...)> join_rules(
     return all;
 }
 
-// The arguments with each "--opt=value" of a known option split into "--opt" "value"; nullopt with
-// a one-line `error` for a value given to a flag, an option given twice that may not repeat, or
-// "-" as the value of a File option. Unknown options and positional words pass through for the
-// command's parser to judge.
+// The arguments with each "--opt=value" split into "--opt" "value"; nullopt with a one-line
+// `error` for an option not in `rules` (with the nearest name when one is near enough), a value
+// given to a flag, an option given twice that may not repeat, or "-" as the value of a File
+// option. Positional words pass through, and so do the values, for the command's parser to judge.
 std::optional<Args> read_option_grammar(const Args& args, std::span<const OptionRule> rules,
                                         std::string& error);
 
