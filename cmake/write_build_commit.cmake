@@ -8,9 +8,12 @@ execute_process(COMMAND git -C "${SOURCE_DIR}" rev-parse --short=12 HEAD
 if(no_commit OR commit STREQUAL "")
     set(commit "unknown")
 else()
-    execute_process(COMMAND git -C "${SOURCE_DIR}" diff-index --quiet HEAD --
-                    RESULT_VARIABLE modified ERROR_QUIET)
-    if(modified)
+    # Tracked files that differ from the commit, by content (a file merely touched does not count);
+    # GIT_OPTIONAL_LOCKS=0 keeps git from writing its index while it looks.
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env GIT_OPTIONAL_LOCKS=0
+                            git -C "${SOURCE_DIR}" status --porcelain --untracked-files=no
+                    OUTPUT_VARIABLE changes ERROR_QUIET)
+    if(NOT changes STREQUAL "")
         string(APPEND commit "-modified")
     endif()
 endif()
