@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "tests/support/folder_contents.hpp"
 #include "tests/support/png_picture.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/shell_output.hpp"
@@ -20,15 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every file under `folder` with its size: what a refused command must leave as it was.
-std::map<std::string, std::uintmax_t> files_under(const fs::path& folder) {
-    std::map<std::string, std::uintmax_t> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        files[entry.path().string()] = entry.is_regular_file() ? entry.file_size() : 0;
-    }
-    return files;
-}
 
 // A folder for the files a case may name ({dir}), the image ({elf}), and one for the captured
 // output streams apart from it.
@@ -216,13 +207,13 @@ TEST(CommandLineGrammar, RefusesWithOneLineAndWritesNothing) {
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.tool + (" " + ::testing::PrintToString(c.args)));
-        const auto before = files_under(run.files().path());
+        const auto before = test_support::folder_contents(run.files().path());
         const auto outcome = run.run(c.tool, c.args);
         EXPECT_EQ(outcome.status, c.status);
         EXPECT_EQ(outcome.err.rfind(run.words({c.line}).front(), 0), 0u) << outcome.err;
         EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
         EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(files_under(run.files().path()), before);
+        EXPECT_EQ(test_support::folder_contents(run.files().path()), before);
     }
 }
 
@@ -250,12 +241,12 @@ TEST(CommandLineGrammar, HelpAnywhereInACommandPrintsItsUsage) {
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.tool + (" " + ::testing::PrintToString(c.args)));
-        const auto before = files_under(run.files().path());
+        const auto before = test_support::folder_contents(run.files().path());
         const auto outcome = run.run(c.tool, c.args);
         EXPECT_EQ(outcome.status, 0);
         EXPECT_EQ(outcome.out.rfind(c.line, 0), 0u) << outcome.out;
         EXPECT_EQ(outcome.err, "");
-        EXPECT_EQ(files_under(run.files().path()), before);
+        EXPECT_EQ(test_support::folder_contents(run.files().path()), before);
     }
 }
 
