@@ -177,13 +177,13 @@ command_line::ExitStatus run_calls(sim::Board& board, const CallOptions& options
         const OperationCall& call = options.calls[i];
         const std::uint64_t start = board.clock.now();
         std::uint32_t result = 0;
-        // An operation that touches no register offers no safe point of its own.
         if (const std::string refused = refusal_of(board, call); !refused.empty()) {
             command_line::write_error(err, std::string(tool) + " call",
                                       call_text(call) + ": " + refused);
             status = command_line::ExitStatus::BadArguments;
             break;
         }
+        // An operation that touches no register offers no safe point of its own.
         const std::string failed = sim::stop_requested()
                                        ? command_line::interrupted_text(start) + " before the call"
                                        : runner.call(call, result);
