@@ -23,7 +23,8 @@ command_line::Args words_of(const call_monitor::CallOptions& options) {
     }
     for (const auto& [name, value] :
          {std::pair{"--fram-image", options.fram_image},
-          std::pair{"--flash-image", options.flash_image}, std::pair{"--png", options.png}}) {
+          std::pair{"--flash-image", options.flash_image}, std::pair{"--png", options.png},
+          std::pair{"--uart-in", options.uart_in}, std::pair{"--script", options.script}}) {
         if (value) {
             words.emplace_back(name);
             words.push_back(*value);
@@ -44,7 +45,7 @@ command_line::Args words_of(const call_monitor::CallOptions& options) {
 bool same_calls(const call_monitor::CallOptions& a, const call_monitor::CallOptions& b) {
     if (a.list != b.list || a.image_snapshot != b.image_snapshot || a.fram_image != b.fram_image ||
         a.flash_image != b.flash_image || a.png != b.png || a.scale != b.scale ||
-        a.calls.size() != b.calls.size()) {
+        a.uart_in != b.uart_in || a.script != b.script || a.calls.size() != b.calls.size()) {
         return false;
     }
     for (std::size_t i = 0; i < a.calls.size(); ++i) {
@@ -84,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     fuzz::check(options->scale >= 1 && options->scale <= 8, "the scale is 1..8");
-    fuzz::check(options->list || !options->calls.empty(), "a call line calls something");
+    fuzz::check(options->list || options->script || !options->calls.empty(),
+                "a call line calls something, or names the script of its calls");
     for (const call_monitor::OperationCall& call : options->calls) {
         fuzz::check(call.operation != nullptr, "every call names an operation");
         fuzz::check(call.argument_texts.size() == call.operation->arity,

@@ -1,7 +1,8 @@
 // The command lines of opterm-sim and opterm-emu on any argument vector (the first byte picks the
 // parser, the rest split into words): the options of `run`, of `screens` and `screen`, and the
-// command table. A refusal is one line; an accepted line holds only values the options allow, and
-// written out again parses to the same; the command table hands a command exactly its words.
+// command table with its grammar of options. A refusal is one line; an accepted line holds only
+// values the options allow, and written out again parses to the same; the command table hands a
+// command exactly its words, each --opt=value as two.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "fuzz/byte_reader.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "tools/lib/command_line/command_table.hpp"
+#include "tools/lib/command_line/option_grammar.hpp"
 #include "tools/lib/run_options/run_options.hpp"
 #include "tools/lib/run_sequence/screen_pictures.hpp"
 
@@ -146,10 +148,32 @@ command_line::ExitStatus note(const command_line::Args& args, std::ostream&, std
     ++commands_run;
     return command_line::ExitStatus::FirmwareStopped;
 }
-constexpr command_line::Command kCommands[] = {
-    {"run", "run [--seconds S]", "runs\nfor a while", note},
-    {"call", "call OP [ARG...]", "calls an operation", note},
+constexpr command_line::OptionRule kRunRules[] = {
+    {"--seconds", command_line::OptionForm::Value},
+    {"--window", command_line::OptionForm::Flag},
+    {"--png", command_line::OptionForm::File},
+    {"--uart-in", command_line::OptionForm::Stream},
+    {"--fault", command_line::OptionForm::Value, true},
 };
+constexpr command_line::Command kCommands[] = {
+    {"run", "run [--seconds S]", "runs\nfor a while", note, kRunRules},
+    {"call", "call OP [ARG...]", "calls an operation", note, {}},
+};
+
+// The words as the grammar of options hands them on: "--opt=value" split in two.
+command_line::Args split_at_equals(const command_line::Args& words) {
+    command_line::Args split;
+    for (const std::string& word : words) {
+        const std::size_t equals = word.find('=');
+        if (word.starts_with("--") && equals != std::string::npos) {
+            split.push_back(word.substr(0, equals));
+            split.push_back(word.substr(equals + 1));
+        } else {
+            split.push_back(word);
+        }
+    }
+    return split;
+}
 
 void fuzz_command_table(const command_line::Args& words) {
     std::ostringstream out;
@@ -160,8 +184,8 @@ void fuzz_command_table(const command_line::Args& words) {
     if (commands_run == 1) {
         fuzz::check(status == command_line::ExitStatus::FirmwareStopped,
                     "a command's status is the program's");
-        fuzz::check(given == command_line::Args(words.begin() + 1, words.end()),
-                    "a command gets the words after its name");
+        fuzz::check(given == split_at_equals(command_line::Args(words.begin() + 1, words.end())),
+                    "a command gets the words after its name, each --opt=value as two");
         fuzz::check(words.front() == "run" || words.front() == "call", "only a named command runs");
         return;
     }
@@ -171,7 +195,11 @@ void fuzz_command_table(const command_line::Args& words) {
                 "the table itself ends with Success or BadArguments");
     if (status == command_line::ExitStatus::BadArguments) {
         fuzz::check(out.str().empty(), "a refusal prints no usage");
-        check_one_line(err.str(), "opterm-sim: ");
+        // The table's own refusals name the program; the grammar's, the command too.
+        const bool by_grammar =
+            !words.empty() && (words.front() == "run" || words.front() == "call");
+        check_one_line(err.str(),
+                       by_grammar ? "opterm-sim " + words.front() + ": " : "opterm-sim: ");
     } else {
         fuzz::check(err.str().empty() && !out.str().empty(), "help is printed on the output");
     }

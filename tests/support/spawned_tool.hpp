@@ -24,9 +24,11 @@ namespace test_support {
 
 class SpawnedTool {
   public:
-    // Starts `program` with `args`; `out` and `err` receive its output streams.
+    // Starts `program` with `args`; `out` and `err` receive its output streams, `in` (nothing by
+    // default) is its standard input.
     SpawnedTool(const std::filesystem::path& program, const std::vector<std::string>& args,
-                const std::filesystem::path& out, const std::filesystem::path& err) {
+                const std::filesystem::path& out, const std::filesystem::path& err,
+                const std::filesystem::path& in = "/dev/null") {
         std::vector<std::string> words{program.string()};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -37,7 +39,7 @@ class SpawnedTool {
 
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&files, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(),

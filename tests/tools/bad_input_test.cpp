@@ -10,12 +10,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/support/command_outcome.hpp"
+#include "tests/support/folder_contents.hpp"
 #include "tests/support/png_picture.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/target_image.hpp"
@@ -42,15 +42,6 @@ test_support::CommandOutcome run_tool(Tool tool, const std::vector<std::string>&
             break;
     }
     return test_support::run_command(opterm_budget::budget_main, args);
-}
-
-// Every file under `folder` with its size: what a refused command must leave as it was.
-std::map<std::string, std::uintmax_t> contents(const fs::path& folder) {
-    std::map<std::string, std::uintmax_t> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        files[entry.path().string()] = entry.is_regular_file() ? entry.file_size() : 0;
-    }
-    return files;
 }
 
 struct BadInput {
@@ -93,14 +84,14 @@ class BadInputRun {
     // Runs the case and checks its one line, its status and that nothing changed.
     void expect(const BadInput& c) const {
         SCOPED_TRACE(c.name);
-        const auto before = contents(scratch_.path());
+        const auto before = test_support::folder_contents(scratch_.path());
         const auto outcome = run_tool(c.tool, words(c.args));
         EXPECT_EQ(outcome.status, c.status);
         EXPECT_EQ(outcome.err.rfind(text(c.line), 0), 0u) << outcome.err;
         EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
         EXPECT_EQ(outcome.err.find("usage:"), std::string::npos) << outcome.err;
         EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(contents(scratch_.path()), before);
+        EXPECT_EQ(test_support::folder_contents(scratch_.path()), before);
     }
 
     const test_support::ScratchFolder& scratch() const { return scratch_; }
@@ -122,7 +113,7 @@ TEST(BadArguments, AreOneLineAndStatus2) {
          Tool::Sim,
          {"run", "--fast"},
          2,
-         "opterm-sim run: unknown argument '--fast'"},
+         "opterm-sim run: unknown option '--fast'"},
         {"missing value", Tool::Sim, {"run", "--png"}, 2, "opterm-sim run: option --png needs"},
         {"value that is an option",
          Tool::Sim,

@@ -62,6 +62,7 @@ class PathsFolder {
         fs::create_symlink("loop2", scratch_ / "loop1");
         fs::create_symlink("loop1", scratch_ / "loop2");
         scratch_.write("in.bin", "ABC");
+        scratch_.write("ops.txt", "bcd2bin 1\n");
         fs::copy_file(emu_test::target_image(), scratch_ / "copy.elf");
         ::mkfifo((scratch_ / "fifo").c_str(), 0644);
     }
@@ -321,6 +322,14 @@ TEST(CommandPaths, EachToolRefusesItsCommandLineBeforeAnythingIsMadeOrChanged) {
          {"run", "--png", "{s}/in.bin", "--uart-in", "{s}/in.bin"},
          2,
          "opterm-sim run: --uart-in '{s}/in.bin' and --png '{s}/in.bin' name the same file"},
+        {"opterm-sim",
+         {"call", "--png", "{s}/in.bin", "--uart-in", "{s}/in.bin", "bcd2bin", "1"},
+         2,
+         "opterm-sim call: --png '{s}/in.bin' and --uart-in '{s}/in.bin' name the same file"},
+        {"opterm-emu",
+         {"call", "{elf}", "--vcd", "{s}/ops.txt", "--script", "{s}/ops.txt"},
+         2,
+         "opterm-emu call: --vcd '{s}/ops.txt' and --script '{s}/ops.txt' name the same file"},
         {"opterm-sim",
          {"run", "--frames", "{s}/fr", "--gif", "{s}/fr/anim.gif"},
          2,

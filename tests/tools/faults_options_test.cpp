@@ -78,7 +78,7 @@ TEST(BadFaults, AreOneLineAndStatus2WithNothingWritten) {
         {false,
          {"call", "--list", "--fault", "rtc-absent"},
          "opterm-sim call: --list shows the operations and runs nothing; give it alone"},
-        {false, {"faults", "--all"}, "opterm-sim faults: unknown argument '--all'"},
+        {false, {"faults", "--all"}, "opterm-sim faults: unknown option '--all'"},
     };
     const test_support::ScratchFolder scratch("opterm-bad-faults");
     for (const BadFault& c : cases) {

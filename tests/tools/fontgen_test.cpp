@@ -122,7 +122,7 @@ TEST_F(FontgenRun, RefusesBadInputWithAMessageAndWritesNothing) {
         int status;  // 2 bad arguments, 1 a file that cannot be read or written
         const char* message;
     } cases[] = {
-        {"unknown option", "--out " + out + " --bold", 2, "unknown argument '--bold'"},
+        {"unknown option", "--out " + out + " --bold", 2, "unknown option '--bold'"},
         {"nothing asked", "", 2, "nothing to do"},
         {"option without value", "--out", 2, "--out needs a value"},
         {"option as a value", "--out --specimen x.png", 2, "not the option '--specimen'"},

@@ -270,7 +270,7 @@ TEST_F(EmuCallCommand, RefusesABadCommandLineBeforeRunningAnything) {
     };
     const Case cases[] = {
         {"no image", {}, "name the image first"},
-        {"an option first", {"--png", png.string(), elf, "bcd2bin", "1"}, "name the image first"},
+        {"an option first", {"--scale", "2", elf, "bcd2bin", "1"}, "name the image first"},
         {"no operation", {elf}, "no operation given"},
         {"an operation the monitor does not know", {elf, "main"}, "unknown operation 'main'"},
         {"an argument out of range", {elf, "read_1208", "0x100"}, "out of range"},

@@ -120,7 +120,7 @@ TEST_F(OptermSimCall, RefusesABadCommandLineBeforeRunningAnything) {
         {"16-bit parameter above 0xFFFF", {"Delay_ms", "0x10000"}, "out of range"},
         {"empty call between commas", {"bcd2bin", "1", ",", ",", "bcd2bin", "2"}, "empty call"},
         {"comma at the end", {"bcd2bin", "1,"}, "empty call"},
-        {"option without its file", {"bcd2bin", "1", "--png"}, "needs a file name"},
+        {"option without its file", {"bcd2bin", "1", "--vcd"}, "needs a file name"},
     };
     const fs::path fram = dir / "fram.img";
     const fs::path png = dir / "panel.png";

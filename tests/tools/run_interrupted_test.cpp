@@ -161,8 +161,8 @@ TEST(CallInterrupted, LaterCallsAreNotMadeAndTheOutputsAreWritten) {
                   board, call_monitor::memory_image_files(*options), "tool", err)),
               0);
     StoppedOnSecondCall runner;
-    const int status =
-        command_line::exit_code(call_monitor::run_calls(board, *options, runner, "tool", out, err));
+    const int status = command_line::exit_code(
+        call_monitor::run_calls(board, *options, runner, nullptr, "tool", out, err));
     sim::clear_stop_request();
 
     EXPECT_EQ(status, 130);

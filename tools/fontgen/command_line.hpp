@@ -14,6 +14,7 @@ struct Options {
     std::filesystem::path font_dir = "/usr/share/fonts/truetype/dejavu";
     int zoom = 1;
     bool help = false;
+    bool version = false;
 };
 
 inline constexpr int kMaxZoom = 16;

@@ -15,6 +15,7 @@
 #include "tools/fontgen/specimen.hpp"
 #include "tools/lib/command_line/exit_status.hpp"
 #include "tools/lib/command_line/guarded_main.hpp"
+#include "tools/lib/command_line/version.hpp"
 
 namespace fontgen {
 
@@ -70,6 +71,10 @@ int main(int argc, char** argv) {
         }
         if (options.help) {
             std::cout << fontgen::usage_text();
+            return command_line::exit_code(command_line::ExitStatus::Success);
+        }
+        if (options.version) {
+            std::cout << command_line::version_line("fontgen") << "\n";
             return command_line::exit_code(command_line::ExitStatus::Success);
         }
         return command_line::exit_code(fontgen::run(options));

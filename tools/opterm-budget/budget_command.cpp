@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "tools/lib/command_line/command_paths.hpp"
+#include "tools/lib/command_line/option_grammar.hpp"
 #include "tools/lib/command_line/option_value.hpp"
+#include "tools/lib/command_line/version.hpp"
 #include "tools/lib/elf/elf_image.hpp"
 #include "tools/lib/operation_table/operation_table.hpp"
 #include "tools/opterm-budget/budget_report.hpp"
@@ -27,6 +29,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: opterm-budget ELF [--call-graphs DIR] [--static-only]\n"
     "                         [--cycle-budgets FILE | --write-cycle-budgets FILE]\n"
+    "       opterm-budget --help | --version\n"
     "    print the image's budgets (flash, RAM, worst-case stack from the compiler's call-graph\n"
     "    files, stack high-water marks and each operation's cycles measured in the emulator) and\n"
     "    check its layout (vector table, no initialised variables); one line per failure on\n"
@@ -38,6 +41,8 @@ constexpr const char* kUsage =
     "                       fail on an operation more than 5 % over its budget in FILE\n"
     "    --write-cycle-budgets FILE\n"
     "                       write the measured cycles to FILE as the new budgets\n"
+    "    --version          print the version and the commit the tool was built from\n"
+    "options take their value as --opt VALUE or --opt=VALUE, each once (docs/command-line.md)\n"
     "exit status: 0 every budget and check holds, 1 one fails or a file cannot be read, 2 bad\n"
     "arguments\n";
 
@@ -47,16 +52,25 @@ struct Options {
     std::optional<std::filesystem::path> cycle_budgets;
     std::optional<std::filesystem::path> write_cycle_budgets;
     bool static_only = false;
-    bool help = false;
 };
 
-std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error) {
+constexpr command_line::OptionRule kRules[] = {
+    {"--call-graphs", command_line::OptionForm::File},
+    {"--static-only", command_line::OptionForm::Flag},
+    {"--cycle-budgets", command_line::OptionForm::File},
+    {"--write-cycle-budgets", command_line::OptionForm::File},
+};
+
+std::optional<Options> parse_options(const std::vector<std::string>& given, std::string& error) {
     Options options;
+    const auto read = command_line::read_option_grammar(given, kRules, error);
+    if (!read) {
+        return std::nullopt;
+    }
+    const std::vector<std::string>& args = *read;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string value;
-        if (args[i] == "--help" || args[i] == "-h") {
-            options.help = true;
-        } else if (args[i] == "--call-graphs") {
+        if (args[i] == "--call-graphs") {
             if (!command_line::take_option_value(args, i, "a folder", value, error)) {
                 return std::nullopt;
             }
@@ -76,6 +90,9 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         } else if (args[i].starts_with("-") && args[i] != "-") {
             error = "unknown option '" + args[i] + "'";
             return std::nullopt;
+        } else if (args[i] == "-") {
+            error = "the image is read by its name; '-' (standard input) is not taken";
+            return std::nullopt;
         } else if (!options.image.empty()) {
             error = "one image only ('" + options.image.string() + "' and '" + args[i] + "' given)";
             return std::nullopt;
@@ -83,7 +100,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             options.image = args[i];
         }
     }
-    if (options.image.empty() && !options.help) {
+    if (options.image.empty()) {
         error = "name the image (opterm-budget ELF; opterm-budget --help shows the usage)";
         return std::nullopt;
     }
@@ -170,15 +187,19 @@ std::vector<std::string> callable_operations() {
 
 command_line::ExitStatus check_budgets(const std::vector<std::string>& args, std::ostream& out,
                                        std::ostream& err) {
+    if (command_line::asks_for_help(args)) {
+        out << kUsage;
+        return command_line::ExitStatus::Success;
+    }
+    if (command_line::asks_for_version(args)) {
+        out << command_line::version_line("opterm-budget") << "\n";
+        return command_line::ExitStatus::Success;
+    }
     std::string error;
     const auto options = parse_options(args, error);
     if (!options) {
         return command_line::fail(err, "opterm-budget", error,
                                   command_line::ExitStatus::BadArguments);
-    }
-    if (options->help) {
-        out << kUsage;
-        return command_line::ExitStatus::Success;
     }
     command_line::CommandPaths paths;
     paths.read("the image", options->image.string());

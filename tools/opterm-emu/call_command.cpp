@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "tools/opterm-emu/fast_forward_option.hpp"
 #include "tools/opterm-emu/gdb_option.hpp"
 #include "tools/opterm-emu/gdb_wait.hpp"
+#include "tools/opterm-emu/image_argument.hpp"
 
 namespace opterm_emu {
 
@@ -133,9 +135,9 @@ command_line::ExitStatus call_command(const std::vector<std::string>& args, std:
         call_monitor::write_operation_list(out);
         return command_line::ExitStatus::Success;
     }
-    if (args.empty() || args.front().starts_with("--")) {
-        return command_line::fail(err, "opterm-emu call",
-                                  "name the image first (opterm-emu call ELF OP ...)",
+    if (const std::string problem = image_argument_problem(args, "opterm-emu call", " OP ...");
+        !problem.empty()) {
+        return command_line::fail(err, "opterm-emu call", problem,
                                   command_line::ExitStatus::BadArguments);
     }
     std::string error;
@@ -146,10 +148,15 @@ command_line::ExitStatus call_command(const std::vector<std::string>& args, std:
                                   command_line::ExitStatus::BadArguments);
     }
     const bool fast_forward = take_fast_forward_option(rest);
-    const auto options = call_monitor::parse_call(rest, error);
+    auto options = call_monitor::parse_call(rest, error);
     if (!options) {
         return command_line::fail(err, "opterm-emu call", error,
                                   command_line::ExitStatus::BadArguments);
+    }
+    if (const command_line::ExitStatus unread =
+            call_monitor::load_call_script(*options, std::cin, error);
+        unread != command_line::ExitStatus::Success) {
+        return command_line::fail(err, "opterm-emu call", error, unread);
     }
     if (options->list) {
         call_monitor::write_operation_list(out);
@@ -179,6 +186,12 @@ command_line::ExitStatus call_command(const std::vector<std::string>& args, std:
         return command_line::fail(err, "opterm-emu call", "the image has no function " + missing,
                                   command_line::ExitStatus::BadArguments);
     }
+    std::shared_ptr<board_setup::UartInput> uart_input;
+    if (const command_line::ExitStatus refused =
+            call_monitor::open_call_input(*options, "opterm-emu", err, uart_input);
+        refused != command_line::ExitStatus::Success) {
+        return refused;
+    }
     if (const command_line::ExitStatus refused = board_setup::attach_memory_images(
             *board, call_monitor::memory_image_files(*options), "opterm-emu", err);
         refused != command_line::ExitStatus::Success) {
@@ -195,7 +208,7 @@ command_line::ExitStatus call_command(const std::vector<std::string>& args, std:
         gdb_wait.emplace(GdbWait{*listener, gdb_address->host, args.front()});
     }
     ImageRunner runner(*board, *emulator, gdb_wait ? &*gdb_wait : nullptr, err);
-    return call_monitor::run_calls(*board, *options, runner, "opterm-emu", out, err);
+    return call_monitor::run_calls(*board, *options, runner, uart_input, "opterm-emu", out, err);
 }
 
 }  // namespace opterm_emu

@@ -1,5 +1,6 @@
 #include "tools/lib/board_setup/fault_options.hpp"
 #include "tools/lib/command_line/command_table.hpp"
+#include "tools/lib/command_line/shared_option_rules.hpp"
 #include "tools/opterm-emu/call_command.hpp"
 #include "tools/opterm-emu/commands.hpp"
 #include "tools/opterm-emu/run_command.hpp"
@@ -13,6 +14,20 @@ command_line::ExitStatus run_faults(const std::vector<std::string>& args, std::o
                                     std::ostream& err) {
     return board_setup::faults_command("opterm-emu", args, out, err);
 }
+
+namespace rules = command_line::option_rules;
+
+// The emulator's own: GDB and the busy waits' fast-forward.
+constexpr std::array<command_line::OptionRule, 3> kEmulatorOwn{
+    {{"--gdb", command_line::OptionForm::Value},
+     {"--gdb-allow-remote", command_line::OptionForm::Flag},
+     {"--no-fast-forward", command_line::OptionForm::Flag}}};
+constexpr auto kRunRules = command_line::join_rules(rules::kRun, kEmulatorOwn);
+constexpr auto kScreensRules = command_line::join_rules(rules::kScreens, kEmulatorOwn);
+constexpr std::array<command_line::OptionRule, 1> kFastForward{
+    {{"--no-fast-forward", command_line::OptionForm::Flag}}};
+constexpr auto kScreenRules = command_line::join_rules(rules::kScreen, kFastForward);
+constexpr auto kCallRules = command_line::join_rules(rules::kCall, kEmulatorOwn);
 
 // One line per command; `screens` and `call` join here with files of their own.
 constexpr command_line::Command kCommands[] = {
@@ -42,10 +57,12 @@ constexpr command_line::Command kCommands[] = {
      "see docs/debugging.md. --fault NAME[@S] and --strict-registers as for opterm-sim run\n"
      "(docs/faults.md). --no-fast-forward: execute every pass of the image's busy waits\n"
      "instead of jumping over them (the same outputs, slower; docs/emulator.md)",
-     run_command},
-    {"faults", "faults",
+     run_command, kRunRules},
+    {"faults",
+     "faults",
      "list the faults that --fault of run, call and screens puts on the board, one line each",
-     run_faults},
+     run_faults,
+     {}},
     {"screens",
      "screens ELF [--out DIR] [--scale 1..8] [--frames DIR] [--gif FILE] [--fps 1..50]\n"
      "      [--window [--hold]] [--speed X]\n"
@@ -63,28 +80,33 @@ constexpr command_line::Command kCommands[] = {
      "every step GDB stops (a breakpoint, watchpoint, step or fault) held for it; a kill ends it\n"
      "as Ctrl-C does. --fault and --strict-registers as for opterm-sim screens;\n"
      "--no-fast-forward as for run",
-     screens_command},
-    {"screen", "screen ELF N [--png FILE] [--scale 1..8]",
+     screens_command, kScreensRules},
+    {"screen",
+     "screen ELF N [--png FILE] [--scale 1..8]\n"
+     "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]\n"
+     "      [--fault NAME[@S]]... [--strict-registers] [--no-fast-forward]",
      "boot the image ELF to main, run start_up and draw screen N (1..17) alone, screen 1 on the\n"
      "background fill that the presentation gives it; write the panel as a PNG (default\n"
-     "out/emu/screens/screen-NN.png, where screens puts it)",
-     screen_command},
+     "out/emu/screens/screen-NN.png, where screens puts it); --vcd, the trace options, --fault\n"
+     "and --strict-registers as for opterm-sim screen, --no-fast-forward as for run",
+     screen_command, kScreenRules},
     {"call",
      "call ELF OP [ARG...] [, OP [ARG...]]... [--fram-image F] [--flash-image F]\n"
      "      [--image-snapshot] [--wait-for-images] [--png FILE] [--scale 1..8]\n"
      "      [--vcd FILE [--trace GROUPS]\n"
      "      [--trace-from S] [--trace-to S] [--gtkw FILE]] [--gdb [HOST:]PORT "
      "[--gdb-allow-remote]]\n"
-     "      [--fault NAME[@S]]... [--strict-registers] [--no-fast-forward]\n"
-     "      | call [ELF] --list",
+     "      [--uart-in FILE|-] [--script FILE|-] [--fault NAME[@S]]... [--strict-registers]\n"
+     "      [--no-fast-forward] | call [ELF] --list",
      "boot the image ELF to main, enter mcu_clock_init, then enter each firmware operation OP\n"
      "by its symbol with its numeric arguments (decimal or 0x hex); print what opterm-sim call\n"
      "prints (times at one cycle per instruction). A call that does not return within 120 s of\n"
      "simulated time, or a fault (with its report), stops the run with exit status 3; Ctrl-C or\n"
      "SIGTERM with exit status 130 (image files as for opterm-sim run). --list prints every\n"
      "operation with its argument ranges and what must be called first. --gdb as for screens,\n"
-     "--fault and --strict-registers as for opterm-sim call, --no-fast-forward as for run",
-     call_command},
+     "--fault, --strict-registers, --uart-in, --script and ISR_UART0 as for opterm-sim call,\n"
+     "--no-fast-forward as for run",
+     call_command, kCallRules},
 };
 
 }  // namespace

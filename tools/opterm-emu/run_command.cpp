@@ -17,6 +17,7 @@
 #include "tools/opterm-emu/fast_forward_option.hpp"
 #include "tools/opterm-emu/gdb_option.hpp"
 #include "tools/opterm-emu/gdb_wait.hpp"
+#include "tools/opterm-emu/image_argument.hpp"
 #include "tools/opterm-emu/image_figures.hpp"
 
 namespace opterm_emu {
@@ -127,9 +128,9 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
 
 command_line::ExitStatus run_command(const std::vector<std::string>& args, std::ostream& out,
                                      std::ostream& err) {
-    if (args.empty() || args.front().starts_with("--")) {
-        return command_line::fail(err, "opterm-emu run",
-                                  "name the image first (opterm-emu run ELF ...)",
+    if (const std::string problem = image_argument_problem(args, "opterm-emu run", " ...");
+        !problem.empty()) {
+        return command_line::fail(err, "opterm-emu run", problem,
                                   command_line::ExitStatus::BadArguments);
     }
     std::string error;

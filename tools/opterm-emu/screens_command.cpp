@@ -24,6 +24,7 @@
 #include "tools/lib/run_sequence/screens_run.hpp"
 #include "tools/opterm-emu/fast_forward_option.hpp"
 #include "tools/opterm-emu/gdb_option.hpp"
+#include "tools/opterm-emu/image_argument.hpp"
 
 namespace opterm_emu {
 
@@ -178,13 +179,11 @@ bool present(ImageRun& run, const Entries& entries, int only,
 // The command line names the image first: false with a message otherwise.
 bool names_image_first(const std::vector<std::string>& args, std::string_view command,
                        std::string_view rest, std::ostream& err) {
-    if (args.empty() || args.front().starts_with("--")) {
-        command_line::write_error(
-            err, command,
-            "name the image first (" + std::string(command) + " ELF" + std::string(rest) + ")");
-        return false;
+    const std::string problem = image_argument_problem(args, command, rest);
+    if (!problem.empty()) {
+        command_line::write_error(err, command, problem);
     }
-    return true;
+    return problem.empty();
 }
 
 std::optional<elf::ElfImage> load_image(const std::string& path, std::string_view command,
@@ -374,9 +373,10 @@ command_line::ExitStatus screen_command(const std::vector<std::string>& args, st
     if (!names_image_first(args, kCommand, " N [--png FILE]", err)) {
         return command_line::ExitStatus::BadArguments;
     }
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    const bool fast_forward = take_fast_forward_option(rest);
     std::string error;
-    const auto arguments =
-        run_sequence::parse_screen_arguments({args.begin() + 1, args.end()}, "opterm-emu", error);
+    const auto arguments = run_sequence::parse_screen_arguments(rest, "opterm-emu", error);
     if (!arguments) {
         return command_line::fail(err, kCommand, error, command_line::ExitStatus::BadArguments);
     }
@@ -384,7 +384,7 @@ command_line::ExitStatus screen_command(const std::vector<std::string>& args, st
     if (!image) {
         return command_line::ExitStatus::Failed;
     }
-    ImageShooter shooter(*image, kCommand, args.front());
+    ImageShooter shooter(*image, kCommand, args.front(), std::nullopt, fast_forward);
     return run_sequence::present_screen("opterm-emu", *arguments, shooter, out, err);
 }
 

@@ -1,5 +1,6 @@
 #include "tools/opterm-sim/call_command.hpp"
 
+#include <iostream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -90,10 +91,15 @@ class HostRunner final : public call_monitor::OperationRunner {
 command_line::ExitStatus call_command(const command_line::Args& args, std::ostream& out,
                                       std::ostream& err) {
     std::string error;
-    const auto options = call_monitor::parse_call(args, error);
+    auto options = call_monitor::parse_call(args, error);
     if (!options) {
         return command_line::fail(err, "opterm-sim call", error,
                                   command_line::ExitStatus::BadArguments);
+    }
+    if (const command_line::ExitStatus unread =
+            call_monitor::load_call_script(*options, std::cin, error);
+        unread != command_line::ExitStatus::Success) {
+        return command_line::fail(err, "opterm-sim call", error, unread);
     }
     if (options->list) {
         call_monitor::write_operation_list(out);
@@ -108,13 +114,19 @@ command_line::ExitStatus call_command(const command_line::Args& args, std::ostre
     const command_line::StopOnSignals stop_on_signals;
     sim::set_vector_table(g_pfnVectors.handlers.data(), g_pfnVectors.handlers.size());
     auto board = std::make_unique<sim::Board>();
+    std::shared_ptr<board_setup::UartInput> uart_input;
+    if (const command_line::ExitStatus refused =
+            call_monitor::open_call_input(*options, "opterm-sim", err, uart_input);
+        refused != command_line::ExitStatus::Success) {
+        return refused;
+    }
     if (const command_line::ExitStatus refused = board_setup::attach_memory_images(
             *board, call_monitor::memory_image_files(*options), "opterm-sim", err);
         refused != command_line::ExitStatus::Success) {
         return refused;
     }
     HostRunner runner(*board);
-    return call_monitor::run_calls(*board, *options, runner, "opterm-sim", out, err);
+    return call_monitor::run_calls(*board, *options, runner, uart_input, "opterm-sim", out, err);
 }
 
 }  // namespace opterm_sim

@@ -1,6 +1,7 @@
 #include <ostream>
 
 #include "tools/lib/board_setup/fault_options.hpp"
+#include "tools/lib/command_line/shared_option_rules.hpp"
 #include "tools/lib/run_options/run_options.hpp"
 #include "tools/opterm-sim/call_command.hpp"
 #include "tools/opterm-sim/commands.hpp"
@@ -28,6 +29,14 @@ command_line::ExitStatus run_faults(const command_line::Args& args, std::ostream
                                     std::ostream& err) {
     return board_setup::faults_command("opterm-sim", args, out, err);
 }
+
+namespace rules = command_line::option_rules;
+
+constexpr std::array<command_line::OptionRule, 3> kTextOwn{
+    {{"--at", command_line::OptionForm::Value},
+     {"--colour", command_line::OptionForm::Value},
+     {"--font", command_line::OptionForm::Value}}};
+constexpr auto kTextRules = command_line::join_rules(kTextOwn, rules::kPicture);
 
 // One line per command; add a command here and in its own file.
 constexpr command_line::Command kCommands[] = {
@@ -76,19 +85,21 @@ constexpr command_line::Command kCommands[] = {
      "exit status 3, the images holding what the chips keep. A register of a module that the\n"
      "board does not model reads 0 and takes no write, and the summary names it;\n"
      "--strict-registers makes such an access a fault too (exit status 3)",
-     run_run},
-    {"faults", "faults",
+     run_run, rules::kRun},
+    {"faults",
+     "faults",
      "list the faults that --fault of run, call and screens puts on the board, one line each",
-     run_faults},
+     run_faults,
+     {}},
     {"fonts", "fonts [--png FILE] [--scale 1..8]",
      "after the start-up, draw the 95 characters of each font with the firmware's string writer;\n"
      "write the panels side by side as a PNG (default out/sim/fonts.png)",
-     run_fonts},
+     run_fonts, rules::kPicture},
     {"text", "text TEXT [--at X,Y] [--colour 1..5] [--font 1..3] [--png FILE] [--scale 1..8]",
      "after the start-up and the grey background, draw TEXT with the firmware's string writer at\n"
      "X,Y (default 4,103) in text colour index 1..5 (default 3) and font 1..3 (default 1); write\n"
      "the panel as a PNG (default out/sim/text.png). Text that would leave the panel is refused",
-     run_text},
+     run_text, kTextRules},
     {"screens",
      "screens [--out DIR] [--scale 1..8] [--frames DIR] [--gif FILE] [--fps 1..50]\n"
      "      [--window [--hold]] [--speed X]\n"
@@ -103,18 +114,22 @@ constexpr command_line::Command kCommands[] = {
      "wires as run does.\n"
      "Ctrl-C or SIGTERM stops it, no pictures written (the frames so far stay; exit status 130).\n"
      "--fault as for run, power-cut excepted; --strict-registers as for run",
-     screens_command},
-    {"screen", "screen N [--png FILE] [--scale 1..8]",
+     screens_command, rules::kScreens},
+    {"screen",
+     "screen N [--png FILE] [--scale 1..8]\n"
+     "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]\n"
+     "      [--fault NAME[@S]]... [--strict-registers]",
      "after the start-up, draw screen N (1..17) alone, screen 1 on the background fill that the\n"
      "presentation gives it; write the panel as a PNG (default out/sim/screens/screen-NN.png,\n"
-     "where screens puts it)",
-     screen_command},
+     "where screens puts it); --vcd and the trace options trace the board's wires from reset to\n"
+     "the screen's end as run does; --fault and --strict-registers as for screens",
+     screen_command, rules::kScreen},
     {"call",
      "call [--fram-image F] [--flash-image F] [--image-snapshot] [--wait-for-images]\n"
      "      [--png FILE] [--scale 1..8]\n"
      "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]\n"
-     "      [--fault NAME[@S]]... [--strict-registers]\n"
-     "      OP [ARG...] [, OP [ARG...]]... | call --list",
+     "      [--uart-in FILE|-] [--fault NAME[@S]]... [--strict-registers]\n"
+     "      {OP [ARG...] [, OP [ARG...]]... | --script FILE|-} | call --list",
      "reset the simulated board, run mcu_clock_init, then call each firmware operation OP with\n"
      "its numeric arguments (decimal or 0x hex); print per call its result in hex and the\n"
      "simulated time it took; with --png, write the panel as a PNG at the end; --vcd and the\n"
@@ -122,8 +137,12 @@ constexpr command_line::Command kCommands[] = {
      "(--wait-for-images too). Ctrl-C or SIGTERM stops the call under way (exit status 130), the\n"
      "images and the picture are written. --list prints every operation with its argument\n"
      "ranges and what must be called first. --fault as for run: a power cut ends the call under\n"
-     "way (exit status 3). --strict-registers as for run",
-     call_command},
+     "way (exit status 3). --strict-registers and --uart-in as for run. --script FILE (- for\n"
+     "standard input) reads the operations one per line instead, # beginning a comment; a line\n"
+     "that is no call is refused with its number before anything runs. ISR_UART0 is refused\n"
+     "(exit status 2) unless UART0's receive interrupt is pending: after Init_UART0 the board\n"
+     "enters it by itself when a byte from --uart-in arrives",
+     call_command, rules::kCall},
 };
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "tools/opterm-sim/text_command.hpp"
 
-#include <charconv>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -38,15 +37,10 @@ struct TextOptions {
     int scale = 1;
 };
 
-// A plain decimal number from 0 to `max`: no sign, no spaces, nothing after the digits.
+// A decimal count from 0 to `max`, as every count of the tools is written.
 std::optional<std::uint32_t> parse_number(std::string_view text, std::uint32_t max) {
-    std::uint32_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, fault] = std::from_chars(text.data(), end, value);
-    if (text.empty() || fault != std::errc{} || stop != end || value > max) {
-        return std::nullopt;
-    }
-    return value;
+    const auto value = command_line::parse_count(text, 0, max);
+    return value ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*value)) : std::nullopt;
 }
 
 bool parse_position(const std::string& text, TextOptions& options, std::string& error) {

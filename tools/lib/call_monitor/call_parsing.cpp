@@ -1,5 +1,11 @@
 #include "tools/lib/call_monitor/call_parsing.hpp"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -83,6 +89,31 @@ bool parse_segment(const std::vector<std::string>& segment, OperationCall& call,
     return true;
 }
 
+// The calls of `words` (operations and arguments, commas between calls) appended to `calls`; false
+// with a message otherwise.
+bool parse_operations(const std::vector<std::string>& words, std::vector<OperationCall>& calls,
+                      std::string& error) {
+    std::vector<std::string> segment;
+    const std::vector<std::string> tokens = split_at_commas(words);
+    for (std::size_t i = 0; i <= tokens.size(); ++i) {
+        if (i < tokens.size() && tokens[i] != ",") {
+            segment.push_back(tokens[i]);
+            continue;
+        }
+        if (segment.empty()) {
+            error = tokens.empty() ? "no operation given" : "an empty call between commas";
+            return false;
+        }
+        OperationCall call;
+        if (!parse_segment(segment, call, error)) {
+            return false;
+        }
+        calls.push_back(std::move(call));
+        segment.clear();
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> parse_call_number(const std::string& text) {
@@ -138,6 +169,8 @@ std::optional<CallOptions> parse_call(const command_line::Args& args, std::strin
                                              : arg == "--flash-image" ? &options.flash_image
                                              : arg == "--png"         ? &options.png
                                              : arg == "--vcd"         ? &options.vcd
+                                             : arg == "--uart-in"     ? &options.uart_in
+                                             : arg == "--script"      ? &options.script
                                                                       : nullptr;
         if (arg == "--scale") {
             std::string text;
@@ -180,7 +213,8 @@ std::optional<CallOptions> parse_call(const command_line::Args& args, std::strin
 
     if (options.list) {
         if (!words.empty() || options.png || options.fram_image || options.flash_image ||
-            options.vcd || options.trace.given || options.trace.gtkw || !options.faults.empty()) {
+            options.vcd || options.trace.given || options.trace.gtkw || !options.faults.empty() ||
+            options.uart_in || options.script) {
             error = "--list shows the operations and runs nothing; give it alone";
             return std::nullopt;
         }
@@ -189,25 +223,80 @@ std::optional<CallOptions> parse_call(const command_line::Args& args, std::strin
     if (error = tracing::trace_choice_problem(options.trace, options.vcd); !error.empty()) {
         return std::nullopt;
     }
-    std::vector<std::string> segment;
-    const std::vector<std::string> tokens = split_at_commas(words);
-    for (std::size_t i = 0; i <= tokens.size(); ++i) {
-        if (i < tokens.size() && tokens[i] != ",") {
-            segment.push_back(tokens[i]);
-            continue;
-        }
-        if (segment.empty()) {
-            error = tokens.empty() ? "no operation given" : "an empty call between commas";
+    if (options.script) {
+        if (!words.empty()) {
+            error = "the operations come from --script or the command line, not both";
             return std::nullopt;
         }
-        OperationCall call;
-        if (!parse_segment(segment, call, error)) {
+        if (*options.script == "-" && options.uart_in && *options.uart_in == "-") {
+            error = "standard input feeds --script or --uart-in, not both";
             return std::nullopt;
         }
-        options.calls.push_back(std::move(call));
-        segment.clear();
+        return options;
+    }
+    if (!parse_operations(words, options.calls, error)) {
+        return std::nullopt;
     }
     return options;
+}
+
+command_line::ExitStatus load_call_script(CallOptions& options, std::istream& standard_input,
+                                          std::string& error) {
+    if (!options.script) {
+        return command_line::ExitStatus::Success;
+    }
+    const std::string& name = *options.script;
+    const bool from_standard_input = name == "-";
+    std::ifstream file;
+    if (!from_standard_input) {
+        std::error_code failed;
+        if (std::filesystem::is_directory(name, failed)) {
+            error = "--script: " + name + " is a folder, not a file";
+            return command_line::ExitStatus::Failed;
+        }
+        file.open(name, std::ios::binary);
+        if (!file) {
+            error = "--script: cannot read " + name + ": " + std::strerror(errno);
+            return command_line::ExitStatus::Failed;
+        }
+    }
+    std::istream& in = from_standard_input ? standard_input : file;
+    const std::string shown = from_standard_input ? "standard input" : name;
+    std::string text(kMaxScriptBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) {
+        error = "--script: cannot read " + shown;
+        return command_line::ExitStatus::Failed;
+    }
+    if (text.size() > kMaxScriptBytes) {
+        error = "--script: " + shown + " holds more than " + std::to_string(kMaxScriptBytes) +
+                " bytes; a script is a list of calls";
+        return command_line::ExitStatus::BadArguments;
+    }
+    std::istringstream lines(text);
+    std::size_t number = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++number;
+        line = line.substr(0, line.find('#'));
+        std::istringstream split(line);
+        std::vector<std::string> words;
+        for (std::string word; split >> word;) {
+            words.push_back(word);
+        }
+        if (words.empty()) {
+            continue;
+        }
+        if (!parse_operations(words, options.calls, error)) {
+            error = "--script " + shown + ":" + std::to_string(number) + ": " + error;
+            return command_line::ExitStatus::BadArguments;
+        }
+    }
+    if (options.calls.empty()) {
+        error = "--script: no operation in " + shown;
+        return command_line::ExitStatus::BadArguments;
+    }
+    return command_line::ExitStatus::Success;
 }
 
 }  // namespace call_monitor

@@ -1,5 +1,7 @@
 #include "tools/lib/call_monitor/call_session.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <ostream>
@@ -9,8 +11,10 @@
 #include "sim/faults/fault_plan.hpp"
 #include "tools/lib/board_setup/fault_options.hpp"
 #include "tools/lib/board_setup/register_checks.hpp"
+#include "tools/lib/board_setup/uart_input.hpp"
 #include "tools/lib/command_line/exit_status.hpp"
 #include "tools/lib/command_line/stop_on_signals.hpp"
+#include "tools/lib/operation_table/interrupt_entries.hpp"
 #include "tools/lib/pictures/picture_scale.hpp"
 #include "tools/lib/pictures/png_writer.hpp"
 #include "tools/lib/tracing/board_tracing.hpp"
@@ -43,6 +47,33 @@ command_line::ExitStatus finish(sim::Board& board, const CallOptions& options,
     board_setup::write_snapshot_note(out, board);
     board_setup::write_unmodelled_registers_line(out, board.bus);
     return command_line::ExitStatus::Success;
+}
+
+// "" when `call` may run now, else why not: a handler that only its interrupt enters, while that
+// interrupt is not pending.
+std::string refusal_of(sim::Board& board, const OperationCall& call) {
+    const operation_table::InterruptEntry* entry =
+        operation_table::interrupt_entry(call.operation->name);
+    if (entry == nullptr) {
+        return "";
+    }
+    const std::optional<std::uint32_t> status = board.bus.peek(entry->status_address);
+    if (status && (*status & entry->pending_bits) != 0) {
+        return "";
+    }
+    char value[16] = "unreadable";
+    if (status) {
+        std::snprintf(value, sizeof value, "0x%08X", static_cast<unsigned>(*status));
+    }
+    return "refused: only " + std::string(entry->interrupt) + " enters " +
+           std::string(entry->handler) + ", and it is not pending (" +
+           std::string(entry->status_name) + " " + value + "); " + std::string(entry->how_to_raise);
+}
+
+void write_uart_line(std::ostream& out, const sim::Uart& uart) {
+    const sim::Uart::ReceiveCounts& counts = uart.receive_counts();
+    out << "UART0: " << counts.sent << " bytes sent at 9600 baud, " << counts.stored
+        << " received, " << counts.taken << " taken by the firmware\n";
 }
 
 }  // namespace
@@ -81,15 +112,38 @@ command_line::ExitStatus check_call_outputs(const CallOptions& options, std::str
         paths.written("--png", *options.png);
     }
     tracing::add_trace_paths(options.vcd, options.trace, paths);
+    // Standard input ("-") is no file of its own.
+    if (options.uart_in && *options.uart_in != "-") {
+        paths.read("--uart-in", *options.uart_in);
+    }
+    if (options.script && *options.script != "-") {
+        paths.read("--script", *options.script);
+    }
     if (const command_line::PathRefusal refused = paths.refusal()) {
         return command_line::fail(err, std::string(tool) + " call", refused.text, refused.status);
     }
     return command_line::ExitStatus::Success;
 }
 
+command_line::ExitStatus open_call_input(const CallOptions& options, std::string_view tool,
+                                         std::ostream& err,
+                                         std::shared_ptr<board_setup::UartInput>& input) {
+    if (!options.uart_in) {
+        return command_line::ExitStatus::Success;
+    }
+    std::string error;
+    input = board_setup::UartInput::open(*options.uart_in, STDIN_FILENO, error);
+    if (!input) {
+        return command_line::fail(err, std::string(tool) + " call", "--uart-in: " + error,
+                                  command_line::ExitStatus::Failed);
+    }
+    return command_line::ExitStatus::Success;
+}
+
 command_line::ExitStatus run_calls(sim::Board& board, const CallOptions& options,
-                                   OperationRunner& runner, std::string_view tool,
-                                   std::ostream& out, std::ostream& err) {
+                                   OperationRunner& runner,
+                                   const std::shared_ptr<board_setup::UartInput>& uart_input,
+                                   std::string_view tool, std::ostream& out, std::ostream& err) {
     // A stop requested while the firmware ran ends the call there; the outputs follow as usual. A
     // power cut asks for the stop too: the firmware stopped with the board.
     const auto failure_status = [&board] {
@@ -100,6 +154,9 @@ command_line::ExitStatus run_calls(sim::Board& board, const CallOptions& options
     const auto failure_text = [&board](const std::string& failed) {
         return board.power_lost_at ? board_setup::power_lost_text(*board.power_lost_at) : failed;
     };
+    if (uart_input) {
+        board_setup::stream_to_uart(board.uart0, uart_input);
+    }
     std::unique_ptr<tracing::BoardTracing> trace;
     if (options.vcd) {
         std::string error;
@@ -122,6 +179,12 @@ command_line::ExitStatus run_calls(sim::Board& board, const CallOptions& options
         const OperationCall& call = options.calls[i];
         const std::uint64_t start = board.clock.now();
         std::uint32_t result = 0;
+        if (const std::string refused = refusal_of(board, call); !refused.empty()) {
+            command_line::write_error(err, std::string(tool) + " call",
+                                      call_text(call) + ": " + refused);
+            status = command_line::ExitStatus::BadArguments;
+            break;
+        }
         // An operation that touches no register offers no safe point of its own.
         const std::string failed = sim::stop_requested()
                                        ? command_line::interrupted_text(start) + " before the call"
@@ -146,6 +209,13 @@ command_line::ExitStatus run_calls(sim::Board& board, const CallOptions& options
                                   command_line::ExitStatus::Failed);
     }
     board_setup::write_fault_line(out, options.faults);
+    if (uart_input) {
+        write_uart_line(out, board.uart0);
+        if (!uart_input->read_error().empty()) {
+            command_line::write_error(err, std::string(tool) + " call",
+                                      "--uart-in: " + uart_input->read_error());
+        }
+    }
     if (const auto cut = sim::power_cut_seconds(options.faults); cut && !board.power_lost_at) {
         out << "the power cut did not come: the calls ended at " << milliseconds(board.clock.now())
             << " simulated\n";

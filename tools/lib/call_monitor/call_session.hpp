@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "sim/board/board.hpp"
 #include "tools/lib/board_setup/memory_images.hpp"
+#include "tools/lib/board_setup/uart_input.hpp"
 #include "tools/lib/call_monitor/call_parsing.hpp"
 
 namespace call_monitor {
@@ -52,12 +54,22 @@ board_setup::MemoryImageFiles memory_image_files(const CallOptions& options);
 command_line::ExitStatus check_call_outputs(const CallOptions& options, std::string_view tool,
                                             command_line::CommandPaths paths, std::ostream& err);
 
-// Resets the firmware, makes each call in turn and prints its line on `out`, then saves the memory
-// images and writes the panel when asked. Exit status: Success, Failed when an output could not be
-// written, FirmwareStopped when the reset or a call did not return, Interrupted when a stop was
-// requested (Ctrl-C; see stop_on_signals.hpp) (the outputs are written all the same).
+// Before the images are attached, changing nothing: the source of --uart-in opened into `input`
+// (left empty without one). Success, or Failed with "<tool> call: --uart-in: ..." on `err`.
+command_line::ExitStatus open_call_input(const CallOptions& options, std::string_view tool,
+                                         std::ostream& err,
+                                         std::shared_ptr<board_setup::UartInput>& input);
+
+// Resets the firmware, with UART0's receive line fed from `uart_input` when there is one, makes
+// each call in turn and prints its line on `out`, then saves the memory images and writes the panel
+// when asked. Exit status: Success, Failed when an input could not be read or an output written,
+// FirmwareStopped when the reset or a call did not return, BadArguments when a call was refused
+// (a handler that only its interrupt enters, called while that interrupt is not pending:
+// interrupt_entries.hpp), Interrupted when a stop was requested (Ctrl-C; see stop_on_signals.hpp)
+// (the outputs are written all the same).
 command_line::ExitStatus run_calls(sim::Board& board, const CallOptions& options,
-                                   OperationRunner& runner, std::string_view tool,
-                                   std::ostream& out, std::ostream& err);
+                                   OperationRunner& runner,
+                                   const std::shared_ptr<board_setup::UartInput>& uart_input,
+                                   std::string_view tool, std::ostream& out, std::ostream& err);
 
 }  // namespace call_monitor

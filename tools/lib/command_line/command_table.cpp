@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <ostream>
 
+#include "tools/lib/command_line/option_grammar.hpp"
+#include "tools/lib/command_line/version.hpp"
+
 namespace command_line {
 
 namespace {
@@ -26,6 +29,9 @@ void usage(std::string_view program, std::span<const Command> commands, std::ost
     for (const Command& command : commands) {
         to << "  " << program << " " << command.synopsis << "\n";
     }
+    to << "  " << program << " --version\n"
+       << "Options take their value as --opt VALUE or --opt=VALUE, each once (--fault once per\n"
+       << "fault); --help anywhere in a command prints its usage (docs/command-line.md).\n";
     for (const Command& command : commands) {
         to << "\n" << command.name << ":\n";
         summary(command, to);
@@ -56,10 +62,14 @@ ExitStatus run_command_table(std::string_view program, std::span<const Command> 
         usage(program, commands, out);
         return ExitStatus::Success;
     }
-    // "help CMD" and "CMD --help": that command's usage alone.
+    if (name == "--version" || (find_command(commands, name) && asks_for_version(args))) {
+        out << version_line(program) << "\n";
+        return ExitStatus::Success;
+    }
+    // "help CMD" and "CMD ... --help": that command's usage alone.
     const bool help_on = is_help(name) && args.size() == 2;
-    const bool asks_help = args.size() == 2 && (args[1] == "--help" || args[1] == "-h") &&
-                           find_command(commands, name);
+    const bool asks_help =
+        find_command(commands, name) && asks_for_help(Args(args.begin() + 1, args.end()));
     if (help_on || asks_help) {
         const std::string& wanted = help_on ? args[1] : name;
         const Command* command = find_command(commands, wanted);
@@ -80,7 +90,14 @@ ExitStatus run_command_table(std::string_view program, std::span<const Command> 
                         " --help lists the commands)",
                     ExitStatus::BadArguments);
     }
-    return command->run(Args(args.begin() + 1, args.end()), out, err);
+    std::string error;
+    const auto read =
+        read_option_grammar(Args(args.begin() + 1, args.end()), command->options, error);
+    if (!read) {
+        return fail(err, std::string(program) + " " + command->name, error,
+                    ExitStatus::BadArguments);
+    }
+    return command->run(*read, out, err);
 }
 
 }  // namespace command_line

@@ -8,10 +8,13 @@
 namespace pictures {
 
 std::optional<int> parse_scale(const std::string& text) {
-    if (text.size() != 1 || text[0] < '1' || text[0] > '0' + kMaxScale) {
+    // Decimal digits, leading zeros allowed as in every count of the tools ("02" is 2).
+    const std::size_t first = std::min(text.find_first_not_of('0'), text.size() - 1);
+    const std::string digit = text.empty() ? "" : text.substr(first);
+    if (digit.size() != 1 || digit[0] < '1' || digit[0] > '0' + kMaxScale) {
         return std::nullopt;
     }
-    return text[0] - '0';
+    return digit[0] - '0';
 }
 
 std::string scale_refusal(const std::string& text) {

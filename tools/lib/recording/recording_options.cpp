@@ -7,20 +7,8 @@ namespace recording {
 namespace {
 
 std::optional<int> parse_fps(const std::string& text) {
-    if (text.empty() || text.size() > 2) {
-        return std::nullopt;
-    }
-    int value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + (c - '0');
-    }
-    if (value < 1 || value > RecordingOptions::kMaxFps) {
-        return std::nullopt;
-    }
-    return value;
+    const auto value = command_line::parse_count(text, 1, RecordingOptions::kMaxFps);
+    return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
 }
 
 }  // namespace

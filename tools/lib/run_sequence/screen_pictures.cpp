@@ -48,20 +48,8 @@ command_line::ExitStatus write_picture(const std::string& path, int width, int h
 }
 
 std::optional<int> parse_screen_number(const std::string& text) {
-    if (text.empty() || text.size() > 2) {
-        return std::nullopt;
-    }
-    int number = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        number = number * 10 + (c - '0');
-    }
-    if (number < 1 || number > kScreenCount) {
-        return std::nullopt;
-    }
-    return number;
+    const auto number = command_line::parse_count(text, 1, kScreenCount);
+    return number ? std::optional<int>(static_cast<int>(*number)) : std::nullopt;
 }
 
 }  // namespace
@@ -115,6 +103,19 @@ bool take_screens_trace_option(const command_line::Args& args, std::size_t& i,
     return matched;
 }
 
+// --fault NAME[@S] at args[i], as board_setup::take_fault_option takes it, a power cut refused:
+// the screens commands draw every screen to its end.
+command_line::OptionTaken take_screens_fault(const command_line::Args& args, std::size_t& i,
+                                             sim::FaultPlan& faults, std::string& error) {
+    const command_line::OptionTaken taken = board_setup::take_fault_option(args, i, faults, error);
+    if (taken == command_line::OptionTaken::Taken &&
+        faults.back().kind == sim::FaultKind::PowerCut) {
+        error = "--fault power-cut ends a run or a call; screens draws every screen to its end";
+        return command_line::OptionTaken::Refused;
+    }
+    return taken;
+}
+
 }  // namespace
 
 std::optional<ScreensArguments> parse_screens_arguments(const command_line::Args& args,
@@ -135,15 +136,10 @@ std::optional<ScreensArguments> parse_screens_arguments(const command_line::Args
                 return std::nullopt;
             }
         } else if (const command_line::OptionTaken fault =
-                       board_setup::take_fault_option(args, i, arguments.faults, refusal);
+                       take_screens_fault(args, i, arguments.faults, refusal);
                    fault != command_line::OptionTaken::NotMine) {
             if (fault == command_line::OptionTaken::Refused) {
                 error = refusal;
-                return std::nullopt;
-            }
-            if (arguments.faults.back().kind == sim::FaultKind::PowerCut) {
-                error =
-                    "--fault power-cut ends a run or a call; screens draws every screen to its end";
                 return std::nullopt;
             }
         } else if (const command_line::OptionTaken live =
@@ -195,6 +191,18 @@ std::optional<ScreenArguments> parse_screen_arguments(const command_line::Args& 
             if (!take_scale(args, i, arguments.scale, error)) {
                 return std::nullopt;
             }
+        } else if (args[i] == "--strict-registers") {
+            arguments.strict_registers = true;
+        } else if (const command_line::OptionTaken fault =
+                       take_screens_fault(args, i, arguments.faults, error);
+                   fault != command_line::OptionTaken::NotMine) {
+            if (fault == command_line::OptionTaken::Refused) {
+                return std::nullopt;
+            }
+        } else if (args[i].starts_with("--")) {
+            if (!take_screens_trace_option(args, i, arguments.trace, error)) {
+                return std::nullopt;
+            }
         } else if (!number) {
             number = parse_screen_number(args[i]);
             if (!number) {
@@ -209,6 +217,10 @@ std::optional<ScreenArguments> parse_screen_arguments(const command_line::Args& 
     }
     if (!number) {
         error = "which screen? give a number from 1 to " + std::to_string(kScreenCount);
+        return std::nullopt;
+    }
+    if (error = tracing::trace_choice_problem(arguments.trace.choice, arguments.trace.vcd);
+        !error.empty()) {
         return std::nullopt;
     }
     arguments.number = *number;
@@ -241,6 +253,7 @@ command_line::ExitStatus check_screen_output(const ScreenArguments& arguments,
                                              std::string_view program,
                                              command_line::CommandPaths paths, std::ostream& err) {
     paths.written("--png", arguments.png);
+    tracing::add_trace_paths(arguments.trace.vcd, arguments.trace.choice, paths);
     if (const command_line::PathRefusal refused = paths.refusal()) {
         return command_line::fail(err, std::string(program) + " screen", refused.text,
                                   refused.status);

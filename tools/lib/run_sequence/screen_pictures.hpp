@@ -56,13 +56,17 @@ std::optional<ScreensArguments> parse_screens_arguments(const command_line::Args
                                                         std::string_view program,
                                                         std::string& error);
 
-// The arguments of `screen`: N [--png FILE] [--scale N] (default: the picture of screen N where
-// `screens` puts it, out/sim/screens/screen-NN.png or out/emu/...), or nullopt with the
-// reason in `error`.
+// The arguments of `screen`: N [--png FILE] [--scale N] [--vcd FILE [--trace GROUPS]
+// [--trace-from S] [--trace-to S] [--gtkw FILE]] [--fault NAME[@S]]... [--strict-registers]
+// (default: the picture of screen N where `screens` puts it, out/sim/screens/screen-NN.png or
+// out/emu/...), or nullopt with the reason in `error`.
 struct ScreenArguments {
     int number = 0;
     std::string png;
     int scale = 1;
+    tracing::TraceRequest trace;  // the board's wires from reset to the screen's end
+    sim::FaultPlan faults;        // as for screens: power-cut refused
+    bool strict_registers = false;
 };
 std::optional<ScreenArguments> parse_screen_arguments(const command_line::Args& args,
                                                       std::string_view program, std::string& error);

@@ -61,9 +61,15 @@ command_line::ExitStatus present_screen(std::string_view program, const ScreenAr
         return refused;
     }
     std::vector<ScreenShot> shots;
-    command_line::ExitStatus status = shooter.take(arguments.number, shots, {}, err);
+    command_line::ExitStatus status = shooter.take(
+        arguments.number, shots,
+        {nullptr, nullptr, arguments.trace, arguments.faults, arguments.strict_registers}, err);
     if (status == command_line::ExitStatus::Success) {
         status = write_screen(shots.front(), arguments, program, out, err);
+    }
+    if (status == command_line::ExitStatus::Success) {
+        board_setup::write_fault_line(out, arguments.faults);
+        tracing::write_trace_lines(out, arguments.trace);
     }
     shooter.write_closing(out);
     return status;
