@@ -40,7 +40,7 @@ constexpr command_line::Command kCommands[] = {
      "      [--frames DIR] [--gif FILE] [--fps 1..50] [--window [--hold]] [--speed X]\n"
      "      [--fault NAME[@S]]... [--strict-registers] [--no-fast-forward]",
      "boot the image ELF from its reset vector on a fresh simulated board and run it for S\n"
-     "seconds of simulated time (default 20; one processor cycle per instruction); once the\n"
+     "seconds of simulated time (default 20; each instruction the Cortex-M4's cycles); once the\n"
      "main loop repaints, stop at the start of the next repaint (a finished frame, at most\n"
      "1 s later); write the panel as a PNG (default out/emu/panel.png) and the other outputs,\n"
      "read --uart-in, record (--frames, --gif, --fps), show the panel in a window (--window,\n"
@@ -72,7 +72,7 @@ constexpr command_line::Command kCommands[] = {
      "boot the image ELF to main, run start_up, then enter the presentation's steps by their\n"
      "symbols; write the panel as it is when each screen function returns (DIR/screen-01.png ..\n"
      "screen-17.png, default out/emu/screens) and all of them on DIR/contact-sheet.png; print the\n"
-     "figures of opterm-sim screens (times at one cycle per instruction). A fault stops the\n"
+     "figures of opterm-sim screens (times in the Cortex-M4's cycles). A fault stops the\n"
      "run with a report and exit status 3; Ctrl-C or SIGTERM stops it, no pictures written\n"
      "(exit status 130). --frames, --gif and --fps record the panel, --window, --hold and\n"
      "--speed show it and pace the run, --vcd and the trace options trace the board's wires as\n"
@@ -100,7 +100,7 @@ constexpr command_line::Command kCommands[] = {
      "      [--no-fast-forward] | call [ELF] --list",
      "boot the image ELF to main, enter mcu_clock_init, then enter each firmware operation OP\n"
      "by its symbol with its numeric arguments (decimal or 0x hex); print what opterm-sim call\n"
-     "prints (times at one cycle per instruction). A call that does not return within 120 s of\n"
+     "prints (times in the Cortex-M4's cycles). A call that does not return within 120 s of\n"
      "simulated time, or a fault (with its report), stops the run with exit status 3; Ctrl-C or\n"
      "SIGTERM with exit status 130 (image files as for opterm-sim run). --list prints every\n"
      "operation with its argument ranges and what must be called first. --gdb as for screens,\n"
