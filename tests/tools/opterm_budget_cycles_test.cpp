@@ -12,6 +12,7 @@
 
 #include "tests/support/command_outcome.hpp"
 #include "tests/support/target_image.hpp"
+#include "tests/support/text_lines.hpp"
 #include "tools/opterm-budget/budget_command.hpp"
 #include "tools/opterm-budget/cycle_budgets.hpp"
 
@@ -20,15 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using opterm_budget::CycleBudget;
 using opterm_budget::TimedOperation;
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 TEST(CycleBudgetFile, ReadsNamesWithSpacesAndSkipsComments) {
     std::string error;
@@ -131,7 +123,7 @@ TEST(CycleBudgetCheck, CatchesAScreenDrawnTwiceInARealImage) {
         opterm_budget::budget_main, {slow.string(), "--cycle-budgets", budgets.string()});
     EXPECT_EQ(outcome.status, 1) << outcome.err;
     std::vector<std::string> cycle_failures;
-    for (const std::string& line : lines_of(outcome.err)) {
+    for (const std::string& line : test_support::text_lines(outcome.err)) {
         if (line.find("FAILED cycles: ") != std::string::npos) {
             cycle_failures.push_back(line);
         }

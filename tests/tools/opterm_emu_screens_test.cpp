@@ -15,6 +15,7 @@
 #include "tests/support/emu_test_image.hpp"
 #include "tests/support/file_contents.hpp"
 #include "tests/support/scratch_folder.hpp"
+#include "tests/support/text_lines.hpp"
 #include "tests/support/vcd_reader.hpp"
 #include "tools/opterm-emu/commands.hpp"
 
@@ -159,15 +160,6 @@ Outcome run(const std::vector<std::string>& args) {
     return test_support::run_command(opterm_emu::run_main, args);
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 fs::path scratch_dir(const std::string& name) {
     const fs::path dir = test_support::scratch_path(name);
     fs::remove_all(dir);
@@ -182,7 +174,7 @@ TEST(EmuScreensCommand, EntersThePresentationsStepsInOrderAndWritesEveryPicture)
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "");
 
-    const std::vector<std::string> lines = lines_of(outcome.out);
+    const std::vector<std::string> lines = test_support::text_lines(outcome.out);
     ASSERT_EQ(lines.size(), 17u + 3u) << outcome.out;
     for (int n = 1; n <= 17; ++n) {
         const std::string& line = lines[static_cast<std::size_t>(n - 1)];
@@ -209,7 +201,7 @@ TEST(EmuScreensCommand, DrawsScreenOneAloneOnTheFill) {
     const std::string png = (dir / "one.png").string();
     const Outcome outcome = run({"screen", elf, "1", "--png", png});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    const std::vector<std::string> lines = lines_of(outcome.out);
+    const std::vector<std::string> lines = test_support::text_lines(outcome.out);
     ASSERT_EQ(lines.size(), 3u) << outcome.out;
     EXPECT_EQ(lines[0].rfind("screen  1: ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1], "panel picture: " + png);
