@@ -1,11 +1,16 @@
 #include "sim/core/replacement_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string_view>
 
 namespace sim {
 
@@ -25,12 +30,72 @@ std::string name_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool all_digits(const std::string& text) {
+    return !text.empty() && text.size() <= 9 &&
+           text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The first replacement file of this process in `folder` clears what killed processes left there;
+// later ones find nothing new to clear.
+void clear_folder_once(const std::string& folder) {
+    static std::mutex guard;
+    static std::set<std::string> cleared;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (cleared.insert(folder).second) {
+        remove_abandoned_replacements(folder);
+    }
+}
+
 }  // namespace
+
+bool is_abandoned_replacement(const std::string& name) {
+    constexpr std::string_view kEnd = ".new";
+    if (name.size() < 1 + kEnd.size() || name.front() != '.' || !name.ends_with(kEnd)) {
+        return false;
+    }
+    const std::string stem = name.substr(1, name.size() - 1 - kEnd.size());  // NAME.PID.N
+    const auto last = stem.rfind('.');
+    if (last == std::string::npos || last == 0 || !all_digits(stem.substr(last + 1))) {
+        return false;
+    }
+    const auto middle = stem.rfind('.', last - 1);
+    if (middle == std::string::npos || middle == 0) {
+        return false;
+    }
+    const std::string pid = stem.substr(middle + 1, last - middle - 1);
+    if (!all_digits(pid) || std::stol(pid) <= 0) {
+        return false;
+    }
+    return ::kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH;
+}
+
+int remove_abandoned_replacements(const std::string& folder) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) {
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (!is_abandoned_replacement(name)) {
+            continue;
+        }
+        const std::string path = folder + "/" + name;
+        struct stat file {};
+        if (::lstat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) &&
+            file.st_uid == ::geteuid() && ::unlink(path.c_str()) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(listing);
+    return removed;
+}
 
 std::string ReplacementFile::open(const std::string& path) {
     path_ = path;
     const std::string folder = folder_of(path);
     const std::string name = name_of(path);
+    clear_folder_once(folder);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         temporary_ = folder + "/." + name + "." + std::to_string(::getpid()) + "." +
                      std::to_string(attempt) + ".new";
@@ -56,6 +121,21 @@ ReplacementFile::~ReplacementFile() {
     if (!temporary_.empty()) {
         ::unlink(temporary_.c_str());
     }
+}
+
+std::string ReplacementFile::write(std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return system_error("cannot write", path_, n < 0 ? errno : ENOSPC);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return "";
 }
 
 std::FILE* ReplacementFile::stream() {

@@ -2,10 +2,16 @@
 // destination (".NAME.PID.N.new", never one that exists), which replaces the destination by a
 // rename only once everything is written and flushed. A failure, or an object destroyed before
 // commit(), removes it and leaves the destination as it was: never a cut file in its place.
+//
+// A process killed before it could remove its file (kill -9, a power loss) leaves it behind under
+// that name: hidden, and marked as unfinished by ".new" and the process's number. The first
+// replacement file that a later process opens in the same folder removes every such file of ours
+// there whose process no longer runs (a file of a process that still runs is left to it).
 #pragma once
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace sim {
 
@@ -19,6 +25,12 @@ class ReplacementFile {
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
     int descriptor() const { return fd_; }
+    // The name of the file being written, for a writer that opens the file by its name (its
+    // writes reach the same file, and commit() flushes them with the rest).
+    const std::string& temporary_path() const { return temporary_; }
+    // Writes all of `bytes` at the file's end (through the descriptor); "" or why not, naming the
+    // destination.
+    std::string write(std::string_view bytes);
     // The file as a stream (made once; the object keeps owning it).
     std::FILE* stream();
     // The destination's permissions, when it exists, as an update in place would keep them.
@@ -32,5 +44,13 @@ class ReplacementFile {
     int fd_ = -1;
     std::FILE* stream_ = nullptr;
 };
+
+// Whether `name` (a file name without its folder) is that of a replacement file of a process that
+// no longer runs: ".NAME.PID.N.new" with PID a process that does not exist.
+bool is_abandoned_replacement(const std::string& name);
+
+// Removes, in `folder`, the replacement files that killed processes left behind
+// (is_abandoned_replacement) and that belong to this process's user; returns how many it removed.
+int remove_abandoned_replacements(const std::string& folder);
 
 }  // namespace sim

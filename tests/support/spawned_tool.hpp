@@ -1,6 +1,6 @@
 // A tool of the build run as a process of its own, for tests of what only a real process shows
-// (signals, exit statuses): its standard output and error go to files, SIGINT and SIGTERM take
-// their default actions in it whatever the test program was started with.
+// (signals, exit statuses): its standard output and error go to files, SIGINT, SIGTERM and SIGHUP
+// take their default actions in it whatever the test program was started with.
 #pragma once
 
 #include <fcntl.h>
@@ -48,6 +48,7 @@ class SpawnedTool {
         sigemptyset(&defaults);
         sigaddset(&defaults, SIGINT);
         sigaddset(&defaults, SIGTERM);
+        sigaddset(&defaults, SIGHUP);
         sigset_t none;
         sigemptyset(&none);
         posix_spawnattr_setsigdefault(&attributes, &defaults);

@@ -2,7 +2,7 @@
 // source (and, on request, a specimen picture to judge them by).
 #include <filesystem>
 #include <fstream>
-#include <iostream>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -59,17 +59,17 @@ command_line::ExitStatus run(const Options& options) {
 // that cannot be read or a file that cannot be written; the usage only on --help. Nothing may end
 // it in an uncaught exception.
 int main(int argc, char** argv) {
-    return command_line::guarded_main("fontgen", std::cerr, [&] {
+    return command_line::tool_main("fontgen", [&](std::ostream& out, std::ostream& err) {
         const std::vector<std::string> arguments(argv + 1, argv + argc);
         fontgen::Options options;
         try {
             options = fontgen::parse_command_line(arguments);
         } catch (const std::invalid_argument& error) {
             return command_line::exit_code(command_line::fail(
-                std::cerr, "fontgen", error.what(), command_line::ExitStatus::BadArguments));
+                err, "fontgen", error.what(), command_line::ExitStatus::BadArguments));
         }
         if (options.help) {
-            std::cout << fontgen::usage_text();
+            out << fontgen::usage_text();
             return command_line::exit_code(command_line::ExitStatus::Success);
         }
         return command_line::exit_code(fontgen::run(options));

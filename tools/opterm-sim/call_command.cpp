@@ -114,7 +114,9 @@ command_line::ExitStatus call_command(const command_line::Args& args, std::ostre
         return refused;
     }
     HostRunner runner(*board);
-    return call_monitor::run_calls(*board, *options, runner, "opterm-sim", out, err);
+    return stop_on_signals.after_signal(
+        call_monitor::run_calls(*board, *options, runner, "opterm-sim", out, err), err,
+        "opterm-sim call");
 }
 
 }  // namespace opterm_sim

@@ -3,11 +3,14 @@
 #include <png.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "sim/core/replacement_file.hpp"
 
@@ -55,6 +58,18 @@ const char* encode(std::FILE* file, png_uint_32 width, png_uint_32 height,
     return nullptr;
 }
 
+// The pause of OPTERM_PICTURE_PAUSE_MS (see png_writer.hpp), at most 10 s.
+void pause_for_tests() {
+    static const long pause_ms = [] {
+        const char* text = std::getenv("OPTERM_PICTURE_PAUSE_MS");
+        const long value = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
+        return value < 0 ? 0 : value > 10000 ? 10000 : value;
+    }();
+    if (pause_ms > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+    }
+}
+
 }  // namespace
 
 bool write_png(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb,
@@ -93,6 +108,7 @@ bool write_png(const std::string& path, int width, int height, const std::vector
     if (problem != nullptr) {
         return fail(error, std::string(problem) + " in " + path);
     }
+    pause_for_tests();
     if (const std::string failed = file.commit(); !failed.empty()) {
         return fail(error, failed);
     }

@@ -1,10 +1,9 @@
 #include "tools/lib/tracing/gtkw_save_file.hpp"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
+
+#include "sim/core/replacement_file.hpp"
 
 namespace tracing {
 
@@ -84,18 +83,16 @@ bool write_gtkw_save_file(const std::string& gtkw_path, const std::string& vcd_p
         }
     }
     const std::string text = gtkw_save_text(vcd_path, gtkw_path, wires, start_ns);
-    std::ofstream file(gtkw_path, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        error = "cannot open " + gtkw_path + " for writing: " + std::strerror(errno);
-        return false;
+    // Whole or not at all, as the trace it opens.
+    sim::ReplacementFile file;
+    error = file.open(gtkw_path);
+    if (error.empty()) {
+        error = file.write(text);
     }
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file) {
-        error = "cannot write " + gtkw_path;
-        return false;
+    if (error.empty()) {
+        error = file.commit();
     }
-    return true;
+    return error.empty();
 }
 
 }  // namespace tracing
