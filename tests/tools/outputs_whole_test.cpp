@@ -14,9 +14,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "sim/trace/trace_wires.hpp"
 #include "tests/support/file_contents.hpp"
 #include "tests/support/png_picture.hpp"
 #include "tests/support/scratch_folder.hpp"
@@ -212,5 +214,181 @@ INSTANTIATE_TEST_SUITE_P(
                     {"{dir}/fram.bin", "{dir}/t.vcd: File too large"},
                     "write_memory_fram(0x10, 0xA5)"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A picture encoder (giflib) or a text file that cannot be finished under the file size limit
+// leaves the file that was there, and none of its own.
+TEST(WholeOrNothing, AnAnimationOrASaveFileThatCannotBeFinishedLeavesTheOldOne) {
+    std::vector<std::uint8_t> noise(64 * 64 * 3);
+    std::uint32_t state = 7;
+    for (auto& byte : noise) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<std::uint8_t>(state >> 16);
+    }
+    const struct {
+        const char* name;
+        const char* file;
+        std::function<bool(const std::string&, std::string&)> write;
+    } writers[] = {
+        {"animated GIF", "a.gif",
+         [&noise](const std::string& path, std::string& error) {
+             auto gif = pictures::AnimatedGif::open(path, 64, 64, error);
+             bool exact = true;
+             for (int frame = 0; gif && frame < 3; ++frame) {
+                 gif->add(noise, 10, exact, error);
+             }
+             return gif && gif->close(error);
+         }},
+        {"GTKWave save file", "t.gtkw",
+         [](const std::string& path, std::string& error) {
+             return tracing::write_gtkw_save_file(path, "t.vcd", sim::kAllWires, 0, error);
+         }},
+    };
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        const test_support::ScratchFolder scratch("opterm-whole");
+        const fs::path path = scratch / writer.file;
+        test_support::write_file_bytes(path, {'o', 'l', 'd', '\n'});
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 256;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        std::string error;
+        const bool written = writer.write(path.string(), error);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, old_handler);
+
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(test_support::file_text(path), "old\n");
+        EXPECT_EQ(replacement_files(scratch.path()), std::vector<std::string>{});
+    }
+}
+
+// While the object lives, the tools spawned wait `milliseconds` before each picture takes its
+// place (OPTERM_PICTURE_PAUSE_MS, tools/lib/pictures/png_writer.hpp).
+class PicturePause {
+  public:
+    explicit PicturePause(int milliseconds) {
+        ::setenv("OPTERM_PICTURE_PAUSE_MS", std::to_string(milliseconds).c_str(), 1);
+    }
+    ~PicturePause() { ::unsetenv("OPTERM_PICTURE_PAUSE_MS"); }
+    PicturePause(const PicturePause&) = delete;
+    PicturePause& operator=(const PicturePause&) = delete;
+};
+
+struct SignalWhileWritingCase {
+    const char* name;
+    const char* tool;
+    std::vector<std::string> args;
+    int signal;
+    const char* signal_name;
+    const char* command;                // as the error line names it
+    std::vector<std::string> pictures;  // in {dir}/pictures
+};
+
+void PrintTo(const SignalWhileWritingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::vector<std::string> presentation_pictures() {
+    std::vector<std::string> names{"contact-sheet.png"};
+    for (int number = 1; number <= 17; ++number) {
+        names.push_back((number < 10 ? "screen-0" : "screen-") + std::to_string(number) + ".png");
+    }
+    return names;
+}
+
+class SignalWhileWriting : public ::testing::TestWithParam<SignalWhileWritingCase> {};
+
+// The signal comes once the first picture is written beside its name: the command still has its
+// handlers, finishes every picture whole, says so and ends with 130, as a signal ends a run.
+TEST_P(SignalWhileWriting, FinishesThePicturesWholeAndEndsWith130) {
+    const SignalWhileWritingCase& c = GetParam();
+    if (std::string(c.tool) == "opterm-emu") {
+        ASSERT_TRUE(emu_test::target_image_present(emu_test::target_image()));
+    }
+    const test_support::ScratchFolder scratch("opterm-signal-writing");
+    const fs::path pictures = scratch / "pictures";
+    int status = -1;
+    {
+        const PicturePause pause(100);
+        test_support::SpawnedTool tool(tool_path(c.tool), with_paths(c.args, scratch.path()),
+                                       scratch / "out.txt", scratch / "err.txt");
+        ASSERT_TRUE(tool.started());
+        ASSERT_TRUE(tool.wait_until([&] { return !replacement_files(pictures).empty(); },
+                                    std::chrono::seconds(60)))
+            << test_support::file_text(scratch / "err.txt");
+        tool.signal(c.signal);
+        status = tool.wait();
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(test_support::file_text(scratch / "err.txt"),
+              std::string(c.command) + ": stopped by " + c.signal_name +
+                  " after the run; its outputs are written\n");
+    for (const std::string& name : c.pictures) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(test_support::read_png(pictures / name).ok);
+    }
+    EXPECT_EQ(replacement_files(pictures), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScreensAndScreen, SignalWhileWriting,
+    ::testing::Values(SignalWhileWritingCase{"SimScreensSigint",
+                                             "opterm-sim",
+                                             {"screens", "--out", "{dir}/pictures"},
+                                             SIGINT,
+                                             "SIGINT",
+                                             "opterm-sim screens",
+                                             presentation_pictures()},
+                      SignalWhileWritingCase{"SimScreenSighup",
+                                             "opterm-sim",
+                                             {"screen", "3", "--png", "{dir}/pictures/s.png"},
+                                             SIGHUP,
+                                             "SIGHUP",
+                                             "opterm-sim screen",
+                                             {"s.png"}},
+                      SignalWhileWritingCase{
+                          "EmuScreenSigterm",
+                          "opterm-emu",
+                          {"screen", "{elf}", "3", "--png", "{dir}/pictures/s.png"},
+                          SIGTERM,
+                          "SIGTERM",
+                          "opterm-emu screen",
+                          {"s.png"}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// kill -9 while a picture is written leaves the old picture and a hidden file marked unfinished
+// (".NAME.PID.N.new"); the next command that writes into that folder removes it.
+TEST(KilledWhileWriting, LeavesAMarkedFileThatTheNextCommandInTheFolderRemoves) {
+    const test_support::ScratchFolder scratch("opterm-killed-writing");
+    const fs::path pictures = scratch / "pictures";
+    fs::create_directories(pictures);
+    test_support::write_file_bytes(pictures / "s.png", {'o', 'l', 'd', '\n'});
+    {
+        const PicturePause pause(10000);
+        test_support::SpawnedTool tool(tool_path("opterm-sim"),
+                                       {"screen", "3", "--png", (pictures / "s.png").string()},
+                                       scratch / "out.txt", scratch / "err.txt");
+        ASSERT_TRUE(tool.wait_until([&] { return !replacement_files(pictures).empty(); },
+                                    std::chrono::seconds(60)));
+        tool.signal(SIGKILL);
+        tool.wait();
+    }
+    const std::vector<std::string> left = replacement_files(pictures);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left.front().starts_with(".s.png.")) << left.front();
+    EXPECT_EQ(test_support::file_text(pictures / "s.png"), "old\n");
+
+    const test_support::ToolEnd next = test_support::run_tool_process(
+        tool_path("opterm-sim"), {"screen", "5", "--png", (pictures / "t.png").string()}, {},
+        scratch.path());
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(replacement_files(pictures), std::vector<std::string>{});
+    EXPECT_TRUE(is_panel_picture(pictures / "t.png"));
+}
 
 }  // namespace
