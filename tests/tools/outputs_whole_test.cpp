@@ -27,6 +27,7 @@
 #include "tests/support/tool_process.hpp"
 #include "tools/lib/pictures/animated_gif.hpp"
 #include "tools/lib/tracing/gtkw_save_file.hpp"
+#include "tools/opterm-budget/cycle_budgets.hpp"
 
 namespace {
 
@@ -215,9 +216,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "write_memory_fram(0x10, 0xA5)"}),
     [](const auto& test) { return std::string(test.param.name); });
 
-// A picture encoder (giflib) or a text file that cannot be finished under the file size limit
-// leaves the file that was there, and none of its own.
-TEST(WholeOrNothing, AnAnimationOrASaveFileThatCannotBeFinishedLeavesTheOldOne) {
+// An animation (giflib's encoder), a GTKWave save file or opterm-budget's cycle budgets that cannot
+// be finished under the file size limit leave the file that was there, and none of their own.
+TEST(WholeOrNothing, AFileThatCannotBeFinishedLeavesTheOldOne) {
     std::vector<std::uint8_t> noise(64 * 64 * 3);
     std::uint32_t state = 7;
     for (auto& byte : noise) {
@@ -241,6 +242,10 @@ TEST(WholeOrNothing, AnAnimationOrASaveFileThatCannotBeFinishedLeavesTheOldOne) 
         {"GTKWave save file", "t.gtkw",
          [](const std::string& path, std::string& error) {
              return tracing::write_gtkw_save_file(path, "t.vcd", sim::kAllWires, 0, error);
+         }},
+        {"cycle budgets", "cycles.txt",
+         [](const std::string& path, std::string& error) {
+             return opterm_budget::write_cycle_budgets(path, {{"TFT_Init", 123456}}, error);
          }},
     };
     for (const auto& writer : writers) {
