@@ -94,7 +94,9 @@ int remove_abandoned_replacements(const std::string& folder) {
 std::string ReplacementFile::open(const std::string& path) {
     path_ = path;
     const std::string folder = folder_of(path);
-    const std::string name = name_of(path);
+    // A name near the file system's limit leaves no room for the marks around it: the replacement
+    // takes its first 200 bytes, which is as good a name for a file that lives a moment.
+    const std::string name = name_of(path).substr(0, 200);
     clear_folder_once(folder);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         temporary_ = folder + "/." + name + "." + std::to_string(::getpid()) + "." +

@@ -146,6 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct FullDiskRun {
     const char* name;
     std::vector<std::string> args;
+    rlim_t limit;                     // the largest file that can be written, in bytes
+    const char* picture;              // a panel picture that fits, written all the same
     std::vector<const char*> kept;    // outputs that cannot be written: their old contents stay
     std::vector<const char*> errors;  // one error line for each, holding this text
     const char* closing;              // a line of what the command prints at its end
@@ -157,14 +159,16 @@ void PrintTo(const FullDiskRun& c, std::ostream* out) {
 
 class FullDisk : public ::testing::TestWithParam<FullDiskRun> {};
 
-// Files over 1,200 bytes cannot be written (the panel, still dark, packs into 925): each output
-// that does not fit is one line and keeps its old contents, no cut file and no temporary file is
-// left, the picture is written all the same, the command prints what it ran, exit status 1.
+// Files over a limit cannot be written (a dark panel packs into 925 bytes, each screen into less
+// than 6 KB, the contact sheet not): each output that does not fit is one line and keeps its old
+// contents, no cut file and no temporary file is left, the picture that fits is written all the
+// same, the command prints what it did, exit status 1.
 TEST_P(FullDisk, EachOutputThatFailsIsOneLineAndTheOthersAreWritten) {
     const FullDiskRun& c = GetParam();
     const test_support::ScratchFolder scratch("opterm-full-disk");
     const std::vector<std::uint8_t> old_fram(32 * 1024, 0x00);
     test_support::write_file_bytes(scratch / "fram.bin", old_fram);
+    fs::create_directories(scratch / "pictures");
     for (const char* name : c.kept) {
         if (std::string(name) != "fram.bin") {
             test_support::write_file_bytes(scratch / name, {'o', 'l', 'd', '\n'});
@@ -172,7 +176,7 @@ TEST_P(FullDisk, EachOutputThatFailsIsOneLineAndTheOthersAreWritten) {
     }
     const test_support::ToolEnd end =
         test_support::run_tool_process(tool_path("opterm-sim"), with_paths(c.args, scratch.path()),
-                                       {StandardOutputTo::File, 1200}, scratch.path());
+                                       {StandardOutputTo::File, c.limit}, scratch.path());
 
     EXPECT_EQ(end.status, 1) << end.err;
     EXPECT_EQ(static_cast<std::size_t>(std::count(end.err.begin(), end.err.end(), '\n')),
@@ -186,7 +190,7 @@ TEST_P(FullDisk, EachOutputThatFailsIsOneLineAndTheOthersAreWritten) {
             << in_scratch(error) << " in\n"
             << end.err;
     }
-    EXPECT_TRUE(is_panel_picture(scratch / "p.png"));
+    EXPECT_TRUE(is_panel_picture(scratch / c.picture));
     for (const char* name : c.kept) {
         SCOPED_TRACE(name);
         if (std::string(name) == "fram.bin") {
@@ -205,15 +209,26 @@ INSTANTIATE_TEST_SUITE_P(
         FullDiskRun{"RunWithTraceAndAnimation",
                     {"run", "--seconds", "1", "--png", "{dir}/p.png", "--vcd", "{dir}/t.vcd",
                      "--gif", "{dir}/a.gif"},
+                    1200,
+                    "p.png",
                     {"t.vcd", "a.gif"},
                     {"{dir}/t.vcd: File too large", "--gif: {dir}/a.gif: cannot write"},
                     "bus trace: {dir}/t.vcd not written\n"},
         FullDiskRun{"CallWithImageAndTrace",
                     {"call", "--fram-image", "{dir}/fram.bin", "--png", "{dir}/p.png", "--vcd",
                      "{dir}/t.vcd", "Init_SSI1", ",", "write_memory_fram", "0x10", "0xA5"},
+                    1200,
+                    "p.png",
                     {"fram.bin", "t.vcd"},
                     {"{dir}/fram.bin", "{dir}/t.vcd: File too large"},
-                    "write_memory_fram(0x10, 0xA5)"}),
+                    "write_memory_fram(0x10, 0xA5)"},
+        FullDiskRun{"ScreensWithTheContactSheet",
+                    {"screens", "--out", "{dir}/pictures"},
+                    20000,
+                    "pictures/screen-17.png",
+                    {"pictures/contact-sheet.png"},
+                    {"{dir}/pictures/contact-sheet.png"},
+                    "contact-sheet.png (not all written)\n"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // An animation (giflib's encoder), a GTKWave save file or opterm-budget's cycle budgets that cannot

@@ -41,8 +41,8 @@ command_line::ExitStatus write_picture(const std::string& path, int width, int h
                                        std::string_view program, std::ostream& err) {
     std::string error;
     if (!pictures::write_scaled_png(path, width, height, rgb, scale, &error)) {
-        return command_line::fail(err, program, "cannot write " + path + ": " + error,
-                                  command_line::ExitStatus::Failed);
+        // The writer's message names the picture.
+        return command_line::fail(err, program, error, command_line::ExitStatus::Failed);
     }
     return command_line::ExitStatus::Success;
 }
@@ -285,8 +285,7 @@ command_line::ExitStatus write_screens(std::vector<ScreenShot> shots,
         << command_line::fixed(sim::Clock::seconds(total_cycles), 3)
         << " s simulated; rectangles counted on the display bus\n"
         << "pictures: " << dir << "/screen-01.png .. " << screen_picture_name(kScreenCount) << ", "
-        << sheet_path
-        << (status == command_line::ExitStatus::Success ? "" : " (not all written: see above)")
+        << sheet_path << (status == command_line::ExitStatus::Success ? "" : " (not all written)")
         << "\n";
     return status;
 }
