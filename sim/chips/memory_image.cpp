@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "sim/core/replacement_file.hpp"
@@ -41,21 +42,6 @@ class Descriptor {
   private:
     int fd_;
 };
-
-bool write_all(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 bool read_all(int fd, std::span<std::uint8_t> bytes) {
     std::size_t done = 0;
@@ -177,8 +163,10 @@ std::string write_image_atomically(const std::string& path, std::span<const std:
     if (std::string problem = file.keep_permissions(); !problem.empty()) {
         return problem;
     }
-    if (!write_all(file.descriptor(), bytes)) {
-        return system_error("cannot write", path, errno);
+    if (std::string problem =
+            file.write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        !problem.empty()) {
+        return problem;
     }
     return file.commit();
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/file_contents.hpp"
+#include "tests/support/spawned_tool.hpp"
 
 namespace test_support {
 
@@ -39,13 +40,7 @@ inline ToolEnd run_tool_process(const std::filesystem::path& program,
                                 const std::filesystem::path& folder) {
     const std::filesystem::path out = folder / "out.txt";
     const std::filesystem::path err = folder / "err.txt";
-    std::vector<std::string> words{program.string()};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    CommandWords command(program, args);
     int pipe_ends[2] = {-1, -1};
     if (how.out == StandardOutputTo::ClosedPipe) {
         if (::pipe(pipe_ends) != 0) {
@@ -81,7 +76,7 @@ inline ToolEnd run_tool_process(const std::filesystem::path& program,
             const rlimit limit{*how.file_size_limit, *how.file_size_limit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
-        ::execv(argv[0], argv.data());
+        ::execv(command.argv[0], command.argv.data());
         ::_exit(127);
     }
     if (pipe_ends[1] >= 0) {

@@ -20,6 +20,7 @@
 
 #include "sim/trace/trace_wires.hpp"
 #include "tests/support/file_contents.hpp"
+#include "tests/support/file_size_limit.hpp"
 #include "tests/support/png_picture.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/spawned_tool.hpp"
@@ -268,16 +269,13 @@ TEST(WholeOrNothing, AFileThatCannotBeFinishedLeavesTheOldOne) {
         const test_support::ScratchFolder scratch("opterm-whole");
         const fs::path path = scratch / writer.file;
         test_support::write_file_bytes(path, {'o', 'l', 'd', '\n'});
-        rlimit saved{};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved;
-        small.rlim_cur = 256;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
         std::string error;
-        const bool written = writer.write(path.string(), error);
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, old_handler);
+        bool written = true;
+        {
+            const test_support::FileSizeLimit full_disk(256);
+            ASSERT_TRUE(full_disk.ok());
+            written = writer.write(path.string(), error);
+        }
 
         EXPECT_FALSE(written);
         EXPECT_FALSE(error.empty());
