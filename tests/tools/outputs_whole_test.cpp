@@ -100,7 +100,7 @@ TEST_P(StandardOutputUnwritable, IsOneLineAndStatus1WithTheOtherOutputsWritten) 
     EXPECT_EQ(end.status, 1) << end.err;
     EXPECT_EQ(end.err, std::string(c.tool) + ": cannot write standard output: " + c.reason + "\n");
     if (c.picture != nullptr) {
-        EXPECT_TRUE(is_panel_picture(scratch / c.picture));
+        EXPECT_TRUE(c.picture == nullptr || is_panel_picture(scratch / c.picture));
     }
 }
 
@@ -146,6 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct FullDiskRun {
     const char* name;
+    const char* tool;
     std::vector<std::string> args;
     rlim_t limit;                     // the largest file that can be written, in bytes
     const char* picture;              // a panel picture that fits, written all the same
@@ -176,7 +177,7 @@ TEST_P(FullDisk, EachOutputThatFailsIsOneLineAndTheOthersAreWritten) {
         }
     }
     const test_support::ToolEnd end =
-        test_support::run_tool_process(tool_path("opterm-sim"), with_paths(c.args, scratch.path()),
+        test_support::run_tool_process(tool_path(c.tool), with_paths(c.args, scratch.path()),
                                        {StandardOutputTo::File, c.limit}, scratch.path());
 
     EXPECT_EQ(end.status, 1) << end.err;
@@ -191,7 +192,7 @@ TEST_P(FullDisk, EachOutputThatFailsIsOneLineAndTheOthersAreWritten) {
             << in_scratch(error) << " in\n"
             << end.err;
     }
-    EXPECT_TRUE(is_panel_picture(scratch / c.picture));
+    EXPECT_TRUE(c.picture == nullptr || is_panel_picture(scratch / c.picture));
     for (const char* name : c.kept) {
         SCOPED_TRACE(name);
         if (std::string(name) == "fram.bin") {
@@ -205,9 +206,10 @@ TEST_P(FullDisk, EachOutputThatFailsIsOneLineAndTheOthersAreWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    RunAndCall, FullDisk,
+    EveryTool, FullDisk,
     ::testing::Values(
         FullDiskRun{"RunWithTraceAndAnimation",
+                    "opterm-sim",
                     {"run", "--seconds", "1", "--png", "{dir}/p.png", "--vcd", "{dir}/t.vcd",
                      "--gif", "{dir}/a.gif"},
                     1200,
@@ -216,6 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"{dir}/t.vcd: File too large", "--gif: {dir}/a.gif: cannot write"},
                     "bus trace: {dir}/t.vcd not written\n"},
         FullDiskRun{"CallWithImageAndTrace",
+                    "opterm-sim",
                     {"call", "--fram-image", "{dir}/fram.bin", "--png", "{dir}/p.png", "--vcd",
                      "{dir}/t.vcd", "Init_SSI1", ",", "write_memory_fram", "0x10", "0xA5"},
                     1200,
@@ -224,12 +227,21 @@ INSTANTIATE_TEST_SUITE_P(
                     {"{dir}/fram.bin", "{dir}/t.vcd: File too large"},
                     "write_memory_fram(0x10, 0xA5)"},
         FullDiskRun{"ScreensWithTheContactSheet",
+                    "opterm-sim",
                     {"screens", "--out", "{dir}/pictures"},
                     20000,
                     "pictures/screen-17.png",
                     {"pictures/contact-sheet.png"},
                     {"{dir}/pictures/contact-sheet.png"},
-                    "contact-sheet.png (not all written)\n"}),
+                    "contact-sheet.png (not all written)\n"},
+        FullDiskRun{"FontgenTables",
+                    "fontgen",
+                    {"--out", "{dir}/pictures"},
+                    1200,
+                    nullptr,
+                    {"pictures/font_withoutbold14.hpp"},
+                    {"fontgen: {dir}/pictures/font_withoutbold14.hpp: cannot write"},
+                    ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // An animation (giflib's encoder), a GTKWave save file or opterm-budget's cycle budgets that cannot

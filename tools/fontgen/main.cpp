@@ -1,12 +1,12 @@
 // fontgen: draws the terminal's three bitmap fonts from scalable faces and writes them as firmware
 // source (and, on request, a specimen picture to judge them by).
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "sim/core/replacement_file.hpp"
 #include "tools/fontgen/command_line.hpp"
 #include "tools/fontgen/cpp_emitter.hpp"
 #include "tools/fontgen/font_builder.hpp"
@@ -20,12 +20,18 @@ namespace fontgen {
 
 namespace {
 
+// Whole or not at all: a table that cannot be written leaves the committed one as it was.
 void write_text_file(const std::filesystem::path& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-        throw std::runtime_error(file.string() + ": cannot write");
+    sim::ReplacementFile replacement;
+    std::string failed = replacement.open(file.string());
+    if (failed.empty()) {
+        failed = replacement.write(text);
+    }
+    if (failed.empty()) {
+        failed = replacement.commit();
+    }
+    if (!failed.empty()) {
+        throw std::runtime_error(file.string() + ": cannot write (" + failed + ")");
     }
 }
 
