@@ -13,13 +13,15 @@ namespace command_line {
 
 namespace {
 
-// Standard input, output and error each open: a missing one on /dev/null.
+// Standard input, output and error each open: a missing one on /dev/null, opened the wrong way
+// round (input for writing, output for reading), so that using it fails as using a closed one
+// does, while no file the tool opens can take its number.
 void keep_standard_descriptors() {
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
             continue;
         }
-        const int opened = ::open("/dev/null", O_RDONLY);
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
         if (opened >= 0 && opened != fd) {
             ::dup2(opened, fd);
             ::close(opened);

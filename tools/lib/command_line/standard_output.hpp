@@ -4,9 +4,10 @@
 // with one line on standard error and exit status 1, once every other output is written.
 //
 // For that, before the command runs: a standard descriptor that the process was started without
-// is opened on /dev/null (read-only for standard output and error, so that writing to them fails
-// as to a closed one, and so that no file the tool opens later takes their number and receives
-// what was meant for them); SIGPIPE is ignored, so that a closed pipe is a write error instead of
+// is opened on /dev/null the wrong way round (standard input for writing, output and error for
+// reading), so that using it fails as using a closed one does, and so that no file the tool opens
+// later takes its number (a picture written where the results should go, or read as
+// `--uart-in -`); SIGPIPE is ignored, so that a closed pipe is a write error instead of
 // the end of the process; and the output goes through a buffer of ours on descriptor 1 that keeps
 // the first error. On a terminal it is written line by line.
 #pragma once
