@@ -64,6 +64,9 @@ ExitStatus write_outputs(sim::Board& board, const run_options::RunOptions& optio
 ExitStatus run_on_board(std::string_view program, run_options::RunOptions options,
                         BoardProcessor& processor, std::ostream& out, std::ostream& err) {
     const std::string command = std::string(program) + " run";
+    // For the whole command: a signal before the run ends it at its first safe point, one after it
+    // lets the outputs be written and the held window close.
+    const command_line::StopOnSignals stop_on_signals;
     if (const std::string refused = run_options::prepare_run_outputs(options, program);
         !refused.empty()) {
         return command_line::fail(err, command, refused, ExitStatus::Failed);
@@ -84,7 +87,6 @@ ExitStatus run_on_board(std::string_view program, run_options::RunOptions option
         }
     }
 
-    const command_line::StopOnSignals stop_on_signals;
     auto board = std::make_unique<sim::Board>();
     board->bus.set_strict_registers(options.strict_registers);
     if (const ExitStatus refused = processor.attach(*board, err); refused != ExitStatus::Success) {
