@@ -148,11 +148,11 @@ struct FullDiskRun {
     const char* name;
     const char* tool;
     std::vector<std::string> args;
-    rlim_t limit;                     // the largest file that can be written, in bytes
-    const char* picture;              // a panel picture that fits, written all the same
-    std::vector<const char*> kept;    // outputs that cannot be written: their old contents stay
-    std::vector<const char*> errors;  // one error line for each, holding this text
-    const char* closing;              // a line of what the command prints at its end
+    rlim_t limit;                      // the largest file that can be written, in bytes
+    const char* picture;               // a panel picture that fits, written all the same
+    std::vector<const char*> kept;     // outputs that cannot be written: their old contents stay
+    std::vector<const char*> errors;   // one error line for each, holding this text
+    std::vector<const char*> closing;  // lines of what the command prints at its end
 };
 
 void PrintTo(const FullDiskRun& c, std::ostream* out) {
@@ -202,7 +202,9 @@ TEST_P(FullDisk, EachOutputThatFailsIsOneLineAndTheOthersAreWritten) {
         }
     }
     EXPECT_EQ(replacement_files(scratch.path()), std::vector<std::string>{});
-    EXPECT_NE(end.out.find(in_scratch(c.closing)), std::string::npos) << end.out;
+    for (const char* line : c.closing) {
+        EXPECT_NE(end.out.find(in_scratch(line)), std::string::npos) << line << " in\n" << end.out;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "p.png",
                     {"t.vcd", "a.gif"},
                     {"{dir}/t.vcd: File too large", "--gif: {dir}/a.gif: cannot write"},
-                    "bus trace: {dir}/t.vcd not written\n"},
+                    {"panel picture: {dir}/p.png\n", "bus trace: {dir}/t.vcd not written\n",
+                     "animation: {dir}/a.gif not written\n"}},
         FullDiskRun{"CallWithImageAndTrace",
                     "opterm-sim",
                     {"call", "--fram-image", "{dir}/fram.bin", "--png", "{dir}/p.png", "--vcd",
@@ -225,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "p.png",
                     {"fram.bin", "t.vcd"},
                     {"{dir}/fram.bin", "{dir}/t.vcd: File too large"},
-                    "write_memory_fram(0x10, 0xA5)"},
+                    {"write_memory_fram(0x10, 0xA5)", "panel picture: {dir}/p.png\n"}},
         FullDiskRun{"ScreensWithTheContactSheet",
                     "opterm-sim",
                     {"screens", "--out", "{dir}/pictures"},
@@ -233,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "pictures/screen-17.png",
                     {"pictures/contact-sheet.png"},
                     {"{dir}/pictures/contact-sheet.png"},
-                    "contact-sheet.png (not all written)\n"},
+                    {"contact-sheet.png (not all written)\n"}},
         FullDiskRun{"FontgenTables",
                     "fontgen",
                     {"--out", "{dir}/pictures"},
@@ -241,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr,
                     {"pictures/font_withoutbold14.hpp"},
                     {"fontgen: {dir}/pictures/font_withoutbold14.hpp: cannot write"},
-                    ""}),
+                    {}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // An animation (giflib's encoder), a GTKWave save file or opterm-budget's cycle budgets that cannot
