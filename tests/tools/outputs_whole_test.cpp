@@ -99,9 +99,7 @@ TEST_P(StandardOutputUnwritable, IsOneLineAndStatus1WithTheOtherOutputsWritten) 
                                        {c.to, std::nullopt}, scratch.path());
     EXPECT_EQ(end.status, 1) << end.err;
     EXPECT_EQ(end.err, std::string(c.tool) + ": cannot write standard output: " + c.reason + "\n");
-    if (c.picture != nullptr) {
-        EXPECT_TRUE(c.picture == nullptr || is_panel_picture(scratch / c.picture));
-    }
+    EXPECT_TRUE(c.picture == nullptr || is_panel_picture(scratch / c.picture));
 }
 
 INSTANTIATE_TEST_SUITE_P(
