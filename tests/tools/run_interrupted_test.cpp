@@ -1,8 +1,9 @@
-// Ctrl-C and SIGTERM during a run, sent to the tools as real processes: the run stops at its next
-// safe point, the summary is written and marked interrupted, the panel picture and the memory image
-// are whole, the bus trace ends on a complete record, and the exit status is 130. A process killed
-// by the signal's default action would show none of this (and no exit status at all). And a call
-// session stopped that way: the calls after it are not made, the outputs are written.
+// Ctrl-C, SIGTERM and SIGHUP during a run, sent to the tools as real processes: the run stops at
+// its next safe point, the summary is written and marked interrupted, the panel picture and the
+// memory image are whole, the bus trace ends on a complete record, the animation has its trailer,
+// and the exit status is 130. A process killed by the signal's default action would show none of
+// this (and no exit status at all). And a call session stopped that way: the calls after it are not
+// made, the outputs are written.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -49,8 +50,9 @@ TEST_P(RunInterrupted, StopsWithSummaryPictureWholeTraceAndImage) {
     const fs::path png = directory / "panel.png";
     const fs::path vcd = directory / "bus.vcd";
     const fs::path fram = directory / "fram.bin";
+    const fs::path gif = directory / "panel.gif";
     args.insert(args.end(), {"--seconds", "86400", "--png", png.string(), "--vcd", vcd.string(),
-                             "--fram-image", fram.string()});
+                             "--fram-image", fram.string(), "--gif", gif.string()});
     const fs::path out = directory / "out.txt";
     const fs::path err = directory / "err.txt";
 
@@ -95,10 +97,13 @@ TEST_P(RunInterrupted, StopsWithSummaryPictureWholeTraceAndImage) {
     EXPECT_TRUE(std::regex_match(last, std::regex("#[0-9]+|[01][!-~]"))) << "'" << last << "'";
 
     EXPECT_EQ(fs::file_size(fram), 32u * 1024);
+    const std::string animation = test_support::file_text(gif);
+    EXPECT_TRUE(animation.starts_with("GIF89a") && animation.ends_with(';'))
+        << "an animation with its trailer";
     for (const auto& entry : fs::directory_iterator(directory.path())) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "panel.png" || name == "bus.vcd" || name == "fram.bin" ||
-                    name == "out.txt" || name == "err.txt")
+                    name == "panel.gif" || name == "out.txt" || name == "err.txt")
             << "left behind: " << name;
     }
 }
