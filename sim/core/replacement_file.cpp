@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <string_view>
+#include <system_error>
 
 namespace sim {
 
@@ -44,6 +46,17 @@ void clear_folder_once(const std::string& folder) {
     if (cleared.insert(folder).second) {
         remove_abandoned_replacements(folder);
     }
+}
+
+// Where a write to `path` lands: the file a symbolic link leads to (through every link on the way),
+// else `path` itself.
+std::string destination_of(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(path, ec)) {
+        return path;
+    }
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : target.string();
 }
 
 }  // namespace
@@ -92,11 +105,13 @@ int remove_abandoned_replacements(const std::string& folder) {
 }
 
 std::string ReplacementFile::open(const std::string& path) {
-    path_ = path;
-    const std::string folder = folder_of(path);
+    // A symbolic link is followed, as a file opened for writing would be: the file it leads to is
+    // replaced, and the link stays.
+    path_ = destination_of(path);
+    const std::string folder = folder_of(path_);
     // A name near the file system's limit leaves no room for the marks around it: the replacement
     // takes its first 200 bytes, which is as good a name for a file that lives a moment.
-    const std::string name = name_of(path).substr(0, 200);
+    const std::string name = name_of(path_).substr(0, 200);
     clear_folder_once(folder);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         temporary_ = folder + "/." + name + "." + std::to_string(::getpid()) + "." +
@@ -111,7 +126,7 @@ std::string ReplacementFile::open(const std::string& path) {
     }
     const int error = errno;
     temporary_.clear();
-    return system_error("cannot create a file beside", path, error);
+    return system_error("cannot create a file beside", path_, error);
 }
 
 ReplacementFile::~ReplacementFile() {

@@ -75,4 +75,26 @@ TEST(AbandonedReplacement, IsRemovedByTheNextReplacementInItsFolder) {
     fs::remove_all(folder);
 }
 
+// A symbolic link is followed as a file opened for writing follows it: the file it leads to is
+// replaced, beside it, and the link stays a link.
+TEST(ReplacementFileLink, ReplacesTheFileTheLinkLeadsTo) {
+    const fs::path folder =
+        fs::path(::testing::TempDir()) / ("opterm-replacement-link_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "real");
+    std::ofstream(folder / "real" / "panel.png") << "old";
+    fs::create_symlink(folder / "real" / "panel.png", folder / "link.png");
+    sim::ReplacementFile file;
+    ASSERT_EQ(file.open((folder / "link.png").string()), "");
+    EXPECT_EQ(file.temporary_path().rfind((folder / "real" / ".panel.png.").string(), 0), 0u)
+        << file.temporary_path();
+    ASSERT_EQ(file.write("new"), "");
+    ASSERT_EQ(file.commit(), "");
+
+    EXPECT_TRUE(fs::is_symlink(folder / "link.png"));
+    std::ifstream written(folder / "real" / "panel.png");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "new");
+    fs::remove_all(folder);
+}
+
 }  // namespace
