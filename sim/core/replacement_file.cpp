@@ -48,14 +48,15 @@ void clear_folder_once(const std::string& folder) {
     }
 }
 
-// Where a write to `path` lands: the file a symbolic link leads to (through every link on the way),
-// else `path` itself.
+// What a replacement of `path` replaces: the file a symbolic link leads to (through every link on
+// the way), else `path` itself. A link that leads nowhere is replaced itself, so that no file is
+// made where it points.
 std::string destination_of(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::is_symlink(path, ec)) {
         return path;
     }
-    const std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
+    const std::filesystem::path target = std::filesystem::canonical(path, ec);
     return ec ? path : target.string();
 }
 

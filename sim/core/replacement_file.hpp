@@ -17,7 +17,8 @@ namespace sim {
 
 class ReplacementFile {
   public:
-    // Creates the file beside `path` (whose folder must exist); "" or why not.
+    // Creates the file beside `path` (whose folder must exist); "" or why not. When `path` is a
+    // symbolic link to a file, that file is the destination (and the link stays a link).
     std::string open(const std::string& path);
     ~ReplacementFile();
     ReplacementFile() = default;

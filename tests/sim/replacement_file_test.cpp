@@ -76,7 +76,8 @@ TEST(AbandonedReplacement, IsRemovedByTheNextReplacementInItsFolder) {
 }
 
 // A symbolic link is followed as a file opened for writing follows it: the file it leads to is
-// replaced, beside it, and the link stays a link.
+// replaced, beside it, and the link stays a link. One that leads nowhere is replaced itself,
+// making no file where it points.
 TEST(ReplacementFileLink, ReplacesTheFileTheLinkLeadsTo) {
     const fs::path folder =
         fs::path(::testing::TempDir()) / ("opterm-replacement-link_" + std::to_string(::getpid()));
@@ -94,6 +95,14 @@ TEST(ReplacementFileLink, ReplacesTheFileTheLinkLeadsTo) {
     EXPECT_TRUE(fs::is_symlink(folder / "link.png"));
     std::ifstream written(folder / "real" / "panel.png");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "new");
+
+    fs::create_symlink(folder / "real" / "absent.png", folder / "nowhere.png");
+    sim::ReplacementFile dangling;
+    ASSERT_EQ(dangling.open((folder / "nowhere.png").string()), "");
+    ASSERT_EQ(dangling.write("x"), "");
+    ASSERT_EQ(dangling.commit(), "");
+    EXPECT_FALSE(fs::is_symlink(folder / "nowhere.png"));
+    EXPECT_FALSE(fs::exists(folder / "real" / "absent.png"));
     fs::remove_all(folder);
 }
 
