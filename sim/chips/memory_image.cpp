@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -47,21 +48,6 @@ class Descriptor {
   private:
     int fd_;
 };
-
-bool write_all(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 bool read_all(int fd, std::span<std::uint8_t> bytes) {
     std::size_t done = 0;
@@ -237,8 +223,10 @@ std::string write_image_atomically(const std::string& path, std::span<const std:
     if (std::string problem = file.keep_permissions(); !problem.empty()) {
         return problem;
     }
-    if (!write_all(file.descriptor(), bytes)) {
-        return system_error("cannot write", path, errno);
+    if (std::string problem =
+            file.write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        !problem.empty()) {
+        return problem;
     }
     // A second descriptor of the new file keeps its lock once commit() has closed the first.
     Descriptor lock(locked != nullptr ? ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0) : -1);

@@ -1,6 +1,6 @@
 // A tool of the build run as a process of its own, for tests of what only a real process shows
-// (signals, exit statuses): its standard output and error go to files, SIGINT and SIGTERM take
-// their default actions in it whatever the test program was started with.
+// (signals, exit statuses): its standard output and error go to files, SIGINT, SIGTERM and SIGHUP
+// take their default actions in it whatever the test program was started with.
 #pragma once
 
 #include <fcntl.h>
@@ -22,6 +22,24 @@ extern char** environ;
 
 namespace test_support {
 
+// `program` and `args` as the words of a command line, and the argument vector over them (ended
+// by nullptr) that exec and posix_spawn take; the vector points into the words.
+struct CommandWords {
+    CommandWords(const std::filesystem::path& program, const std::vector<std::string>& args)
+        : words{program.string()} {
+        words.insert(words.end(), args.begin(), args.end());
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+    }
+    CommandWords(const CommandWords&) = delete;
+    CommandWords& operator=(const CommandWords&) = delete;
+
+    std::vector<std::string> words;
+    std::vector<char*> argv;
+};
+
 class SpawnedTool {
   public:
     // Starts `program` with `args`; `out` and `err` receive its output streams, `in` (nothing by
@@ -29,13 +47,7 @@ class SpawnedTool {
     SpawnedTool(const std::filesystem::path& program, const std::vector<std::string>& args,
                 const std::filesystem::path& out, const std::filesystem::path& err,
                 const std::filesystem::path& in = "/dev/null") {
-        std::vector<std::string> words{program.string()};
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
+        CommandWords command(program, args);
 
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
@@ -50,12 +62,14 @@ class SpawnedTool {
         sigemptyset(&defaults);
         sigaddset(&defaults, SIGINT);
         sigaddset(&defaults, SIGTERM);
+        sigaddset(&defaults, SIGHUP);
         sigset_t none;
         sigemptyset(&none);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-        if (posix_spawn(&pid_, program.c_str(), &files, &attributes, argv.data(), environ) != 0) {
+        if (posix_spawn(&pid_, program.c_str(), &files, &attributes, command.argv.data(),
+                        environ) != 0) {
             pid_ = -1;
         }
         posix_spawnattr_destroy(&attributes);

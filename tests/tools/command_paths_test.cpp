@@ -231,9 +231,9 @@ TEST(CommandPaths, RefusesPathsThatMeetUnderAnyNameAndNamesNoFileCanHave) {
          {{Use::Written, "--png", "{s}/" + long_name}},
          ExitStatus::Failed,
          ""},
-        {"a name of 255 bytes leaves no room for the file written beside it",
+        {"a name of 255 bytes is taken (the file written beside it first is named by its start)",
          {{Use::Written, "--png", "{s}/" + name_255}},
-         ExitStatus::Failed,
+         ExitStatus::Success,
          ""},
         {"a name of 239 bytes leaves room",
          {{Use::Kept, "--fram-image", "{s}/" + name_239},
@@ -289,7 +289,6 @@ test_support::CommandOutcome run_program(const std::string& program,
 
 TEST(CommandPaths, EachToolRefusesItsCommandLineBeforeAnythingIsMadeOrChanged) {
     const std::string aaa(256, 'a');
-    const std::string name_255 = std::string(251, 'a') + ".png";
     const struct {
         const char* program;
         std::vector<std::string> args;  // {s}: the folder, {elf}: the firmware image
@@ -391,11 +390,6 @@ TEST(CommandPaths, EachToolRefusesItsCommandLineBeforeAnythingIsMadeOrChanged) {
          1,
          "opterm-emu run: --gif: {s}/anim/ ends in '/', which names a folder, not a file"},
         {"opterm-sim", {"run", "--png", "{s}/new/" + aaa + ".png"}, 1, ""},
-        {"opterm-sim", {"run", "--png", "{s}/" + name_255}, 1, ""},
-        {"opterm-emu",
-         {"call", "{s}/copy.elf", "--fram-image", "{s}/" + name_255, "bcd2bin", "1"},
-         1,
-         ""},
         {"opterm-sim",
          {"run", "--png", "{s}/p.png", "--frames", "{s}/loop1/frames"},
          1,

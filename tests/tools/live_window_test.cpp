@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -250,6 +251,54 @@ TEST(WindowHeld, ClosingItAfterTheEndKeepsTheRunsOwnStatus) {
     EXPECT_EQ(screens.status, 0) << screens.err;
     EXPECT_TRUE(test_support::read_png(pictures / "screen-17.png").ok);
     EXPECT_TRUE(test_support::read_png(pictures / "contact-sheet.png").ok);
+}
+
+// A signal while the window is held after the end ends the command as a signal ends any run:
+// exit status 130, the outputs written, one line saying so. It killed `screens` and left `run`
+// with status 0.
+TEST(WindowHeld, ASignalAfterTheEndEndsItWith130) {
+    const test_support::ScratchFolder scratch("live_window_held_signal");
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* closing;  // the last line printed before the window is held
+        fs::path picture;
+    } commands[] = {
+        {"run",
+         {"run", "--seconds", "0.2", "--png", (scratch / "panel.png").string(), "--window",
+          "--hold"},
+         "panel picture: ",
+         scratch / "panel.png"},
+        {"screens",
+         {"screens", "--out", (scratch / "pictures").string(), "--window", "--hold"},
+         "pictures: ",
+         scratch / "pictures" / "contact-sheet.png"},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.name);
+        const fs::path out = scratch / "out.txt";
+        const fs::path err = scratch / "err.txt";
+        int status = -1;
+        {
+            const WindowEnvironment environment(offscreen());
+            test_support::SpawnedTool tool(fs::path(OPTERM_BIN_DIR) / "opterm-sim", command.args,
+                                           out, err);
+            ASSERT_TRUE(tool.wait_until(
+                [&] {
+                    return test_support::file_text(out).find(command.closing) != std::string::npos;
+                },
+                std::chrono::seconds(60)))
+                << test_support::file_text(err);
+            tool.signal(SIGTERM);
+            status = tool.wait();
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 130);
+        EXPECT_EQ(test_support::file_text(err), "opterm-sim " + std::string(command.name) +
+                                                    ": stopped by SIGTERM after the run; its "
+                                                    "outputs are written\n");
+        EXPECT_TRUE(test_support::read_png(command.picture).ok);
+    }
 }
 
 // The title: the program, the simulated time to the millisecond and the speed against the chip

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/support/file_size_limit.hpp"
 
 namespace {
 
@@ -131,16 +131,13 @@ TEST_F(PngWriterTest, APictureThatCannotBeWrittenWholeLeavesTheOldOne) {
         state = state * 1103515245u + 12345u;
         byte = static_cast<std::uint8_t>(state >> 16);
     }
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string error;
-    const bool written = pictures::write_png(picture.string(), 64, 64, noise, &error);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old_handler);
+    bool written = true;
+    {
+        const test_support::FileSizeLimit full_disk(1024);
+        ASSERT_TRUE(full_disk.ok());
+        written = pictures::write_png(picture.string(), 64, 64, noise, &error);
+    }
 
     EXPECT_FALSE(written);
     EXPECT_NE(error.find(picture.string()), std::string::npos) << error;

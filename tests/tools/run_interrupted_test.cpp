@@ -1,16 +1,19 @@
-// Ctrl-C and SIGTERM during a run, sent to the tools as real processes: the run stops at its next
-// safe point, the summary is written and marked interrupted, the panel picture and the memory image
-// are whole, the bus trace ends on a complete record, and the exit status is 130. A process killed
-// by the signal's default action would show none of this (and no exit status at all). And a call
-// session stopped that way: the calls after it are not made, the outputs are written.
+// Ctrl-C, SIGTERM and SIGHUP during a run, sent to the tools as real processes: the run stops at
+// its next safe point, the summary is written and marked interrupted, the panel picture and the
+// memory image are whole, the bus trace ends on a complete record, the animation has its trailer,
+// and the exit status is 130. A process killed by the signal's default action would show none of
+// this (and no exit status at all). And a call session stopped that way: the calls after it are not
+// made, the outputs are written.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/board/board.hpp"
@@ -47,17 +50,28 @@ TEST_P(RunInterrupted, StopsWithSummaryPictureWholeTraceAndImage) {
     const fs::path png = directory / "panel.png";
     const fs::path vcd = directory / "bus.vcd";
     const fs::path fram = directory / "fram.bin";
+    const fs::path gif = directory / "panel.gif";
     args.insert(args.end(), {"--seconds", "86400", "--png", png.string(), "--vcd", vcd.string(),
-                             "--fram-image", fram.string()});
+                             "--fram-image", fram.string(), "--gif", gif.string()});
     const fs::path out = directory / "out.txt";
     const fs::path err = directory / "err.txt";
 
     test_support::SpawnedTool tool(fs::path(OPTERM_BIN_DIR) / c.tool, args, out, err);
     ASSERT_TRUE(tool.started());
-    // The trace reaches its file in blocks of 64 KB: once one is there, the run is well under way.
-    std::error_code ignored;
-    ASSERT_TRUE(tool.wait_until([&] { return fs::file_size(vcd, ignored) > 0 && !ignored; },
-                                std::chrono::seconds(120)))
+    // The trace reaches its file (written beside its name until the run ends) in blocks of
+    // 64 KB: once one is there, the run is well under way.
+    const auto trace_under_way = [&] {
+        for (const auto& entry : fs::directory_iterator(directory.path())) {
+            const std::string name = entry.path().filename().string();
+            std::error_code ignored;
+            if (name.starts_with(".bus.vcd.") && name.ends_with(".new") &&
+                fs::file_size(entry.path(), ignored) > 0 && !ignored) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(tool.wait_until(trace_under_way, std::chrono::seconds(120)))
         << test_support::file_text(err);
     tool.signal(c.signal);
     const int status = tool.wait();
@@ -83,10 +97,13 @@ TEST_P(RunInterrupted, StopsWithSummaryPictureWholeTraceAndImage) {
     EXPECT_TRUE(std::regex_match(last, std::regex("#[0-9]+|[01][!-~]"))) << "'" << last << "'";
 
     EXPECT_EQ(fs::file_size(fram), 32u * 1024);
+    const std::string animation = test_support::file_text(gif);
+    EXPECT_TRUE(animation.starts_with("GIF89a") && animation.ends_with(';'))
+        << "an animation with its trailer";
     for (const auto& entry : fs::directory_iterator(directory.path())) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "panel.png" || name == "bus.vcd" || name == "fram.bin" ||
-                    name == "out.txt" || name == "err.txt")
+                    name == "panel.gif" || name == "out.txt" || name == "err.txt")
             << "left behind: " << name;
     }
 }
@@ -94,11 +111,16 @@ TEST_P(RunInterrupted, StopsWithSummaryPictureWholeTraceAndImage) {
 INSTANTIATE_TEST_SUITE_P(BothRunners, RunInterrupted,
                          ::testing::Values(Interruption{"opterm-sim", SIGINT, "SIGINT"},
                                            Interruption{"opterm-sim", SIGTERM, "SIGTERM"},
+                                           Interruption{"opterm-sim", SIGHUP, "SIGHUP"},
                                            Interruption{"opterm-emu", SIGINT, "SIGINT"},
-                                           Interruption{"opterm-emu", SIGTERM, "SIGTERM"}),
+                                           Interruption{"opterm-emu", SIGTERM, "SIGTERM"},
+                                           Interruption{"opterm-emu", SIGHUP, "SIGHUP"}),
                          [](const auto& test) {
-                             return std::string(test.param.tool[7] == 's' ? "Sim" : "Emu") +
-                                    (test.param.signal == SIGINT ? "Sigint" : "Sigterm");
+                             std::string signal = test.param.signal_name;  // SIGINT: Sigint
+                             std::transform(
+                                 signal.begin() + 1, signal.end(), signal.begin() + 1,
+                                 [](char c) { return static_cast<char>(c - 'A' + 'a'); });
+                             return std::string(test.param.tool[7] == 's' ? "Sim" : "Emu") + signal;
                          });
 
 // The presentation of the screens, stopped once the command has its handler in place: no picture
@@ -180,8 +202,9 @@ TEST(CallInterrupted, LaterCallsAreNotMadeAndTheOutputsAreWritten) {
 // back, so that a second one ends a run that never reaches a safe point. SIGINT is raised in this
 // process once, and the action left in place is looked at instead of raising it a second time.
 TEST(StopOnSignals, TheFirstSignalAsksForAStopAndTheSecondTakesTheDefaultAction) {
-    for (const int number : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(number == SIGINT ? "SIGINT" : "SIGTERM");
+    for (const auto& [number, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"},
+                                       std::pair{SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(name);
         struct sigaction before {};
         ASSERT_EQ(sigaction(number, nullptr, &before), 0);
         {
@@ -189,7 +212,7 @@ TEST(StopOnSignals, TheFirstSignalAsksForAStopAndTheSecondTakesTheDefaultAction)
             EXPECT_FALSE(sim::stop_requested());
             ASSERT_EQ(std::raise(number), 0);
             EXPECT_TRUE(sim::stop_requested());
-            EXPECT_EQ(command_line::stop_cause(), number == SIGINT ? "SIGINT" : "SIGTERM");
+            EXPECT_EQ(command_line::stop_cause(), name);
             struct sigaction now {};
             ASSERT_EQ(sigaction(number, nullptr, &now), 0);
             EXPECT_EQ(now.sa_handler, SIG_DFL) << "a second signal would end the process";

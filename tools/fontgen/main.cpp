@@ -1,12 +1,12 @@
 // fontgen: draws the terminal's three bitmap fonts from scalable faces and writes them as firmware
 // source (and, on request, a specimen picture to judge them by).
 #include <filesystem>
-#include <fstream>
-#include <iostream>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "sim/core/replacement_file.hpp"
 #include "tools/fontgen/command_line.hpp"
 #include "tools/fontgen/cpp_emitter.hpp"
 #include "tools/fontgen/font_builder.hpp"
@@ -21,12 +21,18 @@ namespace fontgen {
 
 namespace {
 
+// Whole or not at all: a table that cannot be written leaves the committed one as it was.
 void write_text_file(const std::filesystem::path& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-        throw std::runtime_error(file.string() + ": cannot write");
+    sim::ReplacementFile replacement;
+    std::string failed = replacement.open(file.string());
+    if (failed.empty()) {
+        failed = replacement.write(text);
+    }
+    if (failed.empty()) {
+        failed = replacement.commit();
+    }
+    if (!failed.empty()) {
+        throw std::runtime_error(file.string() + ": cannot write (" + failed + ")");
     }
 }
 
@@ -60,17 +66,17 @@ command_line::ExitStatus run(const Options& options) {
 // that cannot be read or a file that cannot be written; the usage only on --help. Nothing may end
 // it in an uncaught exception.
 int main(int argc, char** argv) {
-    return command_line::guarded_main("fontgen", std::cerr, [&] {
+    return command_line::tool_main("fontgen", [&](std::ostream& out, std::ostream& err) {
         const std::vector<std::string> arguments(argv + 1, argv + argc);
         fontgen::Options options;
         try {
             options = fontgen::parse_command_line(arguments);
         } catch (const std::invalid_argument& error) {
             return command_line::exit_code(command_line::fail(
-                std::cerr, "fontgen", error.what(), command_line::ExitStatus::BadArguments));
+                err, "fontgen", error.what(), command_line::ExitStatus::BadArguments));
         }
         if (options.help) {
-            std::cout << fontgen::usage_text();
+            out << fontgen::usage_text();
             return command_line::exit_code(command_line::ExitStatus::Success);
         }
         if (options.version) {

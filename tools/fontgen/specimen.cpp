@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <memory>
 #include <numeric>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "sim/core/replacement_file.hpp"
 
 namespace fontgen {
 
@@ -84,15 +86,13 @@ class Canvas {
     std::vector<std::uint8_t> rgb_;
 };
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 void Canvas::write_png(const std::filesystem::path& file, int zoom) const {
-    std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
-    if (!out) {
+    // Whole or not at all: written beside its name, renamed into place at the end.
+    sim::ReplacementFile replacement;
+    if (!replacement.open(file.string()).empty() || replacement.stream() == nullptr) {
         throw std::runtime_error(file.string() + ": cannot write the specimen");
     }
+    std::FILE* out = replacement.stream();
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
@@ -105,7 +105,7 @@ void Canvas::write_png(const std::filesystem::path& file, int zoom) const {
         png_destroy_write_struct(&png, &info);
         throw std::runtime_error(file.string() + ": libpng failed to write the specimen");
     }
-    png_init_io(png, out.get());
+    png_init_io(png, out);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width),
                  static_cast<png_uint_32>(height_ * zoom), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -123,6 +123,9 @@ void Canvas::write_png(const std::filesystem::path& file, int zoom) const {
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    if (const std::string failed = replacement.commit(); !failed.empty()) {
+        throw std::runtime_error(file.string() + ": cannot write the specimen: " + failed);
+    }
 }
 
 const GlyphCell& glyph_of(const EncodedFont& font, char character) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "sim/core/clock.hpp"
+#include "sim/core/replacement_file.hpp"
 
 namespace opterm_budget {
 
@@ -114,14 +115,16 @@ bool write_cycle_budgets(const std::filesystem::path& path,
     if (path.has_parent_path()) {
         std::filesystem::create_directories(path.parent_path(), ignored);
     }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << cycle_budget_text(measured);
-    file.close();
-    if (!file) {
-        error = "cannot write " + path.string();
-        return false;
+    // Whole or not at all: a file that cannot be written leaves the committed budgets as they were.
+    sim::ReplacementFile file;
+    error = file.open(path.string());
+    if (error.empty()) {
+        error = file.write(cycle_budget_text(measured));
     }
-    return true;
+    if (error.empty()) {
+        error = file.commit();
+    }
+    return error.empty();
 }
 
 std::string cycle_budget_text(const std::vector<TimedOperation>& measured) {

@@ -33,7 +33,8 @@ std::optional<std::vector<CycleBudget>> parse_cycle_budgets(const std::string& t
 std::optional<std::vector<CycleBudget>> read_cycle_budgets(const std::filesystem::path& path,
                                                            std::string& error);
 
-// Writes cycle_budget_text(measured) to `path`; false with the reason in `error`.
+// Writes cycle_budget_text(measured) to `path`, whole or not at all
+// (sim/core/replacement_file.hpp); false with the reason in `error`, the file then as it was.
 bool write_cycle_budgets(const std::filesystem::path& path,
                          const std::vector<TimedOperation>& measured, std::string& error);
 

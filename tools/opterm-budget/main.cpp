@@ -1,5 +1,5 @@
 // opterm-budget: the firmware image's budgets (flash, RAM, worst-case and measured stack).
-#include <iostream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -7,8 +7,8 @@
 #include "tools/opterm-budget/budget_command.hpp"
 
 int main(int argc, char** argv) {
-    return command_line::guarded_main("opterm-budget", std::cerr, [&] {
-        return opterm_budget::budget_main(std::vector<std::string>(argv + 1, argv + argc),
-                                          std::cout, std::cerr);
+    return command_line::tool_main("opterm-budget", [&](std::ostream& out, std::ostream& err) {
+        return opterm_budget::budget_main(std::vector<std::string>(argv + 1, argv + argc), out,
+                                          err);
     });
 }

@@ -208,7 +208,9 @@ command_line::ExitStatus call_command(const std::vector<std::string>& args, std:
         gdb_wait.emplace(GdbWait{*listener, gdb_address->host, args.front()});
     }
     ImageRunner runner(*board, *emulator, gdb_wait ? &*gdb_wait : nullptr, err);
-    return call_monitor::run_calls(*board, *options, runner, uart_input, "opterm-emu", out, err);
+    return stop_on_signals.after_signal(
+        call_monitor::run_calls(*board, *options, runner, uart_input, "opterm-emu", out, err), err,
+        "opterm-emu call");
 }
 
 }  // namespace opterm_emu

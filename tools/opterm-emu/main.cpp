@@ -1,5 +1,5 @@
 // opterm-emu: runs the firmware image, instruction by instruction, on the simulated board.
-#include <iostream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -7,8 +7,7 @@
 #include "tools/opterm-emu/commands.hpp"
 
 int main(int argc, char** argv) {
-    return command_line::guarded_main("opterm-emu", std::cerr, [&] {
-        return opterm_emu::run_main(std::vector<std::string>(argv + 1, argv + argc), std::cout,
-                                    std::cerr);
+    return command_line::tool_main("opterm-emu", [&](std::ostream& out, std::ostream& err) {
+        return opterm_emu::run_main(std::vector<std::string>(argv + 1, argv + argc), out, err);
     });
 }

@@ -202,7 +202,6 @@ ImageScreenShots take_image_screen_shots(
     const elf::ElfImage& image, int only, std::string_view command, std::ostream& err,
     recording::Recording* recording, live_window::LiveRun* live, const tracing::TraceRequest& trace,
     const GdbWait* gdb, const sim::FaultPlan& faults, bool strict_registers, bool fast_forward) {
-    const command_line::StopOnSignals stop_on_signals;
     ImageScreenShots result;
     auto board = std::make_unique<sim::Board>();
     std::string error;

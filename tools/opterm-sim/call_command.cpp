@@ -126,7 +126,9 @@ command_line::ExitStatus call_command(const command_line::Args& args, std::ostre
         return refused;
     }
     HostRunner runner(*board);
-    return call_monitor::run_calls(*board, *options, runner, uart_input, "opterm-sim", out, err);
+    return stop_on_signals.after_signal(
+        call_monitor::run_calls(*board, *options, runner, uart_input, "opterm-sim", out, err), err,
+        "opterm-sim call");
 }
 
 }  // namespace opterm_sim

@@ -1,5 +1,5 @@
 // opterm-sim: runs the terminal's firmware on the simulated board.
-#include <iostream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -7,8 +7,7 @@
 #include "tools/opterm-sim/commands.hpp"
 
 int main(int argc, char** argv) {
-    return command_line::guarded_main("opterm-sim", std::cerr, [&] {
-        return opterm_sim::run_main(std::vector<std::string>(argv + 1, argv + argc), std::cout,
-                                    std::cerr);
+    return command_line::tool_main("opterm-sim", [&](std::ostream& out, std::ostream& err) {
+        return opterm_sim::run_main(std::vector<std::string>(argv + 1, argv + argc), out, err);
     });
 }

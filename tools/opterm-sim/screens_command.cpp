@@ -110,21 +110,23 @@ command_line::ExitStatus run_job(Job& job, recording::Recording* recording,
     job.meter.reset();
     g_job = nullptr;
     job.board = nullptr;
+    // Each of these is finished whether or not another failed; the first failure sets the status.
+    command_line::ExitStatus status = command_line::ExitStatus::Success;
+    const auto failed = [&](const std::string& what) {
+        status =
+            command_line::fail(err, "opterm-sim screens", what, command_line::ExitStatus::Failed);
+    };
     if (const std::string unshown = live != nullptr ? live->finish() : ""; !unshown.empty()) {
-        return command_line::fail(err, "opterm-sim screens", unshown,
-                                  command_line::ExitStatus::Failed);
+        failed(unshown);
     }
     if (recording != nullptr) {
         if (const std::string unwritten = recording->finish(); !unwritten.empty()) {
-            return command_line::fail(err, "opterm-sim screens", unwritten,
-                                      command_line::ExitStatus::Failed);
+            failed(unwritten);
         }
     }
     // Closed however the run ended: an interrupted run leaves a complete trace too.
     if (tracing && !tracing->close(trace_error)) {
-        return command_line::fail(err, "opterm-sim screens",
-                                  "cannot write the bus trace: " + trace_error,
-                                  command_line::ExitStatus::Failed);
+        failed("cannot write the bus trace: " + trace_error);
     }
     if (end == sim::RunEnd::Fault) {
         const std::string during = job.only == 0 ? "the presentation of the screens"
@@ -147,7 +149,7 @@ command_line::ExitStatus run_job(Job& job, recording::Recording* recording,
         run_sequence::report_screens_unfinished(err, "opterm-sim");
         return command_line::ExitStatus::Failed;
     }
-    return command_line::ExitStatus::Success;
+    return status;
 }
 
 }  // namespace
@@ -183,7 +185,6 @@ command_line::ExitStatus take_screen_shots(int only, std::vector<run_sequence::S
                                            live_window::LiveRun* live,
                                            const tracing::TraceRequest& trace,
                                            const sim::FaultPlan& faults, bool strict_registers) {
-    const command_line::StopOnSignals stop_on_signals;
     Job job;
     job.only = only;
     job.faults = &faults;

@@ -29,24 +29,27 @@ std::string milliseconds(std::uint64_t cycles) {
     return text;
 }
 
-// Saves the memory images and writes the panel when asked; Success, or Failed when an output
-// failed.
+// Saves the memory images and writes the panel when asked, each whether or not the other failed;
+// Success, or Failed when an output failed. `png_written` tells whether the panel is in its file.
 command_line::ExitStatus finish(sim::Board& board, const CallOptions& options,
-                                std::string_view tool, std::ostream& out, std::ostream& err) {
+                                std::string_view tool, std::ostream& out, std::ostream& err,
+                                bool& png_written) {
+    command_line::ExitStatus status = command_line::ExitStatus::Success;
     if (const std::string unsaved = board.save_images(); !unsaved.empty()) {
-        return command_line::fail(err, tool, unsaved, command_line::ExitStatus::Failed);
+        status = command_line::fail(err, tool, unsaved, command_line::ExitStatus::Failed);
     }
     std::string error;
-    if (options.png &&
-        !pictures::write_scaled_png(*options.png, sim::DisplayController::kWidth,
-                                    sim::DisplayController::kHeight, board.display.panel_rgb(),
-                                    options.scale, &error)) {
-        return command_line::fail(err, tool, "cannot write the panel picture: " + error,
-                                  command_line::ExitStatus::Failed);
+    png_written =
+        options.png && pictures::write_scaled_png(*options.png, sim::DisplayController::kWidth,
+                                                  sim::DisplayController::kHeight,
+                                                  board.display.panel_rgb(), options.scale, &error);
+    if (options.png && !png_written) {
+        status = command_line::fail(err, tool, "cannot write the panel picture: " + error,
+                                    command_line::ExitStatus::Failed);
     }
     board_setup::write_snapshot_note(out, board);
     board_setup::write_unmodelled_registers_line(out, board.bus);
-    return command_line::ExitStatus::Success;
+    return status;
 }
 
 // "" when `call` may run now, else why not: a handler that only its interrupt enters, while that
@@ -203,10 +206,14 @@ command_line::ExitStatus run_calls(sim::Board& board, const CallOptions& options
         const std::uint64_t cycles = board.clock.now() - start;
         out << "  (" << milliseconds(cycles) << ", " << cycles << " cycles)\n";
     }
+    // Each output is written whether or not another failed; the calls' own end, when it is not a
+    // success, says more than an output that failed.
     std::string trace_error;
-    if (trace && !trace->close(trace_error)) {
-        return command_line::fail(err, tool, "cannot write the bus trace: " + trace_error,
-                                  command_line::ExitStatus::Failed);
+    command_line::ExitStatus outputs = command_line::ExitStatus::Success;
+    const bool traced = !trace || trace->close(trace_error);
+    if (!traced) {
+        outputs = command_line::fail(err, tool, "cannot write the bus trace: " + trace_error,
+                                     command_line::ExitStatus::Failed);
     }
     board_setup::write_fault_line(out, options.faults);
     if (uart_input) {
@@ -220,14 +227,20 @@ command_line::ExitStatus run_calls(sim::Board& board, const CallOptions& options
         out << "the power cut did not come: the calls ended at " << milliseconds(board.clock.now())
             << " simulated\n";
     }
-    const command_line::ExitStatus saved = finish(board, options, tool, out, err);
-    if (saved != command_line::ExitStatus::Success) {
-        return saved;
+    bool png_written = false;
+    if (const command_line::ExitStatus saved = finish(board, options, tool, out, err, png_written);
+        saved != command_line::ExitStatus::Success) {
+        outputs = saved;
     }
-    if (status == command_line::ExitStatus::Success && options.png) {
+    if (status == command_line::ExitStatus::Success && png_written) {
         out << "panel picture: " << *options.png << "\n";
     }
-    tracing::write_trace_lines(out, {options.vcd, options.trace});
+    if (traced) {
+        tracing::write_trace_lines(out, {options.vcd, options.trace});
+    }
+    if (status == command_line::ExitStatus::Success) {
+        status = outputs;
+    }
     return status;
 }
 

@@ -15,7 +15,7 @@ enum class ExitStatus {
     BadArguments = 2,
     // The firmware stopped: it parked the processor, made a fault, or the board lost its power.
     FirmwareStopped = 3,
-    // Ctrl-C or SIGTERM ended the command (128 + SIGINT, as a shell reports it).
+    // Ctrl-C, SIGTERM or SIGHUP ended the command (128 + SIGINT, as a shell reports it).
     Interrupted = 130,
 };
 

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <exception>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include "tools/lib/command_line/exit_status.hpp"
+#include "tools/lib/command_line/standard_output.hpp"
 
 namespace command_line {
 
@@ -30,6 +32,23 @@ int guarded_main(std::string_view program, std::ostream& err, Body&& body) noexc
     } catch (...) {  // nothing is left to report it with
     }
     return exit_code(ExitStatus::Failed);
+}
+
+// A tool's main: `body(out, err)` guarded as above, printing on standard output through
+// StandardOutput, so that a write to it that fails ends the tool with one line and exit status 1
+// (standard_output.hpp). Made before anything else, so that no file the tool opens can land on a
+// standard descriptor it was started without.
+template <typename Body>
+int tool_main(std::string_view program, Body&& body) noexcept {
+    StandardOutput standard_output;
+    const int code =
+        guarded_main(program, std::cerr, [&] { return body(standard_output.stream(), std::cerr); });
+    std::string unwritten;
+    try {
+        unwritten = standard_output.finish();
+    } catch (...) {  // a stream of ours throws nothing; nothing would be left to report it with
+    }
+    return with_standard_output(program, std::cerr, code, unwritten);
 }
 
 }  // namespace command_line

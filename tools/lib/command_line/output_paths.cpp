@@ -9,8 +9,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "sim/core/replacement_file.hpp"
-
 namespace command_line {
 
 namespace fs = std::filesystem;
@@ -87,14 +85,6 @@ std::string unmakeable_name_problem(const std::string& path, bool file) {
         if (end - start > most) {
             return path + ": a name in it is " + std::to_string(end - start) +
                    " bytes long, longer than a file name may be (" + std::to_string(most) + ")";
-        }
-        // A file is written beside its place under a longer name first, then renamed there.
-        constexpr std::size_t kExtra = sim::ReplacementFile::kNameExtra;
-        if (file && end == path.size() && end - start + kExtra > most) {
-            return path + ": its name is " + std::to_string(end - start) +
-                   " bytes long, longer than an output's may be (" + std::to_string(most - kExtra) +
-                   ": it is written beside itself under a name " + std::to_string(kExtra) +
-                   " bytes longer first)";
         }
         start = end + 1;
     }

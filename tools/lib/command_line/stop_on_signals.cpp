@@ -1,5 +1,7 @@
 #include "tools/lib/command_line/stop_on_signals.hpp"
 
+#include <ostream>
+
 #include "sim/core/clock.hpp"
 #include "sim/core/stop_request.hpp"
 #include "tools/lib/command_line/number_text.hpp"
@@ -36,12 +38,23 @@ StopOnSignals::StopOnSignals() {
     sim::clear_stop_request();
     install(SIGINT, previous_interrupt_);
     install(SIGTERM, previous_terminate_);
+    install(SIGHUP, previous_hang_up_);
 }
 
 StopOnSignals::~StopOnSignals() {
     sigaction(SIGINT, &previous_interrupt_, nullptr);
     sigaction(SIGTERM, &previous_terminate_, nullptr);
+    sigaction(SIGHUP, &previous_hang_up_, nullptr);
     sim::clear_stop_request();
+}
+
+ExitStatus StopOnSignals::after_signal(ExitStatus status, std::ostream& err,
+                                       std::string_view who) const {
+    if (status != ExitStatus::Success || g_signal == 0) {
+        return status;
+    }
+    return fail(err, who, "stopped by " + stop_cause() + " after the run; its outputs are written",
+                ExitStatus::Interrupted);
 }
 
 void request_stop_because(const char* cause) {
@@ -55,6 +68,8 @@ std::string stop_cause() {
             return "SIGINT";
         case SIGTERM:
             return "SIGTERM";
+        case SIGHUP:
+            return "SIGHUP";
         default:
             return g_cause != nullptr ? g_cause : "stop requested";
     }

@@ -10,12 +10,17 @@
 #include <filesystem>
 #include <system_error>
 
+#include "sim/core/replacement_file.hpp"
 #include "tools/lib/pictures/indexed_picture.hpp"
 
 namespace pictures {
 
+// giflib writes through a descriptor of its own (a duplicate, which it closes) into the replacement
+// file, which takes the animation's place only once giflib has written its trailer.
 struct AnimatedGif::File {
+    sim::ReplacementFile replacement;
     GifFileType* gif = nullptr;
+    bool failed = false;  // a picture could not be added: the animation is never put in place
 };
 
 namespace {
@@ -48,14 +53,16 @@ std::unique_ptr<AnimatedGif> AnimatedGif::open(const std::string& path, int widt
             return nullptr;
         }
     }
-    // Opened here rather than by giflib, which would make the file readable by its owner alone.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    auto file = std::make_unique<File>();
+    if (error = file->replacement.open(path); !error.empty()) {
+        return nullptr;
+    }
+    const int fd = ::dup(file->replacement.descriptor());
     if (fd < 0) {
         error = "cannot create " + path + ": " + std::strerror(errno);
         return nullptr;
     }
     int code = 0;
-    auto file = std::make_unique<File>();
     file->gif = EGifOpenFileHandle(fd, &code);
     if (file->gif == nullptr) {
         ::close(fd);
@@ -77,8 +84,10 @@ AnimatedGif::AnimatedGif(std::unique_ptr<File> file, int width, int height)
     : file_(std::move(file)), width_(width), height_(height) {}
 
 AnimatedGif::~AnimatedGif() {
-    std::string ignored;
-    close(ignored);
+    if (file_->gif != nullptr) {
+        int code = 0;
+        EGifCloseFile(file_->gif, &code);  // an animation left unfinished is not put in place
+    }
 }
 
 bool AnimatedGif::add(const std::vector<std::uint8_t>& rgb, int delay, bool& exact,
@@ -121,21 +130,27 @@ bool AnimatedGif::add(const std::vector<std::uint8_t>& rgb, int delay, bool& exa
     }
     if (!ok) {
         error = gif_error("cannot write the animation", gif->Error);
+        file_->failed = true;
     }
     return ok;
 }
 
 bool AnimatedGif::close(std::string& error) {
     if (file_->gif == nullptr) {
-        return true;
+        return closed_;
     }
     int code = 0;
-    const bool ok = EGifCloseFile(file_->gif, &code) == GIF_OK;
+    const bool ended = EGifCloseFile(file_->gif, &code) == GIF_OK;
     file_->gif = nullptr;
-    if (!ok) {
+    if (!ended) {
         error = gif_error("cannot finish the animation", code);
+    } else if (file_->failed) {
+        error = "a picture could not be added; the animation is not written";
+    } else {
+        error = file_->replacement.commit();
     }
-    return ok;
+    closed_ = error.empty();
+    return closed_;
 }
 
 }  // namespace pictures

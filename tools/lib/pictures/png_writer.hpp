@@ -1,4 +1,9 @@
-// Writes a picture as an 8-bit RGB PNG file (the simulated panel, for people and for tests).
+// Writes a picture as an 8-bit RGB PNG file (the simulated panel, for people and for tests), whole
+// or not at all (sim/core/replacement_file.hpp).
+//
+// For tests of signals that come while a tool writes its pictures: OPTERM_PICTURE_PAUSE_MS=N in
+// the environment makes every picture wait N milliseconds (at most 10,000) once it is written
+// beside its name and before it takes its place. Nothing else reads it.
 #pragma once
 
 #include <cstdint>

@@ -47,8 +47,10 @@ struct FrameRecorder::State {
     std::uint64_t last_cycle = 0;  // when the last one was taken
     std::uint64_t inexact = 0;     // pictures whose colours did not fit a GIF palette
     bool finished = false;
-    bool end_picture = false;  // the last picture was taken at the run's end, off the grid
-    std::string error;         // the first failure; nothing is recorded after it
+    bool end_picture = false;   // the last picture was taken at the run's end, off the grid
+    std::string error;          // the first failure; nothing is recorded after it
+    bool frame_failed = false;  // the last frame could not be written
+    bool gif_failed = false;    // the animation is not in its file
 
     std::uint64_t grid_cycle(std::uint64_t number) const {
         return start_cycle +
@@ -65,6 +67,7 @@ struct FrameRecorder::State {
             std::string why;
             if (!pictures::write_scaled_png(path, kPanelWidth, kPanelHeight, panel, scale, &why)) {
                 error = "--frames: cannot write " + path + ": " + why;
+                frame_failed = true;
                 return;
             }
         }
@@ -73,6 +76,7 @@ struct FrameRecorder::State {
             if (!gif->add(pictures::scale_picture(panel, kPanelWidth, kPanelHeight, scale),
                           frame_delay(number, options.frames_per_second()), exact, error)) {
                 error = "--gif: " + *options.gif + ": " + error;
+                gif_failed = true;
                 return;
             }
             inexact += exact ? 0 : 1;
@@ -139,8 +143,11 @@ std::string FrameRecorder::finish() {
     s.finished = true;
     if (s.gif) {
         std::string why;
-        if (!s.gif->close(why) && s.error.empty()) {
-            s.error = "--gif: " + *s.options.gif + ": " + why;
+        if (!s.gif->close(why)) {
+            s.gif_failed = true;
+            if (s.error.empty()) {
+                s.error = "--gif: " + *s.options.gif + ": " + why;
+            }
         }
     }
     return s.error;
@@ -151,11 +158,18 @@ void FrameRecorder::write_summary(std::ostream& out) const {
     const std::string rate = std::to_string(s.options.frames_per_second()) +
                              " per simulated second" +
                              (s.end_picture ? ", the last at the run's end" : "");
-    if (s.options.frames) {
+    // A frame that could not be written ended the recording; those before it are in the folder.
+    const std::uint64_t frames = s.frame_failed ? s.taken - 1 : s.taken;
+    if (s.options.frames && frames == 0) {
+        out << "frames: none written to " << *s.options.frames << "\n";
+    } else if (s.options.frames) {
         out << "frames: " << (std::filesystem::path(*s.options.frames) / frame_name(1)).string()
-            << " .. " << frame_name(s.taken) << " (" << s.taken << ", " << rate << ")\n";
+            << " .. " << frame_name(frames) << " (" << frames << ", " << rate
+            << (s.frame_failed ? "; the next could not be written" : "") << ")\n";
     }
-    if (s.options.gif) {
+    if (s.options.gif && s.gif_failed) {
+        out << "animation: " << *s.options.gif << " not written\n";
+    } else if (s.options.gif) {
         out << "animation: " << *s.options.gif << " (" << s.taken << " pictures";
         if (s.inexact != 0) {
             out << ", " << s.inexact << " with more than 256 colours shown in a 252-colour cube";

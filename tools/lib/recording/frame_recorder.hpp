@@ -43,7 +43,8 @@ class FrameRecorder {
     // first failure (recording stopped there).
     std::string finish();
 
-    // The lines of the run's closing summary: where the frames and the animation are.
+    // The lines of the run's closing summary: where the frames and the animation are, or that
+    // they could not be written.
     void write_summary(std::ostream& out) const;
 
     struct State;

@@ -56,7 +56,7 @@ command_line::ExitStatus run_stop_status(const RunStop& stop) {
 
 void write_run_summary(std::ostream& out, const sim::Board& board, double wall_seconds,
                        const run_options::RunOptions& options, std::size_t uart_bytes_sent,
-                       const RunStop& stop) {
+                       const RunStop& stop, const WrittenOutputs& written) {
     const auto& stats = board.display.stats();
     out << "simulated " << command_line::fixed(sim::Clock::seconds(board.clock.now()), 3)
         << " s in " << command_line::fixed(wall_seconds, 2) << " s wall: " << stats.register_writes
@@ -91,8 +91,12 @@ void write_run_summary(std::ostream& out, const sim::Board& board, double wall_s
             out << "UART0: the firmware never enabled reception\n";
         }
     }
-    out << "panel picture: " << options.png << "\n";
-    tracing::write_trace_lines(out, {options.vcd, options.trace});
+    out << "panel picture: " << options.png << (written.png ? "" : " not written") << "\n";
+    if (written.trace) {
+        tracing::write_trace_lines(out, {options.vcd, options.trace});
+    } else if (options.vcd) {
+        out << "bus trace: " << *options.vcd << " not written\n";
+    }
 }
 
 }  // namespace run_outputs

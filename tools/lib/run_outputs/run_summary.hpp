@@ -34,8 +34,15 @@ RunStop with_power_loss(const RunStop& stop, const sim::Board& board);
 // stopped (parked, a fault, the board without power), Interrupted.
 command_line::ExitStatus run_stop_status(const RunStop& stop);
 
+// Which of a run's outputs are where the summary names them; one that could not be written (its
+// error is on standard error) is named "... not written".
+struct WrittenOutputs {
+    bool png = true;
+    bool trace = true;
+};
+
 void write_run_summary(std::ostream& out, const sim::Board& board, double wall_seconds,
                        const run_options::RunOptions& options, std::size_t uart_bytes_sent,
-                       const RunStop& stop);
+                       const RunStop& stop, const WrittenOutputs& written = {});
 
 }  // namespace run_outputs

@@ -27,32 +27,37 @@ namespace {
 
 using command_line::ExitStatus;
 
-// Saves the memory images, closes the trace, writes the panel and ends the recording; Success, or
-// Failed with one line on `err`.
+// Saves the memory images, closes the trace, writes the panel and ends the recording, each whether
+// or not another failed: each failure is one line on `err`, and `written` says which outputs are
+// not where the summary would name them. Success, or Failed when any failed.
 ExitStatus write_outputs(sim::Board& board, const run_options::RunOptions& options,
                          tracing::BoardTracing* trace, recording::FrameRecorder* recorder,
-                         std::string_view program, std::ostream& err) {
+                         std::string_view program, run_outputs::WrittenOutputs& written,
+                         std::ostream& err) {
+    ExitStatus status = ExitStatus::Success;
+    const auto failed = [&](const std::string& who, const std::string& what) {
+        status = command_line::fail(err, who, what, ExitStatus::Failed);
+    };
     if (const std::string unsaved = board.save_images(); !unsaved.empty()) {
-        return command_line::fail(err, program, unsaved, ExitStatus::Failed);
+        failed(std::string(program), unsaved);
     }
     std::string error;
     if (trace != nullptr && !trace->close(error)) {
-        return command_line::fail(err, program, "cannot write the bus trace: " + error,
-                                  ExitStatus::Failed);
+        written.trace = false;
+        failed(std::string(program), "cannot write the bus trace: " + error);
     }
     if (!pictures::write_scaled_png(options.png, sim::DisplayController::kWidth,
                                     sim::DisplayController::kHeight, board.display.panel_rgb(),
                                     options.scale, &error)) {
-        return command_line::fail(err, program, "cannot write the panel picture: " + error,
-                                  ExitStatus::Failed);
+        written.png = false;
+        failed(std::string(program), "cannot write the panel picture: " + error);
     }
     if (recorder != nullptr) {
         if (const std::string unwritten = recorder->finish(); !unwritten.empty()) {
-            return command_line::fail(err, std::string(program) + " run", unwritten,
-                                      ExitStatus::Failed);
+            failed(std::string(program) + " run", unwritten);
         }
     }
-    return ExitStatus::Success;
+    return status;
 }
 
 }  // namespace
@@ -60,6 +65,9 @@ ExitStatus write_outputs(sim::Board& board, const run_options::RunOptions& optio
 ExitStatus run_on_board(std::string_view program, run_options::RunOptions options,
                         BoardProcessor& processor, std::ostream& out, std::ostream& err) {
     const std::string command = std::string(program) + " run";
+    // For the whole command: a signal before the run ends it at its first safe point, one after it
+    // lets the outputs be written and the held window close.
+    const command_line::StopOnSignals stop_on_signals;
     command_line::CommandPaths paths;
     processor.add_paths(paths);
     if (const command_line::PathRefusal refused =
@@ -82,7 +90,6 @@ ExitStatus run_on_board(std::string_view program, run_options::RunOptions option
         }
     }
 
-    const command_line::StopOnSignals stop_on_signals;
     auto board = std::make_unique<sim::Board>();
     board->bus.set_strict_registers(options.strict_registers);
     if (const ExitStatus refused = processor.attach(*board, err); refused != ExitStatus::Success) {
@@ -131,18 +138,16 @@ ExitStatus run_on_board(std::string_view program, run_options::RunOptions option
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
     progress.reset();
     const std::string unshown = live.finish();
-    if (const ExitStatus unwritten =
-            write_outputs(*board, options, trace.get(), recorder.get(), program, err);
-        unwritten != ExitStatus::Success) {
-        return unwritten;
-    }
+    run_outputs::WrittenOutputs written;
+    ExitStatus outputs =
+        write_outputs(*board, options, trace.get(), recorder.get(), program, written, err);
     if (!unshown.empty()) {
-        return command_line::fail(err, command, unshown, ExitStatus::Failed);
+        outputs = command_line::fail(err, command, unshown, ExitStatus::Failed);
     }
 
     const run_outputs::RunStop stop = run_outputs::with_power_loss(ended, *board);
     run_outputs::write_run_summary(out, *board, wall.count(), options,
-                                   board->uart0.receive_counts().sent, stop);
+                                   board->uart0.receive_counts().sent, stop, written);
     if (recorder) {
         recorder->write_summary(out);
     }
@@ -153,7 +158,9 @@ ExitStatus run_on_board(std::string_view program, run_options::RunOptions option
     processor.write_closing(*board, out, err);
     out.flush();
     live.hold();
-    return run_outputs::run_stop_status(stop);
+    // The run's own end (interrupted, the firmware stopped) says more than an output that failed.
+    const ExitStatus ran = run_outputs::run_stop_status(stop);
+    return stop_on_signals.after_signal(ran != ExitStatus::Success ? ran : outputs, err, command);
 }
 
 }  // namespace run_sequence

@@ -41,8 +41,8 @@ command_line::ExitStatus write_picture(const std::string& path, int width, int h
                                        std::string_view program, std::ostream& err) {
     std::string error;
     if (!pictures::write_scaled_png(path, width, height, rgb, scale, &error)) {
-        return command_line::fail(err, program, "cannot write " + path + ": " + error,
-                                  command_line::ExitStatus::Failed);
+        // The writer's message names the picture.
+        return command_line::fail(err, program, error, command_line::ExitStatus::Failed);
     }
     return command_line::ExitStatus::Success;
 }
@@ -274,31 +274,30 @@ command_line::ExitStatus write_screens(std::vector<ScreenShot> shots,
     const std::string& dir = arguments.dir;
     std::vector<pictures::Picture> pictures;
     std::uint64_t total_cycles = 0;
+    // Every picture is written whether or not another failed (each failure one line on `err`).
+    command_line::ExitStatus status = command_line::ExitStatus::Success;
+    const auto keep_first_failure = [&status](command_line::ExitStatus written) {
+        status = status == command_line::ExitStatus::Success ? written : status;
+    };
     for (ScreenShot& shot : shots) {
         print_figures(out, shot);
         total_cycles += shot.figures.cycles;
-        if (const command_line::ExitStatus status =
-                write_picture(dir + "/" + screen_picture_name(shot.number), kPanelWidth,
-                              kPanelHeight, shot.panel, arguments.scale, program, err);
-            status != command_line::ExitStatus::Success) {
-            return status;
-        }
+        keep_first_failure(write_picture(dir + "/" + screen_picture_name(shot.number), kPanelWidth,
+                                         kPanelHeight, shot.panel, arguments.scale, program, err));
         pictures.push_back({shot.number, std::move(shot.panel)});
     }
     const pictures::ContactSheet sheet =
         pictures::make_contact_sheet(pictures, kPanelWidth, kPanelHeight);
     const std::string sheet_path = dir + "/" + kContactSheetName;
-    if (const command_line::ExitStatus status = write_picture(
-            sheet_path, sheet.width, sheet.height, sheet.rgb, arguments.scale, program, err);
-        status != command_line::ExitStatus::Success) {
-        return status;
-    }
+    keep_first_failure(write_picture(sheet_path, sheet.width, sheet.height, sheet.rgb,
+                                     arguments.scale, program, err));
     out << shots.size() << " screens drawn in "
         << command_line::fixed(sim::Clock::seconds(total_cycles), 3)
         << " s simulated; rectangles counted on the display bus\n"
         << "pictures: " << dir << "/screen-01.png .. " << screen_picture_name(kScreenCount) << ", "
-        << sheet_path << "\n";
-    return command_line::ExitStatus::Success;
+        << sheet_path << (status == command_line::ExitStatus::Success ? "" : " (not all written)")
+        << "\n";
+    return status;
 }
 
 command_line::ExitStatus write_screen(const ScreenShot& shot, const ScreenArguments& arguments,

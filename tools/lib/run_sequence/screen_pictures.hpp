@@ -86,7 +86,7 @@ void report_screens_unfinished(std::ostream& err, std::string_view program);
 
 // Per shot its figures line and DIR/screen-NN.png, then DIR/contact-sheet.png and the closing
 // lines, each picture enlarged `scale` times. Success, or Failed when a picture cannot be written
-// (message on `err`).
+// (one line each on `err`; the others are written all the same).
 command_line::ExitStatus write_screens(std::vector<ScreenShot> shots,
                                        const ScreensArguments& arguments, std::string_view program,
                                        std::ostream& out, std::ostream& err);

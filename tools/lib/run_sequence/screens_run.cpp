@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/lib/board_setup/fault_options.hpp"
+#include "tools/lib/command_line/stop_on_signals.hpp"
 
 namespace run_sequence {
 
@@ -19,6 +20,8 @@ command_line::ExitStatus present_screens(std::string_view program,
         refused != command_line::ExitStatus::Success) {
         return refused;
     }
+    // From here to the end, the pictures' writing and a held window included.
+    const command_line::StopOnSignals stop_on_signals;
     live_window::LiveRun live;
     if (std::string error;
         !live.open(arguments.live, std::string(program), arguments.scale, error)) {
@@ -34,10 +37,15 @@ command_line::ExitStatus present_screens(std::string_view program,
     command_line::ExitStatus status = shooter.take(
         0, shots,
         {&recording, &live, arguments.trace, arguments.faults, arguments.strict_registers}, err);
-    if (status == command_line::ExitStatus::Success) {
-        status = write_screens(std::move(shots), arguments, program, out, err);
-    }
-    if (status == command_line::ExitStatus::Success) {
+    // A recording or trace that failed leaves every shot good: the pictures are written all the
+    // same, and the status stays Failed. A presentation cut short is never written.
+    const bool shot =
+        shots.size() == static_cast<std::size_t>(kScreenCount) &&
+        (status == command_line::ExitStatus::Success || status == command_line::ExitStatus::Failed);
+    if (shot) {
+        const command_line::ExitStatus written =
+            write_screens(std::move(shots), arguments, program, out, err);
+        status = status == command_line::ExitStatus::Success ? written : status;
         board_setup::write_fault_line(out, arguments.faults);
         if (recording.recorder) {
             recording.recorder->write_summary(out);
@@ -47,7 +55,7 @@ command_line::ExitStatus present_screens(std::string_view program,
     shooter.write_closing(out);
     out.flush();
     live.hold();
-    return status;
+    return stop_on_signals.after_signal(status, err, std::string(program) + " screens");
 }
 
 command_line::ExitStatus present_screen(std::string_view program, const ScreenArguments& arguments,
@@ -60,6 +68,7 @@ command_line::ExitStatus present_screen(std::string_view program, const ScreenAr
         refused != command_line::ExitStatus::Success) {
         return refused;
     }
+    const command_line::StopOnSignals stop_on_signals;
     std::vector<ScreenShot> shots;
     command_line::ExitStatus status = shooter.take(
         arguments.number, shots,
@@ -72,7 +81,7 @@ command_line::ExitStatus present_screen(std::string_view program, const ScreenAr
         tracing::write_trace_lines(out, arguments.trace);
     }
     shooter.write_closing(out);
-    return status;
+    return stop_on_signals.after_signal(status, err, std::string(program) + " screen");
 }
 
 }  // namespace run_sequence

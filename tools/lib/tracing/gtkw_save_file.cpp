@@ -1,12 +1,11 @@
 #include "tools/lib/tracing/gtkw_save_file.hpp"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
+
+#include "sim/core/replacement_file.hpp"
 
 namespace tracing {
 
@@ -114,18 +113,16 @@ bool write_gtkw_save_file(const std::string& gtkw_path, const std::string& vcd_p
         }
     }
     const std::string text = gtkw_save_text(vcd_path, gtkw_path, wires, view);
-    std::ofstream file(gtkw_path, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        error = "cannot open " + gtkw_path + " for writing: " + std::strerror(errno);
-        return false;
+    // Whole or not at all, as the trace it opens.
+    sim::ReplacementFile file;
+    error = file.open(gtkw_path);
+    if (error.empty()) {
+        error = file.write(text);
     }
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file) {
-        error = "cannot write " + gtkw_path;
-        return false;
+    if (error.empty()) {
+        error = file.commit();
     }
-    return true;
+    return error.empty();
 }
 
 }  // namespace tracing
