@@ -14,6 +14,7 @@
 #include "tools/lib/bench/bench_board.hpp"
 #include "tools/lib/bench/bench_error.hpp"
 #include "tools/lib/operation_table/operation_table.hpp"
+#include "tools/lib/panel_text/text_reader.hpp"
 #include "tools/opterm-emu/bench_image_processor.hpp"
 #include "tools/opterm-sim/bench_host_processor.hpp"
 
@@ -106,6 +107,10 @@ std::vector<std::uint8_t> from_bytes(const py::bytes& data) {
     return {text.begin(), text.end()};
 }
 
+py::tuple colour(const panel_text::Colour& c) {
+    return py::make_tuple(c.red, c.green, c.blue);
+}
+
 bench::BoardSetup board_setup(std::optional<std::string> fram_image,
                               std::optional<std::string> flash_image, bool image_snapshot,
                               std::vector<std::string> faults) {
@@ -173,6 +178,21 @@ PYBIND11_MODULE(_bench, m) {
                                [](const bench::BusTransactions& t) { return as_bytes(t.uart); })
         .def_readonly("display", &bench::BusTransactions::display)
         .def_readonly("lost", &bench::BusTransactions::lost);
+
+    py::class_<panel_text::TextRun>(m, "TextRun")
+        .def_readonly("text", &panel_text::TextRun::text)
+        .def_readonly("font", &panel_text::TextRun::font)
+        .def_readonly("x", &panel_text::TextRun::x)
+        .def_readonly("y", &panel_text::TextRun::y)
+        .def_readonly("width", &panel_text::TextRun::width)
+        .def_readonly("height", &panel_text::TextRun::height)
+        .def_property_readonly("foreground",
+                               [](const panel_text::TextRun& r) { return colour(r.foreground); })
+        .def_property_readonly("background",
+                               [](const panel_text::TextRun& r) { return colour(r.background); })
+        .def("__repr__", [](const panel_text::TextRun& r) {
+            return "TextRun(" + py::repr(py::str(r.text)).cast<std::string>() + ")";
+        });
 
     py::class_<bench::BenchBoard>(m, "BenchBoard")
         .def_static(
@@ -255,6 +275,10 @@ PYBIND11_MODULE(_bench, m) {
                          const std::string& edge) { return b.edges(name, edge_named(edge)); })
         .def("panel_rgb", [](const bench::BenchBoard& b) { return as_bytes(b.panel_rgb()); })
         .def("write_panel_png", &bench::BenchBoard::write_panel_png)
+        .def("panel_text",
+             [](const bench::BenchBoard& b, int x, int y, int width, int height) {
+                 return b.panel_text({x, y, width, height});
+             })
         .def("fault", &bench::BenchBoard::fault)
         .def("mark", &bench::BenchBoard::mark)
         .def("since", &bench::BenchBoard::since)

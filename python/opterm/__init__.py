@@ -9,7 +9,7 @@ from __future__ import annotations
 import datetime
 import os
 from contextlib import contextmanager
-from typing import Callable, Iterator, Optional, Sequence, Tuple, Union
+from typing import Callable, Iterator, NamedTuple, Optional, Sequence, Tuple, Union
 
 from ._bench import (BenchBoard as _BenchBoard, BoardFileError, BoardInUse,
                      BusTransactions, ConditionTimeout, FirmwareStopped,
@@ -22,7 +22,7 @@ except ImportError:  # the panel is then bytes
     _numpy = None
 
 __all__ = [
-    "Board", "Panel", "Memory", "BusTransactions", "OptermError", "UnknownName",
+    "Board", "Panel", "PanelText", "Memory", "BusTransactions", "OptermError", "UnknownName",
     "OutOfRange", "ConditionTimeout", "FirmwareStopped", "BoardInUse",
     "BoardFileError", "operations", "DEFAULT_ELF", "PANEL_WIDTH", "PANEL_HEIGHT",
 ]
@@ -35,6 +35,25 @@ PathLike = Union[str, os.PathLike]
 
 def _path(path: Optional[PathLike]) -> Optional[str]:
     return None if path is None else os.fspath(path)
+
+
+Colour = Tuple[int, int, int]
+
+
+class PanelText(NamedTuple):
+    """Text read off the panel: "" with no colours when there is none."""
+
+    text: str
+    foreground: Optional[Colour]
+    background: Optional[Colour]
+    font: int  # 1 (14 px), 2 (18 px bold), 3 (42 px bold); 0 with no text
+    x: int
+    y: int
+    width: int
+    height: int
+
+    def __str__(self) -> str:
+        return self.text
 
 
 class Panel:
@@ -63,6 +82,14 @@ class Panel:
         i = (y * PANEL_WIDTH + x) * 3
         data = self.rgb()
         return data[i], data[i + 1], data[i + 2]
+
+    def text(self, x: int, y: int, width: int, height: int) -> PanelText:
+        """The text drawn in that rectangle, read by exact match with the firmware's fonts."""
+        run = self._board.panel_text(x, y, width, height)
+        if run is None:
+            return PanelText("", None, None, 0, x, y, 0, 0)
+        return PanelText(run.text, run.foreground, run.background, run.font, run.x, run.y,
+                         run.width, run.height)
 
     def png(self, path: PathLike, scale: int = 1) -> None:
         """Writes the panel as a PNG, each pixel scale x scale (1 .. 8)."""

@@ -5,6 +5,7 @@
 #include "tools/opterm-sim/call_command.hpp"
 #include "tools/opterm-sim/commands.hpp"
 #include "tools/opterm-sim/fonts_command.hpp"
+#include "tools/opterm-sim/read_text_command.hpp"
 #include "tools/opterm-sim/run_command.hpp"
 #include "tools/opterm-sim/screens_command.hpp"
 #include "tools/opterm-sim/text_command.hpp"
@@ -87,6 +88,12 @@ constexpr command_line::Command kCommands[] = {
      "X,Y (default 4,103) in text colour index 1..5 (default 3) and font 1..3 (default 1); write\n"
      "the panel as a PNG (default out/sim/text.png). Text that would leave the panel is refused",
      run_text},
+    {"read-text", "read-text PNG [--region X,Y,W,H]",
+     "print the text a panel picture shows, read by exact match with the firmware's three fonts\n"
+     "(a picture written with --scale N is read at its panel size): one line per run of text,\n"
+     "its top-left corner, size, font, colours and text; with --region the run that covers the\n"
+     "most glyph pixels inside that rectangle, nothing when there is none",
+     read_text_command},
     {"screens",
      "screens [--out DIR] [--scale 1..8] [--frames DIR] [--gif FILE] [--fps 1..50]\n"
      "      [--window [--hold]] [--speed X]\n"

@@ -349,6 +349,20 @@ void BenchBoard::write_panel_png(const std::string& path, int scale) const {
     }
 }
 
+std::optional<panel_text::TextRun> BenchBoard::panel_text(const panel_text::Region& r) const {
+    constexpr int kWidth = sim::DisplayController::kWidth;
+    constexpr int kHeight = sim::DisplayController::kHeight;
+    if (r.x < 0 || r.y < 0 || r.width <= 0 || r.height <= 0 || r.x + r.width > kWidth ||
+        r.y + r.height > kHeight) {
+        fail(ErrorKind::BadRange, "the region " + std::to_string(r.x) + "," + std::to_string(r.y) +
+                                      " " + std::to_string(r.width) + "x" +
+                                      std::to_string(r.height) +
+                                      " is empty or leaves the 240 x 320 panel");
+    }
+    const std::vector<std::uint8_t> rgb = panel_rgb();
+    return panel_text::read_text({kWidth, kHeight, rgb}, r);
+}
+
 void BenchBoard::fault(std::string_view name, std::optional<double> at) {
     const std::optional<sim::FaultKind> kind = sim::fault_named(name);
     if (!kind) {

@@ -17,6 +17,7 @@
 #include "tools/lib/bench/bench_processor.hpp"
 #include "tools/lib/bench/bus_transactions.hpp"
 #include "tools/lib/bench/pin_watch.hpp"
+#include "tools/lib/panel_text/text_reader.hpp"
 #include "tools/lib/tracing/board_tracing.hpp"
 
 namespace bench {
@@ -98,6 +99,9 @@ class BenchBoard {
     // The panel, 240 x 320, R G B each pixel, rows top to bottom.
     std::vector<std::uint8_t> panel_rgb() const;
     void write_panel_png(const std::string& path, int scale = 1) const;
+    // The text drawn in that rectangle of the panel (tools/lib/panel_text), nullopt when none;
+    // BadRange for a rectangle that is empty or leaves the panel.
+    std::optional<panel_text::TextRun> panel_text(const panel_text::Region& region) const;
 
     // Puts the fault `name` on the board now or from simulated second `at`.
     void fault(std::string_view name, std::optional<double> at = std::nullopt);
