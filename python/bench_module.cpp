@@ -5,6 +5,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <tuple>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,6 +32,7 @@ struct PythonErrors {
     PyObject* stopped = nullptr;
     PyObject* in_use = nullptr;
     PyObject* file = nullptr;
+    PyObject* mismatch = nullptr;  // raised by the package, not by the board
 };
 PythonErrors g_errors;
 
@@ -134,6 +137,8 @@ PYBIND11_MODULE(_bench, m) {
                                  "The firmware faulted, parked the processor or lost power.");
     g_errors.in_use = new_error(m, "BoardInUse", PyExc_RuntimeError,
                                 "A second host-built board while one is open.");
+    g_errors.mismatch = new_error(m, "PanelMismatch", PyExc_AssertionError,
+                                  "The panel differs from its golden picture, or it has none.");
     g_errors.file =
         new_error(m, "BoardFileError", PyExc_OSError, "A file that cannot be read or written.");
     py::register_exception_translator([](std::exception_ptr thrown) {
@@ -278,6 +283,24 @@ PYBIND11_MODULE(_bench, m) {
         .def("panel_text",
              [](const bench::BenchBoard& b, int x, int y, int width, int height) {
                  return b.panel_text({x, y, width, height});
+             })
+        .def("check_panel",
+             [](const bench::BenchBoard& b, const std::string& golden_path,
+                std::optional<std::tuple<int, int, int, int>> region, int tolerance, bool update,
+                const std::string& evidence) {
+                 golden::CheckRequest request{golden_path, std::nullopt, tolerance, update,
+                                              evidence};
+                 if (region) {
+                     const auto [x, y, w, h] = *region;
+                     request.region = golden::Area{x, y, w, h};
+                 }
+                 const golden::Check check = b.check_panel(request);
+                 static constexpr const char* kVerdicts[] = {"same", "differs", "missing",
+                                                             "written"};
+                 const auto& box = check.difference.box;
+                 return py::make_tuple(kVerdicts[static_cast<int>(check.verdict)], check.message,
+                                       check.difference.pixels,
+                                       py::make_tuple(box.x, box.y, box.width, box.height));
              })
         .def("fault", &bench::BenchBoard::fault)
         .def("mark", &bench::BenchBoard::mark)

@@ -13,7 +13,7 @@ from typing import Callable, Iterator, NamedTuple, Optional, Sequence, Tuple, Un
 
 from ._bench import (BenchBoard as _BenchBoard, BoardFileError, BoardInUse,
                      BusTransactions, ConditionTimeout, FirmwareStopped,
-                     OptermError, OutOfRange, UnknownName, DEFAULT_ELF,
+                     OptermError, OutOfRange, PanelMismatch, UnknownName, DEFAULT_ELF,
                      operations)
 
 try:
@@ -24,7 +24,7 @@ except ImportError:  # the panel is then bytes
 __all__ = [
     "Board", "Panel", "PanelText", "Memory", "BusTransactions", "OptermError", "UnknownName",
     "OutOfRange", "ConditionTimeout", "FirmwareStopped", "BoardInUse",
-    "BoardFileError", "operations", "DEFAULT_ELF", "PANEL_WIDTH", "PANEL_HEIGHT",
+    "BoardFileError", "PanelMismatch", "assert_panel_matches", "operations", "DEFAULT_ELF", "PANEL_WIDTH", "PANEL_HEIGHT",
 ]
 
 PANEL_WIDTH = 240
@@ -271,3 +271,24 @@ class Board:
 
     def summary(self) -> str:
         return self._b.summary()
+
+
+def assert_panel_matches(board: Board, golden: PathLike,
+                         region: Optional[Tuple[int, int, int, int]] = None,
+                         tolerance: int = 0, update: bool = False,
+                         evidence: Optional[PathLike] = None,
+                         update_hint: str = "update=True writes it") -> None:
+    """Compares the panel with the golden PNG `golden` (inside region (x, y, width, height),
+    a colour channel may differ by `tolerance`).
+
+    PanelMismatch when it differs, naming the count and bounding box of differing pixels, with
+    EVIDENCE.actual.png, .expected.png and .diff.png written; PanelMismatch too when the golden
+    is missing, unless `update` writes it (then also when it differs).
+    """
+    verdict, message, _, _ = board._b.check_panel(
+        os.fspath(golden), region, tolerance, update,
+        "" if evidence is None else os.fspath(evidence))
+    if verdict == "missing":
+        raise PanelMismatch(f"{message} ({update_hint})")
+    if verdict == "differs":
+        raise PanelMismatch(message)

@@ -1,14 +1,17 @@
 """pytest plugin of the opterm bench: a ready board in each runner, evidence on failure.
 
 Load it with ``-p opterm.pytest_plugin`` or ``pytest_plugins = ["opterm.pytest_plugin"]``.
-Options: ``--runner sim|emu|both`` (the runners the ``board`` fixture is made in; default sim)
-and ``--opterm-elf PATH`` (the image for emu; default the build tree's).
+Options: ``--runner sim|emu|both`` (the runners the ``board`` fixture is made in; default sim),
+``--opterm-elf PATH`` (the image for emu; default the build tree's), ``--golden-dir DIR`` (the
+golden pictures; default the folder ``golden`` beside the test's file) and ``--update-golden``
+(write the goldens from the panels instead of failing on a missing or different one).
 """
 
 from __future__ import annotations
 
 import os
-from typing import Iterator, List
+from pathlib import Path
+from typing import Callable, Iterator, List, Optional, Tuple
 
 import pytest
 
@@ -23,6 +26,10 @@ def pytest_addoption(parser: pytest.Parser) -> None:
                     help="runner of the board fixture: sim, emu or both (default sim)")
     group.addoption("--opterm-elf", default=None,
                     help="the image for the emu runner (default: the build tree's opterm.elf)")
+    group.addoption("--golden-dir", default=None,
+                    help="folder of the golden pictures (default: golden/ beside the test file)")
+    group.addoption("--update-golden", action="store_true", default=False,
+                    help="write the golden pictures from the panels instead of comparing")
 
 
 def _runners(config: pytest.Config) -> List[str]:
@@ -31,7 +38,7 @@ def _runners(config: pytest.Config) -> List[str]:
 
 def pytest_generate_tests(metafunc: pytest.Metafunc) -> None:
     if "runner" in metafunc.fixturenames:
-        metafunc.parametrize("runner", _runners(metafunc.config))
+        metafunc.parametrize("runner", _runners(metafunc.config), scope="module")
 
 
 def make_board(config: pytest.Config, runner: str, **setup) -> opterm.Board:
@@ -51,6 +58,27 @@ def board(request: pytest.FixtureRequest, runner: str) -> Iterator[opterm.Board]
     finally:
         request.node._opterm_board = None
         made.close()
+
+
+@pytest.fixture
+def assert_panel_matches(request: pytest.FixtureRequest,
+                         tmp_path: Path) -> Callable[..., None]:
+    """check(name, region=None, tolerance=0, board=None): the panel of `board` (default: the
+    test's board fixture) against GOLDEN_DIR/name.png; PanelMismatch (an AssertionError) with
+    the count and bounding box of differing pixels and the actual, expected and diff pictures
+    in the test's temporary folder; a missing golden fails unless --update-golden is given."""
+    def check(name: str, region: Optional[Tuple[int, int, int, int]] = None,
+              tolerance: int = 0, board: Optional[opterm.Board] = None) -> None:
+        target = board if board is not None else getattr(request.node, "_opterm_board", None)
+        if target is None:
+            raise opterm.OptermError("assert_panel_matches needs a board: use the board fixture "
+                                     "or pass board=")
+        folder = request.config.getoption("--golden-dir")
+        golden_dir = Path(folder) if folder else Path(str(request.node.fspath)).parent / "golden"
+        opterm.assert_panel_matches(target, golden_dir / f"{name}.png", region, tolerance,
+                                    request.config.getoption("--update-golden"),
+                                    tmp_path / name, "--update-golden writes it")
+    return check
 
 
 @pytest.hookimpl(hookwrapper=True)

@@ -98,7 +98,7 @@ constexpr command_line::Command kCommands[] = {
      "screens [--out DIR] [--scale 1..8] [--frames DIR] [--gif FILE] [--fps 1..50]\n"
      "      [--window [--hold]] [--speed X]\n"
      "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]\n"
-     "      [--fault NAME[@S]]... [--strict-registers]",
+     "      [--fault NAME[@S]]... [--strict-registers] [--compare DIR [--update]]",
      "after the start-up, run the presentation of the seventeen screens; write the panel as it is\n"
      "when each screen function returns (DIR/screen-01.png .. screen-17.png, default\n"
      "out/sim/screens)\n"
@@ -107,7 +107,12 @@ constexpr command_line::Command kCommands[] = {
      "--hold and --speed show it and pace the run, --vcd and the trace options trace the board's\n"
      "wires as run does.\n"
      "Ctrl-C or SIGTERM stops it, no pictures written (the frames so far stay; exit status 130).\n"
-     "--fault as for run, power-cut excepted; --strict-registers as for run",
+     "--fault as for run, power-cut excepted; --strict-registers as for run.\n"
+     "--compare DIR: compare each picture with its golden DIR/screen-NN.png, print a line for\n"
+     "each that differs (count and bounding box of the differing pixels) or has no golden, write\n"
+     "screen-NN.actual.png, .expected.png and .diff.png of each difference and all differences\n"
+     "on one sheet (differences.png) into the --out folder; exit status 1 on any difference or\n"
+     "missing golden. --update writes the goldens from the pictures instead",
      screens_command},
     {"screen", "screen N [--png FILE] [--scale 1..8]",
      "after the start-up, draw screen N (1..17) alone, screen 1 on the background fill that the\n"

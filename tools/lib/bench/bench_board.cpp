@@ -363,6 +363,30 @@ std::optional<panel_text::TextRun> BenchBoard::panel_text(const panel_text::Regi
     return panel_text::read_text({kWidth, kHeight, rgb}, r);
 }
 
+golden::Check BenchBoard::check_panel(const golden::CheckRequest& request) const {
+    constexpr int kWidth = sim::DisplayController::kWidth;
+    constexpr int kHeight = sim::DisplayController::kHeight;
+    if (const auto& r = request.region;
+        r && (r->x < 0 || r->y < 0 || r->width <= 0 || r->height <= 0 || r->x + r->width > kWidth ||
+              r->y + r->height > kHeight)) {
+        fail(ErrorKind::BadRange, "the region " + std::to_string(r->x) + "," +
+                                      std::to_string(r->y) + " " + std::to_string(r->width) + "x" +
+                                      std::to_string(r->height) +
+                                      " is empty or leaves the 240 x 320 panel");
+    }
+    if (request.tolerance < 0 || request.tolerance > 255) {
+        fail(ErrorKind::BadRange, "the tolerance is 0 .. 255 per colour channel, not " +
+                                      std::to_string(request.tolerance));
+    }
+    std::string error;
+    golden::Check check =
+        golden::check_against_golden({kWidth, kHeight, panel_rgb()}, request, error);
+    if (!error.empty()) {
+        fail(ErrorKind::File, error);
+    }
+    return check;
+}
+
 void BenchBoard::fault(std::string_view name, std::optional<double> at) {
     const std::optional<sim::FaultKind> kind = sim::fault_named(name);
     if (!kind) {

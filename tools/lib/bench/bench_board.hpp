@@ -17,6 +17,7 @@
 #include "tools/lib/bench/bench_processor.hpp"
 #include "tools/lib/bench/bus_transactions.hpp"
 #include "tools/lib/bench/pin_watch.hpp"
+#include "tools/lib/golden/golden_check.hpp"
 #include "tools/lib/panel_text/text_reader.hpp"
 #include "tools/lib/tracing/board_tracing.hpp"
 
@@ -102,6 +103,10 @@ class BenchBoard {
     // The text drawn in that rectangle of the panel (tools/lib/panel_text), nullopt when none;
     // BadRange for a rectangle that is empty or leaves the panel.
     std::optional<panel_text::TextRun> panel_text(const panel_text::Region& region) const;
+
+    // The panel against its golden picture (tools/lib/golden); BadRange for a region that leaves
+    // the panel or a tolerance outside 0..255, File when a picture cannot be read or written.
+    golden::Check check_panel(const golden::CheckRequest& request) const;
 
     // Puts the fault `name` on the board now or from simulated second `at`.
     void fault(std::string_view name, std::optional<double> at = std::nullopt);
