@@ -167,7 +167,13 @@ void BenchBoard::run_to_cycle(std::uint64_t cycle) {
 
 void BenchBoard::run_for(double seconds) {
     check_seconds("the run", seconds);
-    run_to_cycle(board_->clock.now() + sim::Clock::cycles_from_seconds(seconds));
+    // A run ends at the first instant the processor reaches at or after its end, a cycle or a few
+    // past it; a run straight after goes on from that end, so that runs in steps add up.
+    const std::uint64_t from =
+        board_->clock.now() == stopped_at_ ? planned_end_ : board_->clock.now();
+    planned_end_ = from + sim::Clock::cycles_from_seconds(seconds);
+    run_to_cycle(planned_end_);
+    stopped_at_ = board_->clock.now();
 }
 
 double BenchBoard::run_until(const std::function<bool()>& condition, double timeout, double every,

@@ -136,6 +136,9 @@ class BenchBoard {
     std::unique_ptr<PinWatch> pins_;
     std::unique_ptr<tracing::BoardTracing> trace_;
     std::string stopped_;  // why the firmware stopped, once it has
+    // Where the last run_for was to end, and where it did (see run_for).
+    std::uint64_t planned_end_ = 0;
+    std::uint64_t stopped_at_ = UINT64_MAX;
 };
 
 // A time in simulated seconds that a call takes: BadRange unless 0 <= seconds <= kMaxSeconds.
