@@ -167,3 +167,12 @@ def test_a_closed_board_refuses_every_call() -> None:
     made.close()
     with pytest.raises(opterm.OptermError, match="closed"):
         made.run(1)
+
+
+def test_a_power_cut_stops_the_firmware_at_its_instant(request: pytest.FixtureRequest,
+                                                       runner: str) -> None:
+    with make_board(request.config, runner, faults=["power-cut@19"]) as b:
+        with pytest.raises(opterm.FirmwareStopped, match="lost power at 19.000 s"):
+            b.run(20)
+        with pytest.raises(opterm.FirmwareStopped, match="has stopped"):
+            b.call("bcd2bin", 1)

@@ -9,6 +9,7 @@
 
 #include "sim/chips/isl1208.hpp"
 #include "sim/core/replacement_file.hpp"
+#include "sim/core/stop_request.hpp"
 #include "tools/lib/bench/bench_error.hpp"
 #include "tools/lib/board_setup/fault_options.hpp"
 #include "tools/lib/board_setup/memory_images.hpp"
@@ -106,7 +107,9 @@ BenchBoard::BenchBoard(std::unique_ptr<BenchProcessor> processor, const BoardSet
         std::string error;
         if (board_setup::take_fault_option(args, i, plan, error) !=
             command_line::OptionTaken::Taken) {
-            fail(ErrorKind::BadName, error);
+            // A known fault refused is refused for its start (or for being given twice).
+            const bool known = sim::fault_named(fault.substr(0, fault.find('@'))).has_value();
+            fail(known ? ErrorKind::BadRange : ErrorKind::BadName, error);
         }
     }
     if (const std::string refused = board_setup::fault_plan_refusal(plan, std::nullopt);
@@ -156,12 +159,18 @@ void BenchBoard::run_to_cycle(std::uint64_t cycle) {
         return;
     }
     stopped_ = processor_->run_until(cycle);
-    if (stopped_.empty() && board_->power_lost_at) {
-        stopped_ = board_setup::power_lost_text(*board_->power_lost_at);
-    }
+    note_power_loss();
     if (!stopped_.empty()) {
         fail(ErrorKind::FirmwareStopped,
              "the firmware stopped at " + fixed3(now()) + " s simulated: " + stopped_);
+    }
+}
+
+void BenchBoard::note_power_loss() {
+    if (board_->power_lost_at) {
+        // The power cut asked the run to stop (sim/faults/power_cut.hpp); the request is spent.
+        sim::clear_stop_request();
+        stopped_ = board_setup::power_lost_text(*board_->power_lost_at);
     }
 }
 
@@ -237,7 +246,8 @@ std::uint32_t BenchBoard::call(std::string_view name, std::span<const std::uint3
     if (const std::string failed = processor_->call(*operation, arguments, result);
         !failed.empty()) {
         stopped_ = failed;
-        fail(ErrorKind::FirmwareStopped, std::string(name) + "() did not return: " + failed);
+        note_power_loss();
+        fail(ErrorKind::FirmwareStopped, std::string(name) + "() did not return: " + stopped_);
     }
     return result;
 }

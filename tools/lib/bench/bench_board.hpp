@@ -130,6 +130,8 @@ class BenchBoard {
 
   private:
     void run_to_cycle(std::uint64_t cycle);
+    // After a step that stopped: a lost power is why, whatever the processor saw.
+    void note_power_loss();
 
     std::unique_ptr<sim::Board> board_;
     std::unique_ptr<BenchProcessor> processor_;
