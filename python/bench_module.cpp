@@ -7,6 +7,7 @@
 
 #include <tuple>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -232,10 +233,9 @@ PYBIND11_MODULE(_bench, m) {
         .def("call",
              [](bench::BenchBoard& b, const std::string& name,
                 const std::vector<std::int64_t>& args) {
-                 std::vector<std::uint32_t> words;
-                 for (const std::int64_t a : args) {
-                     words.push_back(word(a, "an argument"));
-                 }
+                 std::vector<std::uint32_t> words(args.size());
+                 std::transform(args.begin(), args.end(), words.begin(),
+                                [](std::int64_t a) { return word(a, "an argument"); });
                  return b.call(name, words);
              })
         .def("send_uart", [](bench::BenchBoard& b, const py::bytes& data,
@@ -315,10 +315,11 @@ PYBIND11_MODULE(_bench, m) {
         .def("summary", &bench::BenchBoard::summary);
 
     m.def("operations", [] {
-        std::vector<std::string> names;
-        for (const auto& o : operation_table::firmware_operations()) {
-            names.emplace_back(o.name);
-        }
+        const auto operations = operation_table::firmware_operations();
+        std::vector<std::string> names(operations.size());
+        std::transform(
+            operations.begin(), operations.end(), names.begin(),
+            [](const operation_table::FirmwareOperation& o) { return std::string(o.name); });
         return names;
     });
 }

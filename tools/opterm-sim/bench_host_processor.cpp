@@ -2,7 +2,9 @@
 
 #include <ucontext.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,8 +27,8 @@ namespace host_bench {
 // The firmware's variables a test may read by name: those the firmware shares between its parts.
 struct NamedVariable {
     std::string_view name;
-    const volatile void* address;
-    std::size_t size;
+    const volatile void* address;  // cppcheck-suppress unusedStructMember ; read in variable()
+    std::size_t size;              // cppcheck-suppress unusedStructMember
 };
 const NamedVariable kVariables[] = {
     {"rtc_sec", &rtc_sec, sizeof rtc_sec},
@@ -147,21 +149,20 @@ class HostBenchProcessor final : public bench::BenchProcessor {
     }
 
     std::optional<std::vector<std::uint8_t>> variable(std::string_view name) const override {
-        for (const NamedVariable& v : kVariables) {
-            if (v.name == name) {
-                std::vector<std::uint8_t> bytes(v.size);
-                std::memcpy(bytes.data(), const_cast<const void*>(v.address), v.size);
-                return bytes;
-            }
+        const auto* v = std::find_if(std::begin(kVariables), std::end(kVariables),
+                                     [name](const NamedVariable& n) { return n.name == name; });
+        if (v == std::end(kVariables)) {
+            return std::nullopt;
         }
-        return std::nullopt;
+        std::vector<std::uint8_t> bytes(v->size);
+        std::memcpy(bytes.data(), const_cast<const void*>(v->address), v->size);
+        return bytes;
     }
 
     std::vector<std::string_view> variable_names() const override {
-        std::vector<std::string_view> names;
-        for (const NamedVariable& v : kVariables) {
-            names.push_back(v.name);
-        }
+        std::vector<std::string_view> names(std::size(kVariables));
+        std::transform(std::begin(kVariables), std::end(kVariables), names.begin(),
+                       [](const NamedVariable& v) { return v.name; });
         return names;
     }
 

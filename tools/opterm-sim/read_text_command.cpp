@@ -19,9 +19,9 @@ command_line::ExitStatus read_text_command(const command_line::Args& args, std::
     std::optional<std::string> picture_path;
     std::optional<std::string> region_text;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string error;
         if (args[i] == "--region") {
             std::string value;
+            std::string error;
             if (!command_line::take_option_value(args, i, "X,Y,W,H", value, error)) {
                 return command_line::fail(err, kWho, error, command_line::ExitStatus::BadArguments);
             }

@@ -1,5 +1,6 @@
 #include "tools/lib/bench/bench_board.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -73,9 +74,9 @@ unsigned day_of_week(unsigned year, unsigned month, unsigned day) {
 
 void check_clock_time(const ClockTime& t) {
     static constexpr unsigned kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    // The month is checked before it picks its length.
     const bool fits = t.year >= 2000 && t.year <= 2099 && t.month >= 1 && t.month <= 12 &&
-                      t.day >= 1 &&
-                      t.day <= kDays[(t.month >= 1 && t.month <= 12) ? t.month - 1 : 0] &&
+                      t.day >= 1 && t.day <= kDays[t.month - 1] &&
                       (t.month != 2 || t.day <= 28 || t.year % 4 == 0) && t.hour <= 23 &&
                       t.minute <= 59 && t.second <= 59;
     if (!fits) {
@@ -101,14 +102,14 @@ void check_seconds(std::string_view what, double seconds) {
 BenchBoard::BenchBoard(std::unique_ptr<BenchProcessor> processor, const BoardSetup& setup)
     : board_(std::make_unique<sim::Board>()), processor_(std::move(processor)) {
     sim::FaultPlan plan;
-    for (const std::string& fault : setup.faults) {
-        const command_line::Args args{"--fault", fault};
+    for (const std::string& spec : setup.faults) {
+        const command_line::Args args{"--fault", spec};
         std::size_t i = 0;
         std::string error;
         if (board_setup::take_fault_option(args, i, plan, error) !=
             command_line::OptionTaken::Taken) {
             // A known fault refused is refused for its start (or for being given twice).
-            const bool known = sim::fault_named(fault.substr(0, fault.find('@'))).has_value();
+            const bool known = sim::fault_named(spec.substr(0, spec.find('@'))).has_value();
             fail(known ? ErrorKind::BadRange : ErrorKind::BadName, error);
         }
     }
@@ -221,10 +222,10 @@ std::uint32_t BenchBoard::call(std::string_view name, std::span<const std::uint3
     const operation_table::FirmwareOperation* operation =
         operation_table::find_firmware_operation(name);
     if (operation == nullptr) {
-        std::vector<std::string_view> names;
-        for (const auto& o : operation_table::firmware_operations()) {
-            names.push_back(o.name);
-        }
+        const auto operations = operation_table::firmware_operations();
+        std::vector<std::string_view> names(operations.size());
+        std::transform(operations.begin(), operations.end(), names.begin(),
+                       [](const operation_table::FirmwareOperation& o) { return o.name; });
         fail_unknown("operation", name, names);
     }
     if (arguments.size() != operation->arity) {
@@ -406,10 +407,10 @@ golden::Check BenchBoard::check_panel(const golden::CheckRequest& request) const
 void BenchBoard::fault(std::string_view name, std::optional<double> at) {
     const std::optional<sim::FaultKind> kind = sim::fault_named(name);
     if (!kind) {
-        std::vector<std::string_view> names;
-        for (const auto& f : sim::fault_catalogue()) {
-            names.push_back(f.name);
-        }
+        const auto catalogue = sim::fault_catalogue();
+        std::vector<std::string_view> names(catalogue.size());
+        std::transform(catalogue.begin(), catalogue.end(), names.begin(),
+                       [](const sim::FaultDescription& f) { return f.name; });
         fail_unknown("fault", name, names);
     }
     if (at) {

@@ -1,5 +1,7 @@
 #include "tools/lib/bench/pin_watch.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,9 +25,8 @@ std::vector<std::string_view> known_pin_names() {
                 all.emplace_back(sim::pin_name(port, bit).view());
             }
         }
-        for (const sim::WiredPin& pin : sim::kBoardWiring) {
-            all.emplace_back(pin.signal);
-        }
+        std::transform(sim::kBoardWiring.begin(), sim::kBoardWiring.end(), std::back_inserter(all),
+                       [](const sim::WiredPin& pin) { return std::string(pin.signal); });
         return all;
     }();
     return {names.begin(), names.end()};
@@ -34,10 +35,11 @@ std::vector<std::string_view> known_pin_names() {
 }  // namespace
 
 PinRef find_pin(std::string_view name) {
-    for (const sim::WiredPin& pin : sim::kBoardWiring) {
-        if (name == pin.signal) {
-            return {pin.port, pin.bit};
-        }
+    if (const auto* wired =
+            std::find_if(sim::kBoardWiring.begin(), sim::kBoardWiring.end(),
+                         [name](const sim::WiredPin& pin) { return name == pin.signal; });
+        wired != sim::kBoardWiring.end()) {
+        return {wired->port, wired->bit};
     }
     for (const sim::PortId port : kBoardPorts) {
         for (std::uint8_t bit = 0; bit < 8; ++bit) {

@@ -113,8 +113,8 @@ bool all_of_colour(const Picture& p, int x, int y, int width, int height, Colour
 
 struct Cell {
     char character;
-    int x;
-    int width;
+    int x;      // cppcheck-suppress unusedStructMember ; the run's place and width come from these
+    int width;  // cppcheck-suppress unusedStructMember
     bool bar;
 };
 
