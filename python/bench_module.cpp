@@ -16,6 +16,7 @@
 
 #include "tools/lib/bench/bench_board.hpp"
 #include "tools/lib/bench/bench_error.hpp"
+#include "tools/lib/bench/vcd_window.hpp"
 #include "tools/lib/operation_table/operation_table.hpp"
 #include "tools/lib/panel_text/text_reader.hpp"
 #include "tools/opterm-emu/bench_image_processor.hpp"
@@ -314,6 +315,13 @@ PYBIND11_MODULE(_bench, m) {
              })
         .def("summary", &bench::BenchBoard::summary);
 
+    m.def("write_vcd_window", [](const std::string& from, const std::string& to, double seconds) {
+        if (const std::string failed = bench::write_vcd_window(
+                from, to, sim::Clock::nanoseconds(sim::Clock::cycles_from_seconds(seconds)));
+            !failed.empty()) {
+            throw bench::BenchError(bench::ErrorKind::File, failed);
+        }
+    });
     m.def("operations", [] {
         const auto operations = operation_table::firmware_operations();
         std::vector<std::string> names(operations.size());

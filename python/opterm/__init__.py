@@ -14,7 +14,7 @@ from typing import Callable, Iterator, NamedTuple, Optional, Sequence, Tuple, Un
 from ._bench import (BenchBoard as _BenchBoard, BoardFileError, BoardInUse,
                      BusTransactions, ConditionTimeout, FirmwareStopped,
                      OptermError, OutOfRange, PanelMismatch, UnknownName, DEFAULT_ELF,
-                     operations)
+                     operations, write_vcd_window)
 
 try:
     import numpy as _numpy
@@ -125,8 +125,13 @@ class Memory:
 class Board:
     """A simulated board with its firmware; make one with Board.sim() or Board.emu()."""
 
+    # The wires a failing test's trace keeps (the display bus would be large and is on the panel).
+    EVIDENCE_GROUPS = "i2c2,i2c0,ssi1,uart0,timers"
+
     def __init__(self, bench: _BenchBoard) -> None:
         self._bench: Optional[_BenchBoard] = bench
+        self._evidence: Optional[str] = None  # the trace recorded for a failing test
+        self._evidence_running = False
         self.panel = Panel(bench)
         self.fram = Memory(bench, "fram")
         self.flash = Memory(bench, "flash")
@@ -155,6 +160,8 @@ class Board:
 
     def close(self) -> None:
         """Ends the firmware's run and saves the memory images; the board is then unusable."""
+        if self._bench is not None:
+            self.stop_evidence()
         self._bench = None
         self.panel._board = None
         self.fram._board = None
@@ -256,11 +263,39 @@ class Board:
     @contextmanager
     def trace(self, path: PathLike, groups: str = "") -> Iterator[None]:
         """A VCD trace of the wires (groups as --trace takes them) while the block runs."""
-        self._b.start_trace(os.fspath(path), groups)
+        resume = self._evidence_running
+        self.stop_evidence()  # one trace at a time: the evidence starts again afterwards
+        try:
+            self._b.start_trace(os.fspath(path), groups)
+        except OptermError:
+            if resume:
+                self.record_evidence(self._evidence)
+            raise
         try:
             yield
         finally:
             self._b.stop_trace()
+            if resume:
+                self.record_evidence(self._evidence)
+
+    def record_evidence(self, path: PathLike) -> None:
+        """Records the wires of EVIDENCE_GROUPS into `path` (a trace() pauses it) for
+        evidence_trace(); the pytest plugin's board fixture does this for every test."""
+        self._evidence = os.fspath(path)
+        self._b.start_trace(self._evidence, self.EVIDENCE_GROUPS)
+        self._evidence_running = True
+
+    def stop_evidence(self) -> None:
+        if self._evidence_running:
+            self._evidence_running = False
+            self._b.stop_trace()
+
+    def evidence_trace(self, path: PathLike, seconds: float = 0.1) -> None:
+        """Writes the last `seconds` of the recorded evidence to `path` as a VCD."""
+        if self._evidence is None:
+            raise OptermError("no evidence is being recorded")
+        self.stop_evidence()
+        write_vcd_window(self._evidence, os.fspath(path), max(0.0, self.now - seconds))
 
     def variable(self, name: str) -> int:
         """A firmware variable's value, little-endian (emu: any symbol of the image)."""

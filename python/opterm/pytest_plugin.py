@@ -49,10 +49,14 @@ def make_board(config: pytest.Config, runner: str, **setup) -> opterm.Board:
 
 
 @pytest.fixture
-def board(request: pytest.FixtureRequest, runner: str) -> Iterator[opterm.Board]:
-    """A fresh board in the runner of this test's parameter, closed after the test."""
+def board(request: pytest.FixtureRequest, runner: str,
+          tmp_path: Path) -> Iterator[opterm.Board]:
+    """A fresh board in the runner of this test's parameter, closed after the test; its wires
+    are recorded so that a failing test keeps their last 100 ms."""
     made = make_board(request.config, runner)
+    made.record_evidence(tmp_path / "opterm-wires.vcd")
     request.node._opterm_board = made
+    request.node._opterm_folder = tmp_path
     try:
         yield made
     finally:
@@ -88,15 +92,13 @@ def pytest_runtest_makereport(item: pytest.Item, call: pytest.CallInfo):
     made = getattr(item, "_opterm_board", None)
     if report.when != "call" or not report.failed or made is None:
         return
+    folder = Path(item._opterm_folder)
     try:
         evidence = [made.summary()]
-        cache = getattr(item.config, "cache", None)
-        folder = cache.mkdir("opterm-failures") if cache is not None else None
-        if folder is not None:
-            png = os.path.join(str(folder), item.nodeid.replace("/", "_").replace("::", "-") +
-                               ".png")
-            made.panel.png(png)
-            evidence.append(f"panel: {png}")
+        made.panel.png(folder / "failure-panel.png")
+        evidence.append(f"panel: {folder / 'failure-panel.png'}")
+        made.evidence_trace(folder / "failure-last-100ms.vcd", 0.1)
+        evidence.append(f"last 100 ms of the wires: {folder / 'failure-last-100ms.vcd'}")
     except opterm.OptermError as error:  # a closed or broken board leaves what it can
-        evidence = [f"no evidence: {error}"]
+        evidence.append(f"no more evidence: {error}")
     report.sections.append(("opterm board", "\n".join(evidence)))
