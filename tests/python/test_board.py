@@ -176,3 +176,39 @@ def test_a_power_cut_stops_the_firmware_at_its_instant(request: pytest.FixtureRe
             b.run(20)
         with pytest.raises(opterm.FirmwareStopped, match="has stopped"):
             b.call("bcd2bin", 1)
+
+
+def vcd_changes(path: Path, signal: str) -> list:
+    """The instants (ns) at which `signal` changes in a VCD file."""
+    lines = path.read_text().splitlines()
+    ident = next(line.split()[3] for line in lines
+                 if line.startswith("$var") and line.split()[4] == signal)
+    times, now = [], 0
+    for line in lines[lines.index("$enddefinitions $end") + 1:]:
+        if line.startswith("#"):
+            now = int(line[1:])
+        elif line[1:] == ident and line[0] in "01":
+            times.append(now)
+    return times
+
+
+def test_timer_0_toggles_its_line_every_5_ms(board: opterm.Board, tmp_path: Path) -> None:
+    board.call("Init_SSI1")  # PD1 is the FRAM's chip select: an output of port D
+    with board.trace(tmp_path / "timers.vcd", groups="timers"):
+        board.call("Init_Timer0")
+        board.call("delay_ms", 30)  # the handler runs while the call waits
+    changes = vcd_changes(tmp_path / "timers.vcd", "PD1_CS_FRAM")
+    # 80 000 cycles at 16 MHz from one interrupt to the next: 5 ms, give or take the cycle
+    # (62.5 ns) at which the handler's store lands. The first change follows the set-up.
+    steps = [after - before for before, after in zip(changes[1:], changes[2:])]
+    assert len(steps) >= 4
+    assert all(abs(step - 5_000_000) <= 125 for step in steps), steps
+
+
+def test_a_received_byte_reaches_rx_data(board: opterm.Board) -> None:
+    board.call("Init_UART0")  # 9600 baud, the receive time-out interrupt
+    board.send_uart(b"\x41", at=board.now + 0.001)
+    board.call("delay_ms", 2)  # the byte arrives after 1 ms + 1.04 ms, its time-out 3.3 ms later
+    assert board.variable("rx_data") == 0
+    board.call("delay_ms", 10)
+    assert board.variable("rx_data") == 0x41
