@@ -20,9 +20,15 @@ FRAM_WREN = 0x06
 FRAM_WRITE = 0x02
 
 
-def seconds_on_panel(board: opterm.Board) -> bytes:
-    """The two digits the main loop draws for the seconds (its text buffer)."""
-    return board.variable_bytes("temp_char")[:2]
+# The main loop draws the seconds at 4,103 in font 1, text colour 3: black on the grey screen.
+SECONDS_PLACE = (0, 95, 60, 30)
+BLACK = (0, 0, 0)
+GREY = (144, 144, 144)
+
+
+def seconds_on_panel(board: opterm.Board) -> str:
+    """The seconds as the panel shows them, read off its pixels."""
+    return board.panel.text(*SECONDS_PLACE).text
 
 
 def test_reaches_the_main_loop_and_answers_within_a_second(board: opterm.Board) -> None:
@@ -30,7 +36,10 @@ def test_reaches_the_main_loop_and_answers_within_a_second(board: opterm.Board) 
     board.run(MAIN_LOOP)
     board.settle()
     assert board.clock_time.replace(second=0) == START_UP_TIME
-    assert seconds_on_panel(board) == b"%02d" % board.clock_time.second
+    shown = board.panel.text(*SECONDS_PLACE)
+    assert (shown.text, shown.x, shown.y) == ("%02d" % board.clock_time.second, 4, 103)
+    assert (shown.foreground, shown.background) == (BLACK, GREY)
+    assert board.variable_bytes("temp_char")[:2] == shown.text.encode()
     if board.runner == "sim":
         assert time.monotonic() - start < 1.0
 
@@ -38,9 +47,9 @@ def test_reaches_the_main_loop_and_answers_within_a_second(board: opterm.Board) 
 def test_the_seconds_advance_and_wrap_at_midnight(board: opterm.Board) -> None:
     board.run(MAIN_LOOP)
     board.clock_time = datetime.datetime(2024, 2, 29, 23, 59, 58)
-    board.run_until(lambda: seconds_on_panel(board) == b"59", timeout=2,
+    board.run_until(lambda: seconds_on_panel(board) == "59", timeout=2, every=0.005,
                     what="59 on the panel")
-    board.run_until(lambda: seconds_on_panel(board) == b"00", timeout=2,
+    board.run_until(lambda: seconds_on_panel(board) == "00", timeout=2, every=0.005,
                     what="00 on the panel")
     assert board.clock_time.date() == datetime.date(2024, 3, 1)
 
@@ -48,9 +57,11 @@ def test_the_seconds_advance_and_wrap_at_midnight(board: opterm.Board) -> None:
 def test_without_the_clock_chip_the_panel_shows_00(request: pytest.FixtureRequest,
                                                    runner: str) -> None:
     with make_board(request.config, runner, faults=["rtc-absent"]) as b:
-        b.run(MAIN_LOOP + 1)
-        b.settle()
-        assert seconds_on_panel(b) == b"00"
+        b.run(MAIN_LOOP)
+        for _ in range(3):  # whenever a frame shows the seconds, over more than a second
+            b.run(0.4)
+            b.run_until(lambda: len(seconds_on_panel(b)) == 2, timeout=1, every=0.002)
+            assert seconds_on_panel(b) == "00"
 
 
 def test_fram_contents_survive_into_a_new_board(request: pytest.FixtureRequest, runner: str,
