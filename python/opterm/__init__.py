@@ -23,8 +23,9 @@ except ImportError:  # the panel is then bytes
 
 __all__ = [
     "Board", "Panel", "PanelText", "Memory", "BusTransactions", "OptermError", "UnknownName",
-    "OutOfRange", "ConditionTimeout", "FirmwareStopped", "BoardInUse",
-    "BoardFileError", "PanelMismatch", "assert_panel_matches", "operations", "DEFAULT_ELF", "PANEL_WIDTH", "PANEL_HEIGHT",
+    "OutOfRange", "ConditionTimeout", "FirmwareStopped", "BoardInUse", "BoardFileError",
+    "PanelMismatch", "assert_panel_matches", "operations", "DEFAULT_ELF", "PANEL_WIDTH",
+    "PANEL_HEIGHT",
 ]
 
 PANEL_WIDTH = 240

@@ -14,6 +14,7 @@ from opterm.pytest_plugin import make_board
 
 SCREENS = range(1, 18)
 NAME = Path(__file__).name
+PLUGIN = ("-p", "opterm.pytest_plugin", "-p", "no:cacheprovider")
 WHITE = (255, 255, 255)
 BLUE = (0, 0, 255)
 
@@ -77,8 +78,8 @@ def test_a_changed_pixel_fails_exactly_that_screen(inner: pytest.Pytester,
             if number == 5:
                 board.call("TFT_IMAGE_WRITE", 100, 200, 1, 1, 4)  # light blue at 100,200
             board.panel.png(golden / f"screen-{number:02d}.png")
-    result = inner.runpytest_subprocess(f"{NAME}::test_the_screen_matches_its_golden", "--golden-dir",
-                                           str(golden), "-p", "opterm.pytest_plugin", "-p", "no:cacheprovider")
+    result = inner.runpytest_subprocess(f"{NAME}::test_the_screen_matches_its_golden",
+                                        "--golden-dir", str(golden), *PLUGIN)
     result.assert_outcomes(passed=16, failed=1)
     result.stdout.fnmatch_lines(["*1 pixel differs, within 100,200 .. 100,200*",
                                  "FAILED *test_the_screen_matches_its_golden?sim-5?*"])
@@ -88,7 +89,6 @@ def test_a_changed_pixel_fails_exactly_that_screen(inner: pytest.Pytester,
 
 def test_a_missing_golden_fails(inner: pytest.Pytester, tmp_path: Path) -> None:
     result = inner.runpytest_subprocess(f"{NAME}::test_the_screen_matches_its_golden[sim-3]",
-                                        "--golden-dir",
-                                           str(tmp_path), "-p", "opterm.pytest_plugin", "-p", "no:cacheprovider")
+                                        "--golden-dir", str(tmp_path), *PLUGIN)
     result.assert_outcomes(failed=1)
     result.stdout.fnmatch_lines(["*no golden*screen-03.png (--update-golden writes it)*"])
