@@ -2,6 +2,10 @@
 
 #include <ucontext.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -23,6 +27,21 @@
 namespace opterm_sim {
 
 namespace host_bench {
+
+// AddressSanitizer's notes of a switch of stacks; nothing without it.
+namespace stack_switch {
+#if defined(__SANITIZE_ADDRESS__)
+inline void start(void** fake_stack, const void* bottom, std::size_t size) {
+    __sanitizer_start_switch_fiber(fake_stack, bottom, size);
+}
+inline void finish(void* fake_stack, const void** old_bottom, std::size_t* old_size) {
+    __sanitizer_finish_switch_fiber(fake_stack, old_bottom, old_size);
+}
+#else
+inline void start(void**, const void*, std::size_t) {}
+inline void finish(void*, const void**, std::size_t*) {}
+#endif
+}  // namespace stack_switch
 
 // The firmware's variables a test may read by name: those the firmware shares between its parts.
 struct NamedVariable {
@@ -115,7 +134,7 @@ class HostBenchProcessor final : public bench::BenchProcessor {
         board_->clock.schedule_at(cycle, [this, hold] {
             if (inside_ && hold == hold_) {
                 inside_ = false;
-                swapcontext(&firmware_, &caller_);
+                to_caller();
             }
         });
         if (state_ == State::Fresh) {
@@ -173,16 +192,31 @@ class HostBenchProcessor final : public bench::BenchProcessor {
 
     static void firmware_run() {
         HostBenchProcessor& self = *current_;
+        self.arrived_on_firmware_stack(nullptr);
         const sim::RunEnd end = sim::run_until(*self.board_, UINT64_MAX, ResetISR);
         self.ended_ = run_end_text(end, *self.board_);
         self.state_ = State::Ended;
         self.inside_ = false;
-        swapcontext(&self.firmware_, &self.caller_);
+        self.to_caller(true);
     }
 
+    // The switches between the caller's stack and the firmware's. AddressSanitizer is told of
+    // each, so that it knows which stack is in use (its fake stacks, a longjmp on either).
     void resume() {
         inside_ = true;
+        void* fake_stack = nullptr;
+        stack_switch::start(&fake_stack, stack_.data(), stack_.size());
         swapcontext(&caller_, &firmware_);
+        stack_switch::finish(fake_stack, nullptr, nullptr);
+    }
+    void to_caller(bool for_good = false) {
+        stack_switch::start(for_good ? nullptr : &firmware_fake_stack_, caller_stack_,
+                            caller_stack_size_);
+        swapcontext(&firmware_, &caller_);
+        arrived_on_firmware_stack(firmware_fake_stack_);
+    }
+    void arrived_on_firmware_stack(void* fake_stack) {
+        stack_switch::finish(fake_stack, &caller_stack_, &caller_stack_size_);
     }
 
     // Runs `entry` on the board to its end, for at most the call monitor's time; "" or why not.
@@ -202,6 +236,9 @@ class HostBenchProcessor final : public bench::BenchProcessor {
     std::uint64_t hold_ = 0;  // which hold a clock event belongs to
     std::string ended_;
     std::vector<char> stack_;
+    const void* caller_stack_ = nullptr;  // the caller's stack, as the sanitizer reports it
+    std::size_t caller_stack_size_ = 0;
+    void* firmware_fake_stack_ = nullptr;
     ucontext_t caller_{};
     ucontext_t firmware_{};
 };
