@@ -112,6 +112,17 @@ std::vector<std::uint8_t> from_bytes(const py::bytes& data) {
     return {text.begin(), text.end()};
 }
 
+// Python's signal handlers run between the steps of a long run, so that Ctrl-C (KeyboardInterrupt)
+// or a handler's exception ends it.
+std::unique_ptr<bench::BenchBoard> with_signals(std::unique_ptr<bench::BenchBoard> board) {
+    board->set_between_steps([] {
+        if (PyErr_CheckSignals() != 0) {
+            throw py::error_already_set();
+        }
+    });
+    return board;
+}
+
 py::tuple colour(const panel_text::Colour& c) {
     return py::make_tuple(c.red, c.green, c.blue);
 }
@@ -206,9 +217,9 @@ PYBIND11_MODULE(_bench, m) {
             "sim",
             [](std::optional<std::string> fram, std::optional<std::string> flash, bool snapshot,
                std::vector<std::string> faults) {
-                return std::make_unique<bench::BenchBoard>(
+                return with_signals(std::make_unique<bench::BenchBoard>(
                     opterm_sim::make_bench_host_processor(),
-                    board_setup(std::move(fram), std::move(flash), snapshot, std::move(faults)));
+                    board_setup(std::move(fram), std::move(flash), snapshot, std::move(faults))));
             },
             py::arg("fram_image"), py::arg("flash_image"), py::arg("image_snapshot"),
             py::arg("faults"))
@@ -216,9 +227,9 @@ PYBIND11_MODULE(_bench, m) {
             "emu",
             [](const std::string& elf, std::optional<std::string> fram,
                std::optional<std::string> flash, bool snapshot, std::vector<std::string> faults) {
-                return std::make_unique<bench::BenchBoard>(
+                return with_signals(std::make_unique<bench::BenchBoard>(
                     opterm_emu::make_bench_image_processor(elf),
-                    board_setup(std::move(fram), std::move(flash), snapshot, std::move(faults)));
+                    board_setup(std::move(fram), std::move(flash), snapshot, std::move(faults))));
             },
             py::arg("elf"), py::arg("fram_image"), py::arg("flash_image"),
             py::arg("image_snapshot"), py::arg("faults"))

@@ -14,7 +14,7 @@ from typing import Callable, Iterator, NamedTuple, Optional, Sequence, Tuple, Un
 from ._bench import (BenchBoard as _BenchBoard, BoardFileError, BoardInUse,
                      BusTransactions, ConditionTimeout, FirmwareStopped,
                      OptermError, OutOfRange, PanelMismatch, UnknownName, DEFAULT_ELF,
-                     operations, write_vcd_window)
+                     MAX_SECONDS, operations, write_vcd_window)
 
 try:
     import numpy as _numpy
@@ -24,8 +24,8 @@ except ImportError:  # the panel is then bytes
 __all__ = [
     "Board", "Panel", "PanelText", "Memory", "BusTransactions", "OptermError", "UnknownName",
     "OutOfRange", "ConditionTimeout", "FirmwareStopped", "BoardInUse", "BoardFileError",
-    "PanelMismatch", "assert_panel_matches", "operations", "DEFAULT_ELF", "PANEL_WIDTH",
-    "PANEL_HEIGHT",
+    "PanelMismatch", "assert_panel_matches", "operations", "DEFAULT_ELF", "MAX_SECONDS",
+    "PANEL_WIDTH", "PANEL_HEIGHT",
 ]
 
 PANEL_WIDTH = 240

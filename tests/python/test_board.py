@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import datetime
+import signal
 import time
 from pathlib import Path
 
@@ -224,3 +225,24 @@ def test_a_received_byte_reaches_rx_data(board: opterm.Board) -> None:
     assert board.variable("rx_data") == 0
     board.call("delay_ms", 10)
     assert board.variable("rx_data") == 0x41
+
+
+def test_a_signal_handler_ends_a_long_run(board: opterm.Board) -> None:
+    class Stop(Exception):
+        pass
+
+    def stop(signum: int, frame: object) -> None:
+        raise Stop()
+
+    previous = signal.signal(signal.SIGALRM, stop)
+    try:
+        signal.setitimer(signal.ITIMER_REAL, 0.2)
+        with pytest.raises(Stop):
+            board.run(opterm.MAX_SECONDS)  # hours of wall time, were it not ended
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+    held_at = board.now
+    assert 0 < held_at < 600
+    board.run(0.5)  # the board goes on from where the run ended
+    assert board.now == pytest.approx(held_at + 0.5, abs=1e-6)

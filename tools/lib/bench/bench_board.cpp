@@ -156,14 +156,18 @@ void BenchBoard::run_to_cycle(std::uint64_t cycle) {
     if (!stopped_.empty()) {
         fail(ErrorKind::FirmwareStopped, "the firmware has stopped: " + stopped_);
     }
-    if (cycle <= board_->clock.now()) {
-        return;
-    }
-    stopped_ = processor_->run_until(cycle);
-    note_power_loss();
-    if (!stopped_.empty()) {
-        fail(ErrorKind::FirmwareStopped,
-             "the firmware stopped at " + fixed3(now()) + " s simulated: " + stopped_);
+    // In steps, with the caller's look between them (a Python signal handler, Ctrl-C).
+    constexpr std::uint64_t kStepCycles = sim::Clock::kHz / 10;
+    while (board_->clock.now() < cycle) {
+        stopped_ = processor_->run_until(std::min(cycle, board_->clock.now() + kStepCycles));
+        note_power_loss();
+        if (!stopped_.empty()) {
+            fail(ErrorKind::FirmwareStopped,
+                 "the firmware stopped at " + fixed3(now()) + " s simulated: " + stopped_);
+        }
+        if (between_steps_ && board_->clock.now() < cycle) {
+            between_steps_();
+        }
     }
 }
 

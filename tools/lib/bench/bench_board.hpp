@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sim/board/board.hpp"
@@ -124,6 +125,10 @@ class BenchBoard {
     std::vector<std::uint8_t> variable_bytes(std::string_view name) const;
     std::uint64_t variable(std::string_view name) const;
 
+    // Called between steps of a long run (every 0.1 s of simulated time); what it throws ends the
+    // run there, the firmware held where it stood.
+    void set_between_steps(std::function<void()> look) { between_steps_ = std::move(look); }
+
     // One line: runner, simulated time, the clock chip, register writes, pixels, violations and
     // how the firmware stands.
     std::string summary() const;
@@ -137,6 +142,7 @@ class BenchBoard {
     std::unique_ptr<BenchProcessor> processor_;
     std::unique_ptr<PinWatch> pins_;
     std::unique_ptr<tracing::BoardTracing> trace_;
+    std::function<void()> between_steps_;
     std::string stopped_;  // why the firmware stopped, once it has
     // Where the last run_for was to end, and where it did (see run_for).
     std::uint64_t planned_end_ = 0;
