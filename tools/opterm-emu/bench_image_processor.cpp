@@ -15,6 +15,7 @@ namespace image_bench {
 
 constexpr const char* kStartUpEnd = "main";
 constexpr const char* kClockSetUp = "mcu_clock_init";
+constexpr const char* kRepaintStart = "background_colour";
 
 // The registers a call into the image may change, kept around a call made while the image's own
 // run is held: the core registers, the special ones and the floating-point bank.
@@ -92,6 +93,33 @@ class ImageBenchProcessor final : public bench::BenchProcessor {
             emulator_->set_pc(pc);
         }
         return "";
+    }
+
+    // The main loop repaints from background_colour on: at its next entry the frame before is
+    // whole, seconds and all (the glyph decoding rests the display bus as long as the clock
+    // chip's reading does, so a rest tells nothing here; opterm-emu run ends the same way).
+    Frame finish_frame(std::uint64_t latest_cycle, std::string& why) override {
+        const auto repaint = emulator_->symbols().address_of(kRepaintStart);
+        if (!running_ || !repaint) {
+            return Frame::NotKnown;
+        }
+        if (emulator_->pc() == (*repaint & ~1u)) {
+            // Already there: the next repaint's start, so that a frame is drawn in between.
+            if (const auto end = emulator_->run_until(board_->clock.now() + 1);
+                end != emulator::RunEnd::Deadline) {
+                why = failure(end);
+                return Frame::Stopped;
+            }
+        }
+        const emulator::RunEnd end = emulator_->run_to(*repaint, latest_cycle);
+        if (end == emulator::RunEnd::Reached) {
+            return Frame::Finished;
+        }
+        if (end == emulator::RunEnd::Deadline) {
+            return Frame::NotReached;
+        }
+        why = failure(end);
+        return Frame::Stopped;
     }
 
     std::optional<std::vector<std::uint8_t>> variable(std::string_view name) const override {

@@ -216,6 +216,27 @@ double BenchBoard::run_until(const std::function<bool()>& condition, double time
 }
 
 double BenchBoard::settle(double timeout) {
+    check_seconds("the time limit", timeout);
+    if (!stopped_.empty()) {
+        fail(ErrorKind::FirmwareStopped, "the firmware has stopped: " + stopped_);
+    }
+    const std::uint64_t start = board_->clock.now();
+    std::string why;
+    switch (processor_->finish_frame(start + sim::Clock::cycles_from_seconds(timeout), why)) {
+        case BenchProcessor::Frame::Finished:
+            return now();
+        case BenchProcessor::Frame::NotReached:
+            fail(ErrorKind::Timeout, "no frame finished within " + fixed3(timeout) +
+                                         " s of simulated time (looked from " +
+                                         fixed3(sim::Clock::seconds(start)) + " s)");
+        case BenchProcessor::Frame::Stopped:
+            stopped_ = why;
+            note_power_loss();
+            fail(ErrorKind::FirmwareStopped,
+                 "the firmware stopped at " + fixed3(now()) + " s simulated: " + stopped_);
+        case BenchProcessor::Frame::NotKnown:
+            break;
+    }
     const std::uint64_t rest = sim::Clock::cycles_from_seconds(kRestSeconds);
     return run_until(
         [this, rest] { return board_->clock.now() >= board_->display.last_bus_activity() + rest; },

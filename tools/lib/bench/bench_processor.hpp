@@ -38,6 +38,15 @@ class BenchProcessor {
     virtual std::string call(const operation_table::FirmwareOperation& operation,
                              std::span<const std::uint32_t> arguments, std::uint32_t& result) = 0;
 
+    // Runs until the main loop has finished a frame, at most until `latest_cycle`, where the
+    // runner can tell that better than by a rest of the display bus: Finished, NotReached (the
+    // limit came first; the firmware held there), Stopped (with why in `why`), or NotKnown when
+    // the runner leaves it to the bus's rest.
+    enum class Frame { Finished, NotReached, Stopped, NotKnown };
+    virtual Frame finish_frame(std::uint64_t /*latest_cycle*/, std::string& /*why*/) {
+        return Frame::NotKnown;
+    }
+
     // The bytes of the firmware variable `name` as they stand now, or nullopt when the firmware
     // has no variable of that name that this runner can read.
     virtual std::optional<std::vector<std::uint8_t>> variable(std::string_view name) const = 0;
