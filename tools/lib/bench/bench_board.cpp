@@ -89,6 +89,19 @@ void check_clock_time(const ClockTime& t) {
     }
 }
 
+constexpr int kPanelWidth = sim::DisplayController::kWidth;
+constexpr int kPanelHeight = sim::DisplayController::kHeight;
+
+// BadRange unless the rectangle is not empty and lies on the panel.
+void check_panel_region(int x, int y, int width, int height) {
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > kPanelWidth ||
+        y + height > kPanelHeight) {
+        fail(ErrorKind::BadRange, "the region " + std::to_string(x) + "," + std::to_string(y) +
+                                      " " + std::to_string(width) + "x" + std::to_string(height) +
+                                      " is empty or leaves the 240 x 320 panel");
+    }
+}
+
 }  // namespace
 
 void check_seconds(std::string_view what, double seconds) {
@@ -385,36 +398,20 @@ void BenchBoard::write_panel_png(const std::string& path, int scale) const {
         fail(ErrorKind::BadRange, "the scale must be 1 .. 8, not " + std::to_string(scale));
     }
     std::string error;
-    if (!pictures::write_scaled_png(path, sim::DisplayController::kWidth,
-                                    sim::DisplayController::kHeight, panel_rgb(), scale, &error)) {
+    if (!pictures::write_scaled_png(path, kPanelWidth, kPanelHeight, panel_rgb(), scale, &error)) {
         fail(ErrorKind::File, "cannot write the panel picture: " + error);
     }
 }
 
 std::optional<panel_text::TextRun> BenchBoard::panel_text(const panel_text::Region& r) const {
-    constexpr int kWidth = sim::DisplayController::kWidth;
-    constexpr int kHeight = sim::DisplayController::kHeight;
-    if (r.x < 0 || r.y < 0 || r.width <= 0 || r.height <= 0 || r.x + r.width > kWidth ||
-        r.y + r.height > kHeight) {
-        fail(ErrorKind::BadRange, "the region " + std::to_string(r.x) + "," + std::to_string(r.y) +
-                                      " " + std::to_string(r.width) + "x" +
-                                      std::to_string(r.height) +
-                                      " is empty or leaves the 240 x 320 panel");
-    }
+    check_panel_region(r.x, r.y, r.width, r.height);
     const std::vector<std::uint8_t> rgb = panel_rgb();
-    return panel_text::read_text({kWidth, kHeight, rgb}, r);
+    return panel_text::read_text({kPanelWidth, kPanelHeight, rgb}, r);
 }
 
 golden::Check BenchBoard::check_panel(const golden::CheckRequest& request) const {
-    constexpr int kWidth = sim::DisplayController::kWidth;
-    constexpr int kHeight = sim::DisplayController::kHeight;
-    if (const auto& r = request.region;
-        r && (r->x < 0 || r->y < 0 || r->width <= 0 || r->height <= 0 || r->x + r->width > kWidth ||
-              r->y + r->height > kHeight)) {
-        fail(ErrorKind::BadRange, "the region " + std::to_string(r->x) + "," +
-                                      std::to_string(r->y) + " " + std::to_string(r->width) + "x" +
-                                      std::to_string(r->height) +
-                                      " is empty or leaves the 240 x 320 panel");
+    if (const auto& r = request.region) {
+        check_panel_region(r->x, r->y, r->width, r->height);
     }
     if (request.tolerance < 0 || request.tolerance > 255) {
         fail(ErrorKind::BadRange, "the tolerance is 0 .. 255 per colour channel, not " +
@@ -422,7 +419,7 @@ golden::Check BenchBoard::check_panel(const golden::CheckRequest& request) const
     }
     std::string error;
     golden::Check check =
-        golden::check_against_golden({kWidth, kHeight, panel_rgb()}, request, error);
+        golden::check_against_golden({kPanelWidth, kPanelHeight, panel_rgb()}, request, error);
     if (!error.empty()) {
         fail(ErrorKind::File, error);
     }
