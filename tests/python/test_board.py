@@ -205,17 +205,31 @@ def vcd_changes(path: Path, signal: str) -> list:
     return times
 
 
-def test_timer_0_toggles_its_line_every_5_ms(board: opterm.Board, tmp_path: Path) -> None:
-    board.call("Init_SSI1")  # PD1 is the FRAM's chip select: an output of port D
+TIMERS = [
+    # set-up, its line, the period between edges (80 000 and 1 600 000 cycles at 16 MHz), and
+    # how far an edge may stray from it: the cycle at which the handler's store lands, and for
+    # timer 1 the delay_us(10) its handler waits before it drives the line high.
+    ("Init_Timer0", "PD1_CS_FRAM", 5_000_000, 125, 0.03),
+    ("Init_Timer1", "PH4_CS_FLASH", 100_000_000, 20_000, 0.7),
+]
+
+
+@pytest.mark.parametrize("setup,line,period,stray,seconds", TIMERS,
+                         ids=[t[0] for t in TIMERS])
+def test_the_timers_toggle_their_lines(board: opterm.Board, tmp_path: Path, setup: str,
+                                       line: str, period: int, stray: int,
+                                       seconds: float) -> None:
+    board.call("Init_SSI1")  # PD1 and PH4 are the memories' chip selects: outputs
     with board.trace(tmp_path / "timers.vcd", groups="timers"):
-        board.call("Init_Timer0")
-        board.call("delay_ms", 30)  # the handler runs while the call waits
-    changes = vcd_changes(tmp_path / "timers.vcd", "PD1_CS_FRAM")
-    # 80 000 cycles at 16 MHz from one interrupt to the next: 5 ms, give or take the cycle
-    # (62.5 ns) at which the handler's store lands. The first change follows the set-up.
-    steps = [after - before for before, after in zip(changes[1:], changes[2:])]
-    assert len(steps) >= 4
-    assert all(abs(step - 5_000_000) <= 125 for step in steps), steps
+        board.call(setup)
+        board.call("delay_ms", int(seconds * 1000))  # the handler runs while the call waits
+    changes = vcd_changes(tmp_path / "timers.vcd", line)[1:]  # the first follows the set-up
+    assert len(changes) >= 5
+    steps = [after - before for before, after in zip(changes, changes[1:])]
+    assert all(abs(step - period) <= stray for step in steps), steps
+    # Edges of one direction come a whole number of periods apart, to the cycle.
+    pairs = [after - before for before, after in zip(changes, changes[2:])]
+    assert all(abs(pair - 2 * period) <= 125 for pair in pairs), pairs
 
 
 def test_a_received_byte_reaches_rx_data(board: opterm.Board) -> None:
