@@ -147,6 +147,8 @@ class DisplayController final : public PinListener {
     // sim/core/recent_log.hpp).
     static constexpr std::size_t kRegisterWriteCapacity = 4096;
     const std::vector<RegisterWrite>& register_writes() const { return register_writes_.entries(); }
+    // Register writes no longer in the log (older than what it keeps).
+    std::uint64_t register_writes_dropped() const { return register_writes_.dropped(); }
 
     // The 16-bit register holding `address` (an odd address means the same register); 0 outside.
     std::uint16_t register_value(std::uint32_t address) const;

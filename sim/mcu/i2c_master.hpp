@@ -142,6 +142,8 @@ class I2cMaster final : public RegisterModel<I2cMaster, i2c_reg::kRegisters> {
     static constexpr std::size_t kLogCapacity = 4096;
     const std::vector<BusEvent>& bus_log() const { return log_.entries(); }
     void clear_bus_log() { log_.clear(); }
+    // Events no longer in the log (older than what it keeps, or cleared).
+    std::uint64_t bus_log_dropped() const { return log_.dropped(); }
 
     // Processor cycles (virtual time) per SCL period at the programmed timer period: as many
     // system clocks at 16 MHz.

@@ -118,6 +118,8 @@ class Ssi final : public RegisterModel<Ssi, ssi_reg::kRegisters>, public PinList
     static constexpr std::size_t kTransactionCapacity = 65536;  // a chip erase polls 50,000 times
     const std::vector<Transaction>& transactions() const { return transactions_.entries(); }
     void clear_transactions() { transactions_.clear(); }
+    // Selections no longer in the record (older than what it keeps, or cleared).
+    std::uint64_t transactions_dropped() const { return transactions_.dropped(); }
 
     struct Stats {
         std::uint64_t frames = 0;                 // frames that ended on the wire

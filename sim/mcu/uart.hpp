@@ -157,6 +157,8 @@ class Uart final : public RegisterModel<Uart, uart_reg::kRegisters> {
     // kTransmittedCapacity / 2; see sim/core/recent_log.hpp).
     static constexpr std::size_t kTransmittedCapacity = 65536;
     const std::vector<std::uint8_t>& transmitted() const { return transmitted_.entries(); }
+    // Bytes sent no longer in the log (older than what it keeps).
+    std::uint64_t transmitted_dropped() const { return transmitted_.dropped(); }
 
     struct ReceiveCounts {
         std::uint64_t sent = 0;            // bytes the host's terminal started to send

@@ -6,6 +6,7 @@
 #include "tools/opterm-sim/call_command.hpp"
 #include "tools/opterm-sim/commands.hpp"
 #include "tools/opterm-sim/fonts_command.hpp"
+#include "tools/opterm-sim/read_text_command.hpp"
 #include "tools/opterm-sim/run_command.hpp"
 #include "tools/opterm-sim/screens_command.hpp"
 #include "tools/opterm-sim/text_command.hpp"
@@ -37,6 +38,8 @@ constexpr std::array<command_line::OptionRule, 3> kTextOwn{
      {"--colour", command_line::OptionForm::Value},
      {"--font", command_line::OptionForm::Value}}};
 constexpr auto kTextRules = command_line::join_rules(kTextOwn, rules::kPicture);
+constexpr std::array<command_line::OptionRule, 1> kReadTextRules{
+    {{"--region", command_line::OptionForm::Value}}};
 
 // One line per command; add a command here and in its own file.
 constexpr command_line::Command kCommands[] = {
@@ -100,11 +103,17 @@ constexpr command_line::Command kCommands[] = {
      "X,Y (default 4,103) in text colour index 1..5 (default 3) and font 1..3 (default 1); write\n"
      "the panel as a PNG (default out/sim/text.png). Text that would leave the panel is refused",
      run_text, kTextRules},
+    {"read-text", "read-text PNG [--region X,Y,W,H]",
+     "print the text a panel picture shows, read by exact match with the firmware's three fonts\n"
+     "(a picture written with --scale N is read at its panel size): one line per run of text,\n"
+     "its top-left corner, size, font, colours and text; with --region the run that covers the\n"
+     "most glyph pixels inside that rectangle, nothing when there is none",
+     read_text_command, kReadTextRules},
     {"screens",
      "screens [--out DIR] [--scale 1..8] [--frames DIR] [--gif FILE] [--fps 1..50]\n"
      "      [--window [--hold]] [--speed X]\n"
      "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]\n"
-     "      [--fault NAME[@S]]... [--strict-registers]",
+     "      [--fault NAME[@S]]... [--strict-registers] [--compare DIR [--update]]",
      "after the start-up, run the presentation of the seventeen screens; write the panel as it is\n"
      "when each screen function returns (DIR/screen-01.png .. screen-17.png, default\n"
      "out/sim/screens)\n"
@@ -113,7 +122,12 @@ constexpr command_line::Command kCommands[] = {
      "--hold and --speed show it and pace the run, --vcd and the trace options trace the board's\n"
      "wires as run does.\n"
      "Ctrl-C or SIGTERM stops it, no pictures written (the frames so far stay; exit status 130).\n"
-     "--fault as for run, power-cut excepted; --strict-registers as for run",
+     "--fault as for run, power-cut excepted; --strict-registers as for run.\n"
+     "--compare DIR: compare each picture with its golden DIR/screen-NN.png, print a line for\n"
+     "each that differs (count and bounding box of the differing pixels) or has no golden, write\n"
+     "screen-NN.actual.png, .expected.png and .diff.png of each difference and all differences\n"
+     "on one sheet (differences.png) into the --out folder; exit status 1 on any difference or\n"
+     "missing golden. --update writes the goldens from the pictures instead",
      screens_command, rules::kScreens},
     {"screen",
      "screen N [--png FILE] [--scale 1..8]\n"

@@ -44,8 +44,9 @@ inline constexpr std::array<OptionRule, 1> kUartIn{{{"--uart-in", Stream}}};
 // run's own.
 inline constexpr std::array<OptionRule, 2> kRunOwn{{{"--seconds", Value}, {"--progress", Flag}}};
 
-// screens' own.
-inline constexpr std::array<OptionRule, 2> kScreensOwn{{{"--out", File}, {"--scale", Value}}};
+// screens' own: the pictures' folder and scale, the goldens they are compared with.
+inline constexpr std::array<OptionRule, 4> kScreensOwn{
+    {{"--out", File}, {"--scale", Value}, {"--compare", File}, {"--update", Flag}}};
 
 // call's own.
 inline constexpr std::array<OptionRule, 2> kCallOwn{{{"--list", Flag}, {"--script", Stream}}};

@@ -121,7 +121,8 @@ command_line::OptionTaken take_screens_fault(const command_line::Args& args, std
 std::optional<ScreensArguments> parse_screens_arguments(const command_line::Args& args,
                                                         std::string_view program,
                                                         std::string& error) {
-    ScreensArguments arguments{command_line::default_output(program, "screens"), 1, {}, {}, {}, {}};
+    ScreensArguments arguments{
+        command_line::default_output(program, "screens"), 1, {}, {}, {}, {}, false, {}};
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string refusal;
         if (args[i] == "--strict-registers") {
@@ -149,6 +150,14 @@ std::optional<ScreensArguments> parse_screens_arguments(const command_line::Args
                 error = refusal;
                 return std::nullopt;
             }
+        } else if (args[i] == "--compare") {
+            arguments.compare.dir.emplace();
+            if (!command_line::take_option_value(args, i, "a folder", *arguments.compare.dir,
+                                                 error)) {
+                return std::nullopt;
+            }
+        } else if (args[i] == "--update") {
+            arguments.compare.update = true;
         } else if (args[i] == "--out") {
             if (!command_line::take_option_value(args, i, "a value", arguments.dir, error)) {
                 return std::nullopt;
@@ -161,8 +170,9 @@ std::optional<ScreensArguments> parse_screens_arguments(const command_line::Args
             return std::nullopt;
         }
     }
-    for (const std::string& refusal : {recording::recording_refusal(arguments.recording),
-                                       run_options::live_refusal(arguments.live)}) {
+    for (const std::string& refusal :
+         {recording::recording_refusal(arguments.recording),
+          run_options::live_refusal(arguments.live), compare_problem(arguments.compare)}) {
         if (!refusal.empty()) {
             error = refusal;
             return std::nullopt;
@@ -291,6 +301,13 @@ command_line::ExitStatus write_screens(std::vector<ScreenShot> shots,
     const std::string sheet_path = dir + "/" + kContactSheetName;
     keep_first_failure(write_picture(sheet_path, sheet.width, sheet.height, sheet.rgb,
                                      arguments.scale, program, err));
+    if (arguments.compare.dir) {
+        out << "pictures: " << dir << "/screen-01.png .. " << screen_picture_name(kScreenCount)
+            << ", " << sheet_path
+            << (status == command_line::ExitStatus::Success ? "" : " (not all written)") << "\n";
+        keep_first_failure(compare_screens(pictures, arguments.compare, dir, program, out, err));
+        return status;
+    }
     out << shots.size() << " screens drawn in "
         << command_line::fixed(sim::Clock::seconds(total_cycles), 3)
         << " s simulated; rectangles counted on the display bus\n"

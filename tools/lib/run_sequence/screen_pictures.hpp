@@ -16,6 +16,7 @@
 #include "tools/lib/recording/recording_options.hpp"
 #include "tools/lib/run_options/live_options.hpp"
 #include "tools/lib/run_outputs/drawing_meter.hpp"
+#include "tools/lib/run_sequence/screens_compare.hpp"
 #include "tools/lib/tracing/board_tracing.hpp"
 
 namespace run_sequence {
@@ -51,6 +52,7 @@ struct ScreensArguments {
     // --fault NAME[@S] (docs/faults.md); power-cut is refused: the pictures are of whole screens.
     sim::FaultPlan faults;
     bool strict_registers = false;  // --strict-registers, as for run
+    CompareRequest compare;         // --compare DIR [--update]
 };
 std::optional<ScreensArguments> parse_screens_arguments(const command_line::Args& args,
                                                         std::string_view program,

@@ -1,0 +1,1 @@
+pytest_plugins = ["opterm.pytest_plugin", "pytester"]

@@ -1,0 +1,50 @@
+"""The plugin's own behaviour: what a failing test leaves, and the options it adds."""
+
+from __future__ import annotations
+
+import os
+import re
+
+import pytest
+
+import opterm
+
+FAILING = '''
+def test_fails(board):
+    board.run(19.3)
+    with board.trace("own.vcd", "i2c2"):
+        board.run(0.05)
+    board.run(0.3)
+    assert board.variable("rtc_sec") == 99
+'''
+
+
+@pytest.fixture
+def inner(pytester: pytest.Pytester, monkeypatch: pytest.MonkeyPatch) -> pytest.Pytester:
+    monkeypatch.setenv("PYTHONPATH", os.path.dirname(os.path.dirname(opterm.__file__)))
+    return pytester
+
+
+def test_a_failing_test_keeps_the_board_summary_panel_and_last_100_ms(
+        inner: pytest.Pytester) -> None:
+    inner.makepyfile(test_failing=FAILING)
+    result = inner.runpytest_subprocess("-p", "opterm.pytest_plugin", "-p", "no:cacheprovider",
+                                        "--runner", "both", "--junitxml", "report.xml")
+    result.assert_outcomes(failed=2)
+    result.stdout.fnmatch_lines(["*opterm board*", "sim board at 19.650 s simulated*",
+                                 "panel: *failure-panel.png",
+                                 "last 100 ms of the wires: *failure-last-100ms.vcd"])
+    traces = sorted(inner.path.glob("**/failure-last-100ms.vcd"))
+    assert len(traces) == 2  # one per runner
+    text = traces[0].read_text()
+    # The window opens 100 ms before the end, with every recorded wire's level.
+    assert re.search(r"\n#195[45]\d{7}\n\$dumpvars\n", text)
+    assert "PD1_CS_FRAM" in text and "PG0" not in text
+    assert (inner.path / "report.xml").read_text().count("<failure") == 2
+
+
+def test_an_unknown_runner_is_refused(inner: pytest.Pytester) -> None:
+    inner.makepyfile(test_any="def test_any(board):\n    pass\n")
+    result = inner.runpytest_subprocess("-p", "opterm.pytest_plugin", "--runner", "simm")
+    assert result.ret == pytest.ExitCode.USAGE_ERROR
+    result.stderr.fnmatch_lines(["*--runner*invalid choice*simm*"])
