@@ -367,7 +367,7 @@ TEST_P(SignalWhileWriting, FinishesThePicturesWholeAndEndsWith130) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ScreensAndScreen, SignalWhileWriting,
+    EveryPictureCommand, SignalWhileWriting,
     ::testing::Values(SignalWhileWritingCase{"SimScreensSigint",
                                              "opterm-sim",
                                              {"screens", "--out", "{dir}/pictures"},
@@ -382,6 +382,20 @@ INSTANTIATE_TEST_SUITE_P(
                                              "SIGHUP",
                                              "opterm-sim screen",
                                              {"s.png"}},
+                      SignalWhileWritingCase{"SimTextSigint",
+                                             "opterm-sim",
+                                             {"text", "HI", "--png", "{dir}/pictures/t.png"},
+                                             SIGINT,
+                                             "SIGINT",
+                                             "opterm-sim text",
+                                             {"t.png"}},
+                      SignalWhileWritingCase{"SimFontsSigterm",
+                                             "opterm-sim",
+                                             {"fonts", "--png", "{dir}/pictures/f.png"},
+                                             SIGTERM,
+                                             "SIGTERM",
+                                             "opterm-sim fonts",
+                                             {"f.png"}},
                       SignalWhileWritingCase{
                           "EmuScreenSigterm",
                           "opterm-emu",

@@ -9,8 +9,10 @@
 
 #include "sim/board/board.hpp"
 #include "sim/board/runner.hpp"
+#include "sim/core/stop_request.hpp"
 #include "tools/lib/command_line/option_value.hpp"
 #include "tools/lib/command_line/output_paths.hpp"
+#include "tools/lib/command_line/stop_on_signals.hpp"
 #include "tools/lib/pictures/picture_scale.hpp"
 #include "tools/lib/pictures/png_writer.hpp"
 #include "tools/opterm-sim/panel_size.hpp"
@@ -133,19 +135,26 @@ command_line::ExitStatus run_fonts(const command_line::Args& args, std::ostream&
                                   command_line::ExitStatus::Failed);
     }
 
+    // For the whole command, the picture included: Ctrl-C during the firmware's steps ends them
+    // (exit 130), one while the picture is written lets it finish whole.
+    const command_line::StopOnSignals stop_on_signals;
+    const auto stopped = [] {
+        return sim::stop_requested() ? command_line::ExitStatus::Interrupted
+                                     : command_line::ExitStatus::FirmwareStopped;
+    };
     auto board = std::make_unique<sim::Board>();
     if (!start_up_firmware(*board, err)) {
-        return command_line::ExitStatus::FirmwareStopped;
+        return stopped();
     }
     std::vector<std::vector<std::uint8_t>> pictures;
     for (const Panel& panel : lay_out()) {
         if (!fill_background(*board, err)) {
-            return command_line::ExitStatus::FirmwareStopped;
+            return stopped();
         }
         for (const Line& line : panel) {
             if (!write_string(*board, line.text, kMargin, line.y, line.face.colour, line.face.font,
                               err)) {
-                return command_line::ExitStatus::FirmwareStopped;
+                return stopped();
             }
         }
         pictures.push_back(board->display.panel_rgb());
@@ -161,7 +170,7 @@ command_line::ExitStatus run_fonts(const command_line::Args& args, std::ostream&
     }
     out << "the 95 characters of fonts 1, 2 and 3 on " << count
         << " panels of 240 x 320, side by side: " << png << "\n";
-    return command_line::ExitStatus::Success;
+    return stop_on_signals.after_signal(command_line::ExitStatus::Success, err, "opterm-sim fonts");
 }
 
 }  // namespace opterm_sim

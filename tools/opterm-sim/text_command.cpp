@@ -11,8 +11,10 @@
 #include "firmware/display/text.hpp"
 #include "firmware/startup/startup.hpp"
 #include "sim/board/runner.hpp"
+#include "sim/core/stop_request.hpp"
 #include "tools/lib/command_line/option_value.hpp"
 #include "tools/lib/command_line/output_paths.hpp"
+#include "tools/lib/command_line/stop_on_signals.hpp"
 #include "tools/lib/pictures/picture_scale.hpp"
 #include "tools/lib/pictures/png_writer.hpp"
 #include "tools/opterm-sim/firmware_step.hpp"
@@ -260,11 +262,15 @@ command_line::ExitStatus run_text(const command_line::Args& args, std::ostream& 
                                   command_line::ExitStatus::Failed);
     }
 
+    // For the whole command, the picture included: Ctrl-C during the firmware's steps ends them
+    // (exit 130), one while the picture is written lets it finish whole.
+    const command_line::StopOnSignals stop_on_signals;
     auto board = std::make_unique<sim::Board>();
     if (!start_up_firmware(*board, err) || !fill_background(*board, err) ||
         !write_string(*board, options->text, options->x, options->y, options->colour, options->font,
                       err)) {
-        return command_line::ExitStatus::FirmwareStopped;
+        return sim::stop_requested() ? command_line::ExitStatus::Interrupted
+                                     : command_line::ExitStatus::FirmwareStopped;
     }
 
     if (!pictures::write_scaled_png(options->png, sim::DisplayController::kWidth,
@@ -283,7 +289,7 @@ command_line::ExitStatus run_text(const command_line::Args& args, std::ostream& 
             << ".." << options->y + height - 1;
     }
     out << "\npanel picture: " << options->png << "\n";
-    return command_line::ExitStatus::Success;
+    return stop_on_signals.after_signal(command_line::ExitStatus::Success, err, "opterm-sim text");
 }
 
 }  // namespace opterm_sim
