@@ -22,7 +22,7 @@ constexpr command_line::Command kCommands[] = {
      "      [--flash-image F] [--image-snapshot] [--progress] [--gdb [HOST:]PORT "
      "[--gdb-allow-remote]]\n"
      "      [--frames DIR] [--gif FILE] [--fps 1..50] [--window [--hold]] [--speed X]\n"
-     "      [--fault NAME[@S]]... [--strict-registers] [--no-fast-forward]",
+     "      [--fault NAME[@S]]... [--strict-registers] [--no-fast-forward] [--coverage FILE]",
      "boot the image ELF from its reset vector on a fresh simulated board and run it for S\n"
      "seconds of simulated time (default 20; one processor cycle per instruction); once the\n"
      "main loop repaints, stop at the start of the next repaint (a finished frame, at most\n"
@@ -39,7 +39,9 @@ constexpr command_line::Command kCommands[] = {
      "entry until gdb-multiarch connects (target remote HOST:PORT) and let it drive the run;\n"
      "see docs/debugging.md. --fault NAME[@S] and --strict-registers as for opterm-sim run\n"
      "(docs/faults.md). --no-fast-forward: execute every pass of the image's busy waits\n"
-     "instead of jumping over them (the same outputs, slower; docs/emulator.md)",
+     "instead of jumping over them (the same outputs, slower; docs/emulator.md). --coverage:\n"
+     "write the source lines the run executed and its conditional branches taken and not taken\n"
+     "as LCOV data to FILE (the image needs its line table; docs/coverage.md)",
      run_command},
     {"faults", "faults",
      "list the faults that --fault of run, call and screens puts on the board, one line each",
@@ -49,7 +51,7 @@ constexpr command_line::Command kCommands[] = {
      "      [--window [--hold]] [--speed X]\n"
      "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]\n"
      "      [--gdb [HOST:]PORT [--gdb-allow-remote]] [--fault NAME[@S]]... [--strict-registers]\n"
-     "      [--no-fast-forward]",
+     "      [--no-fast-forward] [--coverage FILE]",
      "boot the image ELF to main, run start_up, then enter the presentation's steps by their\n"
      "symbols; write the panel as it is when each screen function returns (DIR/screen-01.png ..\n"
      "screen-17.png, default out/emu/screens) and all of them on DIR/contact-sheet.png; print the\n"
@@ -60,7 +62,7 @@ constexpr command_line::Command kCommands[] = {
      "opterm-sim screens does. --gdb as for run: the image held at its reset entry for GDB, then\n"
      "every step GDB stops (a breakpoint, watchpoint, step or fault) held for it; a kill ends it\n"
      "as Ctrl-C does. --fault and --strict-registers as for opterm-sim screens;\n"
-     "--no-fast-forward as for run",
+     "--no-fast-forward and --coverage as for run",
      screens_command},
     {"screen", "screen ELF N [--png FILE] [--scale 1..8]",
      "boot the image ELF to main, run start_up and draw screen N (1..17) alone, screen 1 on the\n"
@@ -72,7 +74,7 @@ constexpr command_line::Command kCommands[] = {
      "      [--image-snapshot] [--png FILE] [--scale 1..8] [--vcd FILE [--trace GROUPS]\n"
      "      [--trace-from S] [--trace-to S] [--gtkw FILE]] [--gdb [HOST:]PORT "
      "[--gdb-allow-remote]]\n"
-     "      [--fault NAME[@S]]... [--strict-registers] [--no-fast-forward]\n"
+     "      [--fault NAME[@S]]... [--strict-registers] [--no-fast-forward] [--coverage FILE]\n"
      "      | call [ELF] --list",
      "boot the image ELF to main, enter mcu_clock_init, then enter each firmware operation OP\n"
      "by its symbol with its numeric arguments (decimal or 0x hex); print what opterm-sim call\n"
@@ -80,7 +82,8 @@ constexpr command_line::Command kCommands[] = {
      "simulated time, or a fault (with its report), stops the run with exit status 3; Ctrl-C or\n"
      "SIGTERM with exit status 130 (image files as for opterm-sim run). --list prints every\n"
      "operation with its argument ranges and what must be called first. --gdb as for screens,\n"
-     "--fault and --strict-registers as for opterm-sim call, --no-fast-forward as for run",
+     "--fault and --strict-registers as for opterm-sim call, --no-fast-forward and --coverage\n"
+     "as for run",
      call_command},
 };
 

@@ -1,0 +1,112 @@
+#include "tools/lib/image_coverage/source_lines.hpp"
+
+#include <algorithm>
+
+namespace image_coverage {
+
+CodeReader flash_reader(const elf::ElfImage& image) {
+    return [&image](std::uint32_t address) -> std::optional<std::uint16_t> {
+        for (const elf::Segment& segment : image.segments) {
+            if (address >= segment.address &&
+                address - segment.address + 2 <= segment.bytes.size()) {
+                const std::size_t at = address - segment.address;
+                return static_cast<std::uint16_t>(segment.bytes[at] | segment.bytes[at + 1] << 8);
+            }
+        }
+        return std::nullopt;
+    };
+}
+
+bool is_conditional_branch(std::uint16_t first, std::uint16_t second) {
+    if ((first & 0xF000) == 0xD000) {  // B<c> (T1); condition 0b1110 is UDF, 0b1111 SVC
+        return ((first >> 8) & 0xE) != 0xE;
+    }
+    if ((first & 0xF500) == 0xB100) {  // CBZ, CBNZ
+        return true;
+    }
+    // B<c>.W (T3): 11110 S cond imm6 : 10 J1 0 J2 imm11; conditions 0b111x are other encodings.
+    return (first & 0xF800) == 0xF000 && (second & 0xD000) == 0x8000 && ((first >> 6) & 0xE) != 0xE;
+}
+
+namespace {
+
+struct FileBuilder {
+    std::map<std::uint32_t, std::uint64_t> lines;
+    std::map<std::uint32_t, std::vector<BranchCounts>> branches;
+    std::vector<FunctionCount> functions;
+};
+
+}  // namespace
+
+std::vector<FileCoverage> source_lines(const debug_lines::LineTable& table,
+                                       const emulator::InstructionCoverage& coverage,
+                                       const elf::ElfImage& image) {
+    const CodeReader code = flash_reader(image);
+    std::vector<FileBuilder> files(table.files.size());
+    // Which row holds each address, for placing the functions.
+    std::map<std::uint32_t, const debug_lines::LineRow*> row_at;
+    for (std::size_t i = 0; i + 1 < table.rows.size(); ++i) {
+        const debug_lines::LineRow& row = table.rows[i];
+        if (row.end_sequence || row.line == 0) {
+            continue;
+        }
+        const std::uint32_t end = table.rows[i + 1].address;
+        FileBuilder& file = files[row.file];
+        std::uint64_t& count = file.lines[row.line];
+        if (end == row.address && !table.rows[i + 1].end_sequence) {
+            // A row of no length: the line's code was merged into what follows (an inlined call,
+            // a statement folded into the next); the line was reached when the instruction at
+            // its address executed.
+            count = std::max(count, coverage.executed_at(row.address));
+            continue;
+        }
+        for (std::uint32_t address = row.address; address < end; address += 2) {
+            const std::uint64_t executed = coverage.executed_at(address);
+            count = std::max(count, executed);
+            if (executed == 0) {
+                continue;
+            }
+            const auto first = code(address);
+            const auto second = code(address + 2);
+            if (first && is_conditional_branch(*first, second.value_or(0))) {
+                file.branches[row.line].push_back(BranchCounts{address, coverage.jumped_at(address),
+                                                               coverage.fell_through_at(address)});
+            }
+        }
+        if (end > row.address) {
+            row_at[row.address] = &row;
+        }
+    }
+    for (const elf::Symbol& symbol : image.symbols) {
+        if (symbol.kind != elf::SymbolKind::Function) {
+            continue;
+        }
+        const auto found = row_at.find(symbol.address);
+        if (found != row_at.end()) {
+            files[found->second->file].functions.push_back(FunctionCount{
+                symbol.name, found->second->line, coverage.executed_at(symbol.address)});
+        }
+    }
+    std::vector<FileCoverage> result;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i].lines.empty()) {
+            continue;
+        }
+        std::sort(files[i].functions.begin(), files[i].functions.end(),
+                  [](const FunctionCount& a, const FunctionCount& b) {
+                      return a.line != b.line ? a.line < b.line : a.name < b.name;
+                  });
+        for (auto& [line, branches] : files[i].branches) {
+            std::sort(
+                branches.begin(), branches.end(),
+                [](const BranchCounts& a, const BranchCounts& b) { return a.address < b.address; });
+        }
+        result.push_back(FileCoverage{table.files[i], std::move(files[i].lines),
+                                      std::move(files[i].branches), std::move(files[i].functions)});
+    }
+    std::sort(result.begin(), result.end(),
+              [](const FileCoverage& a, const FileCoverage& b) { return a.path < b.path; });
+    return result;
+}
+
+}  // namespace image_coverage
