@@ -154,7 +154,6 @@ bool UnitReader::read_header(ByteCursor& in) {
         opcode_lengths_[op] = in.u8();
     }
     if (version_ >= 5) {
-        std::vector<std::string> directories;
         if (!read_v5_entries(in, files_.directories, false) ||
             !read_v5_entries(in, files_.names, true)) {
             return false;
@@ -306,6 +305,7 @@ bool UnitReader::run_program(ByteCursor& in) {
         return state;
     };
     State state = fresh();
+    std::size_t sequence_start = table_.rows.size();
     const auto emit = [&](bool end_sequence) {
         table_.rows.push_back(
             LineRow{static_cast<std::uint32_t>(state.address), global_file(state.file),
@@ -334,6 +334,13 @@ bool UnitReader::run_program(ByteCursor& in) {
                 if (extended == kEndSequence) {
                     emit(true);
                     state = fresh();
+                    // The linker resolves the addresses of functions it discarded to 0, where the
+                    // chip's vector table lies: such a sequence describes no code of the image
+                    // (readelf and GDB pass over it too).
+                    if (table_.rows[sequence_start].address == 0) {
+                        table_.rows.resize(sequence_start);
+                    }
+                    sequence_start = table_.rows.size();
                 } else if (extended == kSetAddress) {
                     state.address = in.fixed(static_cast<unsigned>(
                         length - 1 < 8 ? length - 1 : 8));  // the operand's size is the length's

@@ -35,7 +35,8 @@ struct LineSections {
     std::span<const std::uint8_t> str;
 };
 
-// Decodes every unit's line program; nullopt with the reason in `error` when a header or a program
+// Decodes every unit's line program, leaving out the sequences of discarded code (those the linker
+// put at address 0); nullopt with the reason in `error` when a header or a program
 // is malformed or runs past its section (nothing is read outside the spans).
 std::optional<LineTable> decode_line_table(const LineSections& sections, std::string& error);
 

@@ -49,7 +49,7 @@ std::optional<std::span<const std::uint8_t>> section_contents(std::span<const st
         error = "the section header table lies outside the file";
         return std::nullopt;
     }
-    const std::size_t names_at = table + std::size_t{names_index} * entry_size;
+    const std::size_t names_at = table + static_cast<std::size_t>(names_index) * entry_size;
     const std::uint32_t names = field32(file, names_at + 16);
     const std::uint32_t names_size = field32(file, names_at + 20);
     if (!file_holds(file, names, names_size)) {
@@ -57,7 +57,7 @@ std::optional<std::span<const std::uint8_t>> section_contents(std::span<const st
         return std::nullopt;
     }
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::size_t at = table + std::size_t{i} * entry_size;
+        const std::size_t at = table + static_cast<std::size_t>(i) * entry_size;
         const std::uint32_t name_at = field32(file, at);
         if (name_at >= names_size || names_size - name_at < name.size() + 1 ||
             std::string_view(reinterpret_cast<const char*>(file.data()) + names + name_at,

@@ -476,22 +476,23 @@ template <Emulator::CodeHook Hook>
 void Emulator::on_code_counted(uc_engine* uc, std::uint64_t address, std::uint32_t size,
                                void* self) {
     auto& e = *static_cast<Emulator*>(self);
-    const auto pc = static_cast<std::uint32_t>(address);
-    InstructionCoverage& coverage = *e.coverage_;
-    coverage.arrive(pc);
-    const std::uint64_t instructions = e.instructions_;
+    const auto here = static_cast<std::uint32_t>(address);
+    InstructionCoverage& counts = *e.coverage_;
+    counts.arrive(here);
+    const std::uint64_t executed_before = e.instructions_;
     const std::uint64_t jumped_over = e.fast_forwarded_;
-    Hook(uc, address, size, self);
-    if (e.instructions_ == instructions) {
+    Hook(uc, address, size, self);  // moves e's counts when the instruction executes
+    // cppcheck-suppress knownConditionTrueFalse ; Hook changed e through `self`
+    if (e.instructions_ == executed_before) {
         return;
     }
     if (const std::uint64_t skipped = e.fast_forwarded_ - jumped_over; skipped > 0) {
-        e.count_skipped_passes(pc, skipped);
-        if (e.instructions_ - instructions == skipped) {
+        e.count_skipped_passes(here, skipped);
+        if (e.instructions_ - executed_before == skipped) {
             return;  // the run stopped at the head after the jump
         }
     }
-    coverage.executed(pc, size);
+    counts.executed(here, size);
 }
 
 void Emulator::count_skipped_passes(std::uint32_t head, std::uint64_t skipped_instructions) {

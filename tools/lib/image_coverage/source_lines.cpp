@@ -6,14 +6,16 @@ namespace image_coverage {
 
 CodeReader flash_reader(const elf::ElfImage& image) {
     return [&image](std::uint32_t address) -> std::optional<std::uint16_t> {
-        for (const elf::Segment& segment : image.segments) {
-            if (address >= segment.address &&
-                address - segment.address + 2 <= segment.bytes.size()) {
-                const std::size_t at = address - segment.address;
-                return static_cast<std::uint16_t>(segment.bytes[at] | segment.bytes[at + 1] << 8);
-            }
+        const auto holding = std::find_if(
+            image.segments.begin(), image.segments.end(), [address](const elf::Segment& segment) {
+                return address >= segment.address &&
+                       address - segment.address + 2 <= segment.bytes.size();
+            });
+        if (holding == image.segments.end()) {
+            return std::nullopt;
         }
-        return std::nullopt;
+        const std::size_t at = address - holding->address;
+        return static_cast<std::uint16_t>(holding->bytes[at] | holding->bytes[at + 1] << 8);
     };
 }
 
