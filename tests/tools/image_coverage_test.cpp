@@ -21,6 +21,9 @@
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/shell_output.hpp"
 #include "tests/support/target_image.hpp"
+#include "tools/lib/debug_lines/line_table.hpp"
+#include "tools/lib/emulator/instruction_coverage.hpp"
+#include "tools/lib/image_coverage/lcov_writer.hpp"
 #include "tools/lib/image_coverage/source_lines.hpp"
 #include "tools/opterm-emu/commands.hpp"
 
@@ -55,6 +58,46 @@ TEST(ImageCoverage, ConditionalBranchesAreToldByTheirEncodings) {
         EXPECT_EQ(image_coverage::is_conditional_branch(c.first, c.second), c.conditional)
             << c.name;
     }
+}
+
+// A table made by hand: line 10 holds a loop of `subs ; bne` run three times, line 11 a row of no
+// length (code merged into line 12's), line 12 the instruction after the loop, line 13 a row at the
+// sequence's end, which holds no instruction.
+TEST(ImageCoverage, LinesCountTheirInstructionsAndRowsOfNoLengthTheInstructionAtTheirAddress) {
+    debug_lines::LineTable table;
+    table.files = {"/src/f.cpp"};
+    table.rows = {{0x100, 0, 10, true, false},
+                  {0x104, 0, 11, true, false},
+                  {0x104, 0, 12, true, false},
+                  {0x108, 0, 13, true, false},
+                  {0x108, 0, 0, false, true}};
+    elf::ElfImage image;
+    image.segments.push_back({0x100, {0x01, 0x38, 0xFD, 0xD1, 0x00, 0xBF, 0x00, 0xBF}});
+    image.symbols.push_back({"_Z1fv", 0x100, 8, elf::SymbolKind::Function});
+    emulator::InstructionCoverage counts(0x200);
+    for (const std::uint32_t pc : {0x100, 0x102, 0x100, 0x102, 0x100, 0x102, 0x104}) {
+        counts.arrive(pc);
+        counts.executed(pc, 2);
+    }
+    const auto files = image_coverage::source_lines(table, counts, image);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].lines, (std::map<std::uint32_t, std::uint64_t>{{10, 3}, {11, 1}, {12, 1}}));
+    ASSERT_EQ(files[0].branches.size(), 1u);
+    const auto& branch = files[0].branches.at(10).at(0);
+    EXPECT_EQ(branch.address, 0x102u);
+    EXPECT_EQ(branch.taken, 2u);
+    EXPECT_EQ(branch.not_taken, 1u);
+    ASSERT_EQ(files[0].functions.size(), 1u);
+    EXPECT_EQ(files[0].functions[0].line, 10u);
+    EXPECT_EQ(files[0].functions[0].entries, 3u);
+
+    // The tracefile's records as geninfo(1) defines them.
+    std::ostringstream lcov;
+    image_coverage::write_lcov(lcov, "opterm-emu call", files);
+    EXPECT_EQ(lcov.str(),
+              "TN:opterm_emu_call\nSF:/src/f.cpp\nFN:10,_Z1fv\nFNDA:3,_Z1fv\nFNF:1\nFNH:1\n"
+              "BRDA:10,0,0,2\nBRDA:10,0,1,1\nBRF:2\nBRH:2\n"
+              "DA:10,3\nDA:11,1\nDA:12,1\nLF:3\nLH:3\nend_of_record\n");
 }
 
 // What one instruction of a loop must count after the run.

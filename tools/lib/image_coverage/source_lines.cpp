@@ -53,9 +53,14 @@ std::vector<FileCoverage> source_lines(const debug_lines::LineTable& table,
             continue;
         }
         const std::uint32_t end = table.rows[i + 1].address;
+        if (end == row.address && table.rows[i + 1].end_sequence) {
+            continue;  // at the sequence's end: no instruction follows
+        }
+        // The first row at an address places a function that starts there.
+        row_at.emplace(row.address, &row);
         FileBuilder& file = files[row.file];
         std::uint64_t& count = file.lines[row.line];
-        if (end == row.address && !table.rows[i + 1].end_sequence) {
+        if (end == row.address) {
             // A row of no length: the line's code was merged into what follows (an inlined call,
             // a statement folded into the next); the line was reached when the instruction at
             // its address executed.
@@ -74,9 +79,6 @@ std::vector<FileCoverage> source_lines(const debug_lines::LineTable& table,
                 file.branches[row.line].push_back(BranchCounts{address, coverage.jumped_at(address),
                                                                coverage.fell_through_at(address)});
             }
-        }
-        if (end > row.address) {
-            row_at[row.address] = &row;
         }
     }
     for (const elf::Symbol& symbol : image.symbols) {
