@@ -169,6 +169,13 @@ TEST(LineTable, RefusesDamagedUnitsWithoutReadingPastThem) {
         EXPECT_FALSE(debug_lines::decode_line_table({c.line, kLineStrings, {}}, error));
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
+    // An address past the chip's 32 bits: set_address with an 8-byte operand, then a row.
+    const Bytes wide =
+        header_and_program(5, {1, 1, 0x1F, 1, 0, 0, 0, 0, 1, 1, 0x08, 1, 'a', 0},
+                           {0x00, 9, 0x02, 0, 0, 0, 0, 1, 0, 0, 0, 0x01, 0x00, 1, 0x01});
+    std::string error;
+    EXPECT_FALSE(debug_lines::decode_line_table({wide, kLineStrings, {}}, error));
+    EXPECT_NE(error.find("past 32 bits"), std::string::npos) << error;
 }
 
 // readelf's decoded rows: file (its base name), line ("-" ends a sequence), address, then the

@@ -100,6 +100,20 @@ TEST(ImageCoverage, LinesCountTheirInstructionsAndRowsOfNoLengthTheInstructionAt
               "DA:10,3\nDA:11,1\nDA:12,1\nLF:3\nLH:3\nend_of_record\n");
 }
 
+// A crafted table may name any address: rows beyond flash, up to the top of the address space,
+// are lines that never ran, and reading them ends.
+TEST(ImageCoverage, RowsBeyondFlashUpToTheTopOfTheAddressSpaceCountNothing) {
+    debug_lines::LineTable table;
+    table.files = {"/src/g.cpp"};
+    table.rows = {{0xFFFFFF00, 0, 1, true, false},
+                  {0xFFFFFFFF, 0, 2, true, false},
+                  {0xFFFFFFFF, 0, 0, false, true}};
+    const emulator::InstructionCoverage counts(0x200);
+    const auto files = image_coverage::source_lines(table, counts, elf::ElfImage{});
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].lines, (std::map<std::uint32_t, std::uint64_t>{{1, 0}}));
+}
+
 // What one instruction of a loop must count after the run.
 struct Expected {
     const char* what;

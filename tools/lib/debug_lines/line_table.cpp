@@ -296,7 +296,7 @@ bool UnitReader::run_program(ByteCursor& in) {
     struct State {
         std::uint64_t address = 0;
         std::uint64_t file = 1;
-        std::int64_t line = 1;
+        std::uint64_t line = 1;  // wraps as the unsigned register it is, never overflows
         bool is_stmt = true;
     };
     const auto fresh = [this] {
@@ -306,7 +306,12 @@ bool UnitReader::run_program(ByteCursor& in) {
     };
     State state = fresh();
     std::size_t sequence_start = table_.rows.size();
+    bool past_32_bits = false;  // the chip's addresses have 32
     const auto emit = [&](bool end_sequence) {
+        if (state.address > 0xFFFFFFFFu) {
+            past_32_bits = true;
+            return;
+        }
         table_.rows.push_back(
             LineRow{static_cast<std::uint32_t>(state.address), global_file(state.file),
                     static_cast<std::uint32_t>(state.line), state.is_stmt, end_sequence});
@@ -315,11 +320,15 @@ bool UnitReader::run_program(ByteCursor& in) {
         state.address += operations * min_instruction_length_;
     };
     while (!in.at_end() && !in.failed()) {
+        if (past_32_bits) {
+            return fail("a row's address runs past 32 bits");
+        }
         const std::uint8_t opcode = in.u8();
         if (opcode >= opcode_base_) {
             const unsigned adjusted = opcode - opcode_base_;
             advance(adjusted / line_range_);
-            state.line += line_base_ + static_cast<int>(adjusted % line_range_);
+            state.line +=
+                static_cast<std::uint64_t>(line_base_ + static_cast<int>(adjusted % line_range_));
             emit(false);
             continue;
         }
@@ -337,7 +346,8 @@ bool UnitReader::run_program(ByteCursor& in) {
                     // The linker resolves the addresses of functions it discarded to 0, where the
                     // chip's vector table lies: such a sequence describes no code of the image
                     // (readelf and GDB pass over it too).
-                    if (table_.rows[sequence_start].address == 0) {
+                    if (table_.rows.size() > sequence_start &&
+                        table_.rows[sequence_start].address == 0) {
                         table_.rows.resize(sequence_start);
                     }
                     sequence_start = table_.rows.size();
@@ -356,7 +366,7 @@ bool UnitReader::run_program(ByteCursor& in) {
                 advance(in.uleb());
                 break;
             case kAdvanceLine:
-                state.line += in.sleb();
+                state.line += static_cast<std::uint64_t>(in.sleb());
                 break;
             case kSetFile:
                 state.file = in.uleb();
@@ -384,6 +394,9 @@ bool UnitReader::run_program(ByteCursor& in) {
                 }
                 break;
         }
+    }
+    if (past_32_bits) {
+        return fail("a row's address runs past 32 bits");
     }
     return !in.failed() || fail("its line program runs past the unit");
 }

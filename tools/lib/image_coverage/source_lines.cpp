@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tools/lib/emulator/memory_map.hpp"
+
 namespace image_coverage {
 
 CodeReader flash_reader(const elf::ElfImage& image) {
@@ -31,6 +33,8 @@ bool is_conditional_branch(std::uint16_t first, std::uint16_t second) {
 }
 
 namespace {
+
+constexpr std::uint32_t kFlashEnd = emulator::memory::kFlashBase + emulator::memory::kFlashSize;
 
 struct FileBuilder {
     std::map<std::uint32_t, std::uint64_t> lines;
@@ -67,7 +71,10 @@ std::vector<FileCoverage> source_lines(const debug_lines::LineTable& table,
             count = std::max(count, coverage.executed_at(row.address));
             continue;
         }
-        for (std::uint32_t address = row.address; address < end; address += 2) {
+        // Only flash holds counts; a range beyond it (a crafted table's, up to the top of the
+        // address space) is not walked, which also keeps the address from wrapping.
+        const std::uint32_t stop = std::min(end, kFlashEnd);
+        for (std::uint32_t address = row.address; address < stop; address += 2) {
             const std::uint64_t executed = coverage.executed_at(address);
             count = std::max(count, executed);
             if (executed == 0) {
