@@ -15,6 +15,7 @@
 #include "tests/support/shell_output.hpp"
 #include "tests/support/target_image.hpp"
 #include "tools/lib/debug_lines/line_table.hpp"
+#include "tools/lib/elf/mapping_symbols.hpp"
 #include "tools/lib/elf/section_contents.hpp"
 
 namespace debug_lines_test {
@@ -263,3 +264,39 @@ TEST(LineTable, AnImageWithoutDebugInformationSaysSo) {
 }
 
 }  // namespace debug_lines_test
+
+namespace mapping_symbols_test {
+
+// The image's vector table at address 0 is data ($d); the functions are code ($t), the constants
+// the compiler places after a function data again, as readelf lists the symbols.
+TEST(MappingSymbols, TellTheImagesDataFromItsCode) {
+    ASSERT_TRUE(emu_test::target_image_loaded());
+    std::string error;
+    const auto file = elf::read_image_file(emu_test::target_image(), error);
+    ASSERT_TRUE(file) << error;
+    const auto mapping = elf::mapping_symbols(*file, error);
+    ASSERT_TRUE(mapping) << error;
+    const auto listed = test_support::shell_output("readelf -sW '" + emu_test::target_image() +
+                                                   "' | awk '$8 ~ /^\\$[adt]/ { print $2, $8 }'");
+    ASSERT_TRUE(listed);
+    std::istringstream lines(*listed);
+    std::size_t count = 0;
+    for (std::string address, name; lines >> address >> name; ++count) {
+        const auto at = static_cast<std::uint32_t>(std::stoul(address, nullptr, 16)) & ~1u;
+        // Where several symbols share an address the last in address order decides; only
+        // addresses with one symbol are compared.
+        if (std::count_if(mapping->begin(), mapping->end(),
+                          [at](const elf::MappingSymbol& s) { return s.address == at; }) == 1) {
+            EXPECT_EQ(elf::in_data(*mapping, at), name[1] == 'd') << name << " at " << address;
+        }
+    }
+    EXPECT_EQ(mapping->size(), count);
+    EXPECT_TRUE(elf::in_data(*mapping, 0)) << "the vector table";
+    const auto& symbols = emu_test::loaded_target_image().elf->symbols;
+    const auto main = std::find_if(symbols.begin(), symbols.end(),
+                                   [](const elf::Symbol& s) { return s.name == "main"; });
+    ASSERT_NE(main, symbols.end());
+    EXPECT_FALSE(elf::in_data(*mapping, main->address));
+}
+
+}  // namespace mapping_symbols_test

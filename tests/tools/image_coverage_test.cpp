@@ -61,43 +61,54 @@ TEST(ImageCoverage, ConditionalBranchesAreToldByTheirEncodings) {
 }
 
 // A table made by hand: line 10 holds a loop of `subs ; bne` run three times, line 11 a row of no
-// length (code merged into line 12's), line 12 the instruction after the loop, line 13 a row at the
-// sequence's end, which holds no instruction.
+// length (code merged into line 12's), line 12 the instruction after the loop and a `beq` never
+// reached, line 13 a row at the sequence's end, which holds no instruction; line 20 a function
+// never called, its `bne` followed by a constant that reads as `beq` but lies in data ($d).
 TEST(ImageCoverage, LinesCountTheirInstructionsAndRowsOfNoLengthTheInstructionAtTheirAddress) {
     debug_lines::LineTable table;
     table.files = {"/src/f.cpp"};
-    table.rows = {{0x100, 0, 10, true, false},
-                  {0x104, 0, 11, true, false},
-                  {0x104, 0, 12, true, false},
-                  {0x108, 0, 13, true, false},
-                  {0x108, 0, 0, false, true}};
+    table.rows = {{0x100, 0, 10, true, false}, {0x104, 0, 11, true, false},
+                  {0x104, 0, 12, true, false}, {0x108, 0, 13, true, false},
+                  {0x108, 0, 0, false, true},  {0x110, 0, 20, true, false},
+                  {0x118, 0, 0, false, true}};
     elf::ElfImage image;
-    image.segments.push_back({0x100, {0x01, 0x38, 0xFD, 0xD1, 0x00, 0xBF, 0x00, 0xBF}});
+    image.segments.push_back(
+        {0x100, {0x01, 0x38, 0xFD, 0xD1, 0x00, 0xBF, 0xFE, 0xD0, 0,    0,    0,    0,
+                 0,    0,    0,    0,    0x00, 0xBF, 0xFD, 0xD1, 0x00, 0xD0, 0x00, 0xD0}});
     image.symbols.push_back({"_Z1fv", 0x100, 8, elf::SymbolKind::Function});
+    const std::vector<elf::MappingSymbol> mapping = {{0x100, true}, {0x114, false}};
     emulator::InstructionCoverage counts(0x200);
     for (const std::uint32_t pc : {0x100, 0x102, 0x100, 0x102, 0x100, 0x102, 0x104}) {
         counts.arrive(pc);
         counts.executed(pc, 2);
     }
-    const auto files = image_coverage::source_lines(table, counts, image);
+    const auto files = image_coverage::source_lines(table, counts, image, mapping);
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].lines, (std::map<std::uint32_t, std::uint64_t>{{10, 3}, {11, 1}, {12, 1}}));
-    ASSERT_EQ(files[0].branches.size(), 1u);
-    const auto& branch = files[0].branches.at(10).at(0);
-    EXPECT_EQ(branch.address, 0x102u);
-    EXPECT_EQ(branch.taken, 2u);
-    EXPECT_EQ(branch.not_taken, 1u);
+    EXPECT_EQ(files[0].lines,
+              (std::map<std::uint32_t, std::uint64_t>{{10, 3}, {11, 1}, {12, 1}, {20, 0}}));
+    ASSERT_EQ(files[0].branches.size(), 3u);
+    const auto& loop = files[0].branches.at(10).at(0);
+    EXPECT_EQ(loop.address, 0x102u);
+    EXPECT_EQ(loop.taken, 2u);
+    EXPECT_EQ(loop.not_taken, 1u);
+    EXPECT_TRUE(loop.reached);
+    ASSERT_EQ(files[0].branches.at(12).size(), 1u);
+    EXPECT_EQ(files[0].branches.at(12)[0].address, 0x106u);
+    EXPECT_FALSE(files[0].branches.at(12)[0].reached);
+    ASSERT_EQ(files[0].branches.at(20).size(), 1u) << "a constant taken for a branch";
+    EXPECT_EQ(files[0].branches.at(20)[0].address, 0x112u);
     ASSERT_EQ(files[0].functions.size(), 1u);
     EXPECT_EQ(files[0].functions[0].line, 10u);
     EXPECT_EQ(files[0].functions[0].entries, 3u);
 
-    // The tracefile's records as geninfo(1) defines them.
+    // The tracefile's records as geninfo(1) defines them ("-": a branch never reached).
     std::ostringstream lcov;
     image_coverage::write_lcov(lcov, "opterm-emu call", files);
     EXPECT_EQ(lcov.str(),
               "TN:opterm_emu_call\nSF:/src/f.cpp\nFN:10,_Z1fv\nFNDA:3,_Z1fv\nFNF:1\nFNH:1\n"
-              "BRDA:10,0,0,2\nBRDA:10,0,1,1\nBRF:2\nBRH:2\n"
-              "DA:10,3\nDA:11,1\nDA:12,1\nLF:3\nLH:3\nend_of_record\n");
+              "BRDA:10,0,0,2\nBRDA:10,0,1,1\nBRDA:12,0,0,-\nBRDA:12,0,1,-\n"
+              "BRDA:20,0,0,-\nBRDA:20,0,1,-\nBRF:6\nBRH:2\n"
+              "DA:10,3\nDA:11,1\nDA:12,1\nDA:20,0\nLF:4\nLH:3\nend_of_record\n");
 }
 
 // A crafted table may name any address: rows beyond flash, up to the top of the address space,
@@ -109,7 +120,7 @@ TEST(ImageCoverage, RowsBeyondFlashUpToTheTopOfTheAddressSpaceCountNothing) {
                   {0xFFFFFFFF, 0, 2, true, false},
                   {0xFFFFFFFF, 0, 0, false, true}};
     const emulator::InstructionCoverage counts(0x200);
-    const auto files = image_coverage::source_lines(table, counts, elf::ElfImage{});
+    const auto files = image_coverage::source_lines(table, counts, elf::ElfImage{}, {});
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].lines, (std::map<std::uint32_t, std::uint64_t>{{1, 0}}));
 }

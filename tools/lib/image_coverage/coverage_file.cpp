@@ -18,17 +18,18 @@ std::optional<CoverageFile> CoverageFile::prepare(const std::string& image_path,
         return std::nullopt;
     }
     auto table = debug_lines::line_table_of_elf(*file, error);
-    if (!table) {
+    auto mapping = table ? elf::mapping_symbols(*file, error) : std::nullopt;
+    if (!table || !mapping) {
         error = image_path + ": " + error;
         return std::nullopt;
     }
-    return CoverageFile(path, std::move(*table));
+    return CoverageFile(path, std::move(*table), std::move(*mapping));
 }
 
 std::string CoverageFile::write(const emulator::InstructionCoverage& coverage,
                                 const elf::ElfImage& image, const std::string& test_name) const {
     std::ostringstream text;
-    write_lcov(text, test_name, source_lines(table_, coverage, image));
+    write_lcov(text, test_name, source_lines(table_, coverage, image, mapping_));
     const std::filesystem::path parent = std::filesystem::path(path_).parent_path();
     if (!parent.empty()) {
         std::error_code ec;

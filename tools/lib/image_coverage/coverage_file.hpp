@@ -5,9 +5,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/lib/debug_lines/line_table.hpp"
 #include "tools/lib/elf/elf_image.hpp"
+#include "tools/lib/elf/mapping_symbols.hpp"
 #include "tools/lib/emulator/instruction_coverage.hpp"
 
 namespace image_coverage {
@@ -26,11 +28,13 @@ class CoverageFile {
                       const std::string& test_name) const;
 
   private:
-    CoverageFile(std::string path, debug_lines::LineTable table)
-        : path_(std::move(path)), table_(std::move(table)) {}
+    CoverageFile(std::string path, debug_lines::LineTable table,
+                 std::vector<elf::MappingSymbol> mapping)
+        : path_(std::move(path)), table_(std::move(table)), mapping_(std::move(mapping)) {}
 
     std::string path_;
     debug_lines::LineTable table_;
+    std::vector<elf::MappingSymbol> mapping_;
 };
 
 }  // namespace image_coverage

@@ -29,8 +29,12 @@ void write_lcov(std::ostream& out, std::string_view test_name,
         for (const auto& [line, on_line] : file.branches) {
             for (std::size_t block = 0; block < on_line.size(); ++block) {
                 const BranchCounts& branch = on_line[block];
-                out << "BRDA:" << line << ',' << block << ",0," << branch.taken << '\n';
-                out << "BRDA:" << line << ',' << block << ",1," << branch.not_taken << '\n';
+                // A branch never reached has "-" for either way (geninfo(1)).
+                const auto taken = [&branch](std::uint64_t count) {
+                    return branch.reached ? std::to_string(count) : std::string("-");
+                };
+                out << "BRDA:" << line << ',' << block << ",0," << taken(branch.taken) << '\n';
+                out << "BRDA:" << line << ',' << block << ",1," << taken(branch.not_taken) << '\n';
                 branches += 2;
                 branches_hit += (branch.taken > 0 ? 1 : 0) + (branch.not_taken > 0 ? 1 : 0);
             }

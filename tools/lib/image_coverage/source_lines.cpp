@@ -46,7 +46,8 @@ struct FileBuilder {
 
 std::vector<FileCoverage> source_lines(const debug_lines::LineTable& table,
                                        const emulator::InstructionCoverage& coverage,
-                                       const elf::ElfImage& image) {
+                                       const elf::ElfImage& image,
+                                       const std::vector<elf::MappingSymbol>& mapping) {
     const CodeReader code = flash_reader(image);
     std::vector<FileBuilder> files(table.files.size());
     // Which row holds each address, for placing the functions.
@@ -75,17 +76,26 @@ std::vector<FileCoverage> source_lines(const debug_lines::LineTable& table,
         // address space) is not walked, which also keeps the address from wrapping.
         const std::uint32_t stop = std::min(end, kFlashEnd);
         for (std::uint32_t address = row.address; address < stop; address += 2) {
-            const std::uint64_t executed = coverage.executed_at(address);
-            count = std::max(count, executed);
-            if (executed == 0) {
+            count = std::max(count, coverage.executed_at(address));
+        }
+        // The instructions one by one from the row's address, for its conditional branches.
+        for (std::uint32_t address = row.address; address < stop;) {
+            const auto first = code(address);
+            if (!first) {
+                break;
+            }
+            if (elf::in_data(mapping, address)) {
+                address += 2;
                 continue;
             }
-            const auto first = code(address);
             const auto second = code(address + 2);
-            if (first && is_conditional_branch(*first, second.value_or(0))) {
+            if (is_conditional_branch(*first, second.value_or(0))) {
+                const std::uint64_t executed = coverage.executed_at(address);
                 file.branches[row.line].push_back(BranchCounts{address, coverage.jumped_at(address),
-                                                               coverage.fell_through_at(address)});
+                                                               coverage.fell_through_at(address),
+                                                               executed > 0});
             }
+            address += emulator::thumb_instruction_size(*first);
         }
     }
     for (const elf::Symbol& symbol : image.symbols) {

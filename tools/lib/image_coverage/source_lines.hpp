@@ -13,6 +13,7 @@
 
 #include "tools/lib/debug_lines/line_table.hpp"
 #include "tools/lib/elf/elf_image.hpp"
+#include "tools/lib/elf/mapping_symbols.hpp"
 #include "tools/lib/emulator/instruction_coverage.hpp"
 
 namespace image_coverage {
@@ -21,6 +22,7 @@ struct BranchCounts {
     std::uint32_t address = 0;  // of the branch instruction
     std::uint64_t taken = 0;
     std::uint64_t not_taken = 0;
+    bool reached = false;  // the branch executed at all
 };
 
 struct FunctionCount {
@@ -32,9 +34,9 @@ struct FunctionCount {
 struct FileCoverage {
     std::string path;
     std::map<std::uint32_t, std::uint64_t> lines;  // line -> executions
-    // line -> its conditional branches that executed, in address order. A branch that never
-    // executed is not listed: the instructions of code that never ran are not told apart from
-    // the constants placed between functions.
+    // line -> its conditional branches, in address order, those never reached too: the
+    // instructions are walked from each row's address, over the data that the mapping symbols
+    // mark ($d).
     std::map<std::uint32_t, std::vector<BranchCounts>> branches;
     std::vector<FunctionCount> functions;  // in address order
 };
@@ -51,6 +53,7 @@ bool is_conditional_branch(std::uint16_t first, std::uint16_t second);
 // their first instruction.
 std::vector<FileCoverage> source_lines(const debug_lines::LineTable& table,
                                        const emulator::InstructionCoverage& coverage,
-                                       const elf::ElfImage& image);
+                                       const elf::ElfImage& image,
+                                       const std::vector<elf::MappingSymbol>& mapping);
 
 }  // namespace image_coverage
