@@ -66,13 +66,16 @@ TEST_F(Bitmaps, GlyphCellBytesAreRedGreenBlueInMemory) {
 TEST_F(Bitmaps, ZeroSizes) {
     TFT_IMAGE_DISPLAY(0, 0, 14, 0, arrow3.data());
     EXPECT_TRUE(board.display.cycles().empty());
+    // No columns: each row is addressed and given no pixel, for images and glyph cells alike.
     const unsigned char cell[] = {9, 9, 9};
     TFT_IMAGE_DISPLAY_CHAR(0, 0, 0, 3, cell);
+    TFT_IMAGE_DISPLAY(0, 10, 0, 2, arrow3.data());
     const auto runs = bus_runs(board.display.cycles());
-    ASSERT_EQ(runs.size(), 3u);
+    ASSERT_EQ(runs.size(), 5u);
     for (const auto& run : runs) {
         EXPECT_TRUE(run.data.empty());
     }
+    EXPECT_EQ(runs[3].address, 7200u) << "row 10 of a 720-byte pitch";
 }
 
 }  // namespace

@@ -97,6 +97,17 @@ TEST_F(SysCtlTest, OscillatorConfigurationsGiveTheirFrequency) {
     }
 }
 
+// The main oscillator, off at reset (MOSCDIS set), is powered before it is selected: the clock
+// set-up clears MOSCDIS and keeps the 16 MHz crystal code (XTAL 0x15) it is given.
+TEST_F(SysCtlTest, MainOscillatorIsPoweredWhenSelected) {
+    ASSERT_EQ(board.sysctl.rcc() & 1u, 1u) << "MOSCDIS at reset";
+    SysCtlClockSet(0x07802D40);  // main oscillator, 16 MHz crystal, PLL bypassed and off
+    EXPECT_EQ(board.sysctl.rcc() & 1u, 0u);
+    EXPECT_EQ(oscsrc(board.sysctl.rcc()), 0u);
+    EXPECT_EQ(xtal(board.sysctl.rcc()), 0x15u);
+    EXPECT_EQ(SysCtlClockGet(), 16000000u);
+}
+
 // The board's PLL never reports a lock: the clock must stay on the oscillator rather than switch to
 // an unlocked PLL, and the reported frequency must be the one the chip then runs at.
 TEST_F(SysCtlTest, PllThatNeverLocksIsNotSwitchedIn) {
@@ -127,6 +138,7 @@ TEST_F(SysCtlTest, ClockGetDecodesRccAndRcc2) {
         {"PLL divides even without USESYSDIV", 0x02000550, 0, 40000000, true},
         {"RCC2: low-frequency oscillator", kRccReset, 0x80000830, 30000, true},
         {"RCC2: 32.768 kHz oscillator", kRccReset, 0x80000870, 32768, true},
+        {"RCC2: reserved oscillator source 4", kRccReset, 0x80000840, 0, false},
         {"RCC2: PLL 200 MHz / 5", kRccReset, 0x82000010, 40000000, true},
         {"RCC2: PLL 400 MHz / 5 (DIV400)", kRccReset, 0xC1000010, 80000000, false},
         {"RCC2: PLL 400 MHz / 6 (DIV400, LSB)", kRccReset, 0xC1400010, 66666666, false},
@@ -199,6 +211,16 @@ TEST_F(SysCtlTest, PeripheralEnableOpensTheModulesGateAndReadyFollows) {
             EXPECT_EQ(board.sysctl.read(rcgc), bits) << "RCGC register 0x" << std::hex << rcgc;
         }
     }
+}
+
+// A peripheral number whose gate bit lies past a register's 32 bits names no module: neither call
+// touches a register, and no module is reported ready.
+TEST_F(SysCtlTest, PeripheralNumberWithoutAGateTouchesNoRegister) {
+    const std::uint64_t before = accesses();
+    SysCtlPeripheralEnable(0xF0000820);  // GPIO's gate register, bit 32
+    EXPECT_FALSE(SysCtlPeripheralReady(0xF0000820));
+    EXPECT_EQ(accesses(), before);
+    EXPECT_EQ(board.sysctl.read(test_support::sysctl_reg::kRcgcGpio), 0u);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "tools/lib/elf/elf_image.hpp"
 #include "tools/lib/emulator/emulator.hpp"
 #include "tools/lib/gdb_server/session.hpp"
+#include "tools/opterm-emu/coverage_option.hpp"
 #include "tools/opterm-emu/fast_forward_option.hpp"
 #include "tools/opterm-emu/gdb_option.hpp"
 #include "tools/opterm-emu/gdb_wait.hpp"
@@ -148,6 +149,11 @@ command_line::ExitStatus call_command(const std::vector<std::string>& args, std:
                                   command_line::ExitStatus::BadArguments);
     }
     const bool fast_forward = take_fast_forward_option(rest);
+    std::optional<std::string> coverage_path;
+    if (!take_coverage_option(rest, coverage_path, error)) {
+        return command_line::fail(err, "opterm-emu call", error,
+                                  command_line::ExitStatus::BadArguments);
+    }
     auto options = call_monitor::parse_call(rest, error);
     if (!options) {
         return command_line::fail(err, "opterm-emu call", error,
@@ -164,6 +170,7 @@ command_line::ExitStatus call_command(const std::vector<std::string>& args, std:
     }
     command_line::CommandPaths image_path;
     image_path.read("the image", args.front());
+    add_coverage_path(coverage_path, image_path);
     if (const command_line::ExitStatus refused =
             call_monitor::check_call_outputs(*options, "opterm-emu", std::move(image_path), err);
         refused != command_line::ExitStatus::Success) {
@@ -197,6 +204,16 @@ command_line::ExitStatus call_command(const std::vector<std::string>& args, std:
         refused != command_line::ExitStatus::Success) {
         return refused;
     }
+    CoverageRecording coverage;
+    if (const command_line::ExitStatus refused =
+            coverage.prepare(coverage_path, args.front(), "opterm-emu call", err);
+        refused != command_line::ExitStatus::Success) {
+        return refused;
+    }
+    if (const command_line::ExitStatus refused = coverage.start(*emulator, err);
+        refused != command_line::ExitStatus::Success) {
+        return refused;
+    }
     std::unique_ptr<gdb_server::Listener> listener;
     std::optional<GdbWait> gdb_wait;
     if (gdb_address) {
@@ -208,9 +225,12 @@ command_line::ExitStatus call_command(const std::vector<std::string>& args, std:
         gdb_wait.emplace(GdbWait{*listener, gdb_address->host, args.front()});
     }
     ImageRunner runner(*board, *emulator, gdb_wait ? &*gdb_wait : nullptr, err);
-    return stop_on_signals.after_signal(
-        call_monitor::run_calls(*board, *options, runner, uart_input, "opterm-emu", out, err), err,
-        "opterm-emu call");
+    return coverage.finish(
+        *emulator, *image,
+        stop_on_signals.after_signal(
+            call_monitor::run_calls(*board, *options, runner, uart_input, "opterm-emu", out, err),
+            err, "opterm-emu call"),
+        err);
 }
 
 }  // namespace opterm_emu

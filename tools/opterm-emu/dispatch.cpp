@@ -17,11 +17,12 @@ command_line::ExitStatus run_faults(const std::vector<std::string>& args, std::o
 
 namespace rules = command_line::option_rules;
 
-// The emulator's own: GDB and the busy waits' fast-forward.
-constexpr std::array<command_line::OptionRule, 3> kEmulatorOwn{
+// The emulator's own: GDB, the busy waits' fast-forward and the lines the image executes.
+constexpr std::array<command_line::OptionRule, 4> kEmulatorOwn{
     {{"--gdb", command_line::OptionForm::Value},
      {"--gdb-allow-remote", command_line::OptionForm::Flag},
-     {"--no-fast-forward", command_line::OptionForm::Flag}}};
+     {"--no-fast-forward", command_line::OptionForm::Flag},
+     {"--coverage", command_line::OptionForm::File}}};
 constexpr auto kRunRules = command_line::join_rules(rules::kRun, kEmulatorOwn);
 constexpr auto kScreensRules = command_line::join_rules(rules::kScreens, kEmulatorOwn);
 constexpr std::array<command_line::OptionRule, 1> kFastForward{
@@ -38,7 +39,7 @@ constexpr command_line::Command kCommands[] = {
      "      [--gdb [HOST:]PORT "
      "[--gdb-allow-remote]]\n"
      "      [--frames DIR] [--gif FILE] [--fps 1..50] [--window [--hold]] [--speed X]\n"
-     "      [--fault NAME[@S]]... [--strict-registers] [--no-fast-forward]",
+     "      [--fault NAME[@S]]... [--strict-registers] [--no-fast-forward] [--coverage FILE]",
      "boot the image ELF from its reset vector on a fresh simulated board and run it for S\n"
      "seconds of simulated time (default 20; each instruction the Cortex-M4's cycles); once the\n"
      "main loop repaints, stop at the start of the next repaint (a finished frame, at most\n"
@@ -56,7 +57,9 @@ constexpr command_line::Command kCommands[] = {
      "entry until gdb-multiarch connects (target remote HOST:PORT) and let it drive the run;\n"
      "see docs/debugging.md. --fault NAME[@S] and --strict-registers as for opterm-sim run\n"
      "(docs/faults.md). --no-fast-forward: execute every pass of the image's busy waits\n"
-     "instead of jumping over them (the same outputs, slower; docs/emulator.md)",
+     "instead of jumping over them (the same outputs, slower; docs/emulator.md). --coverage:\n"
+     "write the source lines the run executed and its conditional branches taken and not taken\n"
+     "as LCOV data to FILE (the image needs its line table; docs/coverage.md)",
      run_command, kRunRules},
     {"faults",
      "faults",
@@ -68,7 +71,7 @@ constexpr command_line::Command kCommands[] = {
      "      [--window [--hold]] [--speed X]\n"
      "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]\n"
      "      [--gdb [HOST:]PORT [--gdb-allow-remote]] [--fault NAME[@S]]... [--strict-registers]\n"
-     "      [--no-fast-forward] [--compare DIR [--update]]",
+     "      [--no-fast-forward] [--coverage FILE] [--compare DIR [--update]]",
      "boot the image ELF to main, run start_up, then enter the presentation's steps by their\n"
      "symbols; write the panel as it is when each screen function returns (DIR/screen-01.png ..\n"
      "screen-17.png, default out/emu/screens) and all of them on DIR/contact-sheet.png; print the\n"
@@ -79,7 +82,8 @@ constexpr command_line::Command kCommands[] = {
      "opterm-sim screens does. --gdb as for run: the image held at its reset entry for GDB, then\n"
      "every step GDB stops (a breakpoint, watchpoint, step or fault) held for it; a kill ends it\n"
      "as Ctrl-C does. --fault and --strict-registers as for opterm-sim screens;\n"
-     "--no-fast-forward as for run; --compare DIR and --update as for opterm-sim screens",
+     "--no-fast-forward and --coverage as for run; --compare DIR and --update as for opterm-sim\n"
+     "screens",
      screens_command, kScreensRules},
     {"screen",
      "screen ELF N [--png FILE] [--scale 1..8]\n"
@@ -97,7 +101,7 @@ constexpr command_line::Command kCommands[] = {
      "      [--trace-from S] [--trace-to S] [--gtkw FILE]] [--gdb [HOST:]PORT "
      "[--gdb-allow-remote]]\n"
      "      [--uart-in FILE|-] [--script FILE|-] [--fault NAME[@S]]... [--strict-registers]\n"
-     "      [--no-fast-forward] | call [ELF] --list",
+     "      [--no-fast-forward] [--coverage FILE] | call [ELF] --list",
      "boot the image ELF to main, enter mcu_clock_init, then enter each firmware operation OP\n"
      "by its symbol with its numeric arguments (decimal or 0x hex); print what opterm-sim call\n"
      "prints (times in the Cortex-M4's cycles). A call that does not return within 120 s of\n"
@@ -105,7 +109,7 @@ constexpr command_line::Command kCommands[] = {
      "SIGTERM with exit status 130 (image files as for opterm-sim run). --list prints every\n"
      "operation with its argument ranges and what must be called first. --gdb as for screens,\n"
      "--fault, --strict-registers, --uart-in, --script and ISR_UART0 as for opterm-sim call,\n"
-     "--no-fast-forward as for run",
+     "--no-fast-forward and --coverage as for run",
      call_command, kCallRules},
 };
 

@@ -14,6 +14,7 @@
 #include "tools/lib/run_options/run_options.hpp"
 #include "tools/lib/run_sequence/board_processor.hpp"
 #include "tools/lib/run_sequence/board_run.hpp"
+#include "tools/opterm-emu/coverage_option.hpp"
 #include "tools/opterm-emu/fast_forward_option.hpp"
 #include "tools/opterm-emu/gdb_option.hpp"
 #include "tools/opterm-emu/gdb_wait.hpp"
@@ -50,11 +51,13 @@ run_outputs::RunStop run_stop(emulator::RunEnd end, const std::optional<emulator
 class ImageProcessor final : public run_sequence::BoardProcessor {
   public:
     ImageProcessor(const elf::ElfImage& image, std::string image_path,
-                   std::optional<gdb_server::ListenAddress> gdb_address, bool fast_forward)
+                   std::optional<gdb_server::ListenAddress> gdb_address, bool fast_forward,
+                   const CoverageRecording& coverage)
         : image_(image),
           image_path_(std::move(image_path)),
           gdb_address_(std::move(gdb_address)),
-          fast_forward_(fast_forward) {}
+          fast_forward_(fast_forward),
+          coverage_(coverage) {}
 
     command_line::ExitStatus open(std::ostream& err) override {
         if (gdb_address_) {
@@ -76,11 +79,12 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
                                       command_line::ExitStatus::Failed);
         }
         emulator_->set_fast_forward(fast_forward_);
-        return command_line::ExitStatus::Success;
+        return coverage_.start(*emulator_, err);
     }
 
     void add_paths(command_line::CommandPaths& paths) const override {
         paths.read("the image", image_path_);
+        coverage_.add_paths(paths);
     }
 
     bool shows_progress() const override { return !listener_; }
@@ -93,6 +97,12 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
         end_ = listener_ ? serve_gdb(board, plan, err)
                          : emulator_->run_until(plan.deadline_cycle, plan.finish);
         return run_stop(end_, emulator_->fault());
+    }
+
+    // The run's coverage file, written whatever way the run ended (a run refused before it started
+    // has nothing to write).
+    command_line::ExitStatus write_coverage(command_line::ExitStatus status, std::ostream& err) {
+        return emulator_ ? coverage_.finish(*emulator_, image_, status, err) : status;
     }
 
     void write_closing(const sim::Board& /*board*/, std::ostream& out, std::ostream& err) override {
@@ -119,6 +129,7 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
     std::string image_path_;
     std::optional<gdb_server::ListenAddress> gdb_address_;
     bool fast_forward_ = true;
+    const CoverageRecording& coverage_;
     std::unique_ptr<gdb_server::Listener> listener_;
     std::unique_ptr<emulator::Emulator> emulator_;
     emulator::RunEnd end_ = emulator::RunEnd::Deadline;
@@ -141,6 +152,11 @@ command_line::ExitStatus run_command(const std::vector<std::string>& args, std::
                                   command_line::ExitStatus::BadArguments);
     }
     const bool fast_forward = take_fast_forward_option(rest);
+    std::optional<std::string> coverage_path;
+    if (!take_coverage_option(rest, coverage_path, error)) {
+        return command_line::fail(err, "opterm-emu run", error,
+                                  command_line::ExitStatus::BadArguments);
+    }
     const auto options = run_options::parse_run(rest, error);
     if (!options) {
         return command_line::fail(err, "opterm-emu run", error,
@@ -151,8 +167,15 @@ command_line::ExitStatus run_command(const std::vector<std::string>& args, std::
         return command_line::fail(err, "opterm-emu run", "cannot load the image: " + error,
                                   command_line::ExitStatus::Failed);
     }
-    ImageProcessor processor(*image, args.front(), std::move(gdb_address), fast_forward);
-    return run_sequence::run_on_board("opterm-emu", *options, processor, out, err);
+    CoverageRecording coverage;
+    if (const command_line::ExitStatus refused =
+            coverage.prepare(coverage_path, args.front(), "opterm-emu run", err);
+        refused != command_line::ExitStatus::Success) {
+        return refused;
+    }
+    ImageProcessor processor(*image, args.front(), std::move(gdb_address), fast_forward, coverage);
+    return processor.write_coverage(
+        run_sequence::run_on_board("opterm-emu", *options, processor, out, err), err);
 }
 
 }  // namespace opterm_emu

@@ -198,10 +198,13 @@ std::optional<elf::ElfImage> load_image(const std::string& path, std::string_vie
 
 }  // namespace
 
-ImageScreenShots take_image_screen_shots(
-    const elf::ElfImage& image, int only, std::string_view command, std::ostream& err,
-    recording::Recording* recording, live_window::LiveRun* live, const tracing::TraceRequest& trace,
-    const GdbWait* gdb, const sim::FaultPlan& faults, bool strict_registers, bool fast_forward) {
+ImageScreenShots take_image_screen_shots(const elf::ElfImage& image, int only,
+                                         std::string_view command, std::ostream& err,
+                                         recording::Recording* recording,
+                                         live_window::LiveRun* live,
+                                         const tracing::TraceRequest& trace, const GdbWait* gdb,
+                                         const sim::FaultPlan& faults, bool strict_registers,
+                                         bool fast_forward, const CoverageRecording* coverage) {
     ImageScreenShots result;
     auto board = std::make_unique<sim::Board>();
     std::string error;
@@ -212,6 +215,12 @@ ImageScreenShots take_image_screen_shots(
         return result;
     }
     emulator->set_fast_forward(fast_forward);
+    if (coverage != nullptr) {
+        result.status = coverage->start(*emulator, err);
+        if (result.status != command_line::ExitStatus::Success) {
+            return result;
+        }
+    }
     const auto entries = find_entries(emulator->symbols(), command, err);
     if (!entries) {
         result.status = command_line::ExitStatus::BadArguments;
@@ -276,6 +285,9 @@ ImageScreenShots take_image_screen_shots(
                             ? command_line::ExitStatus::Failed
                             : result.status;
     }
+    if (coverage != nullptr) {
+        result.status = coverage->finish(*emulator, image, result.status, err);
+    }
     result.image = image_figures(*emulator);
     return result;
 }
@@ -287,12 +299,13 @@ class ImageShooter final : public run_sequence::ScreenShooter {
   public:
     ImageShooter(const elf::ElfImage& image, std::string_view command, std::string image_path,
                  std::optional<gdb_server::ListenAddress> gdb_address = std::nullopt,
-                 bool fast_forward = true)
+                 bool fast_forward = true, const CoverageRecording* coverage = nullptr)
         : image_(image),
           command_(command),
           image_path_(std::move(image_path)),
           gdb_address_(std::move(gdb_address)),
-          fast_forward_(fast_forward) {}
+          fast_forward_(fast_forward),
+          coverage_(coverage) {}
 
     command_line::ExitStatus open(std::ostream& err) override {
         if (gdb_address_) {
@@ -309,13 +322,17 @@ class ImageShooter final : public run_sequence::ScreenShooter {
 
     void add_paths(command_line::CommandPaths& paths) const override {
         paths.read("the image", image_path_);
+        if (coverage_ != nullptr) {
+            coverage_->add_paths(paths);
+        }
     }
 
     command_line::ExitStatus take(int only, std::vector<run_sequence::ScreenShot>& shots,
                                   const run_sequence::ShotRun& run, std::ostream& err) override {
-        ImageScreenShots taken = take_image_screen_shots(
-            image_, only, command_, err, run.recording, run.live, run.trace,
-            gdb_wait_ ? &*gdb_wait_ : nullptr, run.faults, run.strict_registers, fast_forward_);
+        ImageScreenShots taken =
+            take_image_screen_shots(image_, only, command_, err, run.recording, run.live, run.trace,
+                                    gdb_wait_ ? &*gdb_wait_ : nullptr, run.faults,
+                                    run.strict_registers, fast_forward_, coverage_);
         shots.insert(shots.end(), std::make_move_iterator(taken.shots.begin()),
                      std::make_move_iterator(taken.shots.end()));
         figures_ = taken.image;
@@ -334,6 +351,7 @@ class ImageShooter final : public run_sequence::ScreenShooter {
     std::string image_path_;
     std::optional<gdb_server::ListenAddress> gdb_address_;
     bool fast_forward_ = true;
+    const CoverageRecording* coverage_;
     std::unique_ptr<gdb_server::Listener> listener_;
     std::optional<GdbWait> gdb_wait_;
     std::optional<ImageFigures> figures_;
@@ -354,6 +372,10 @@ command_line::ExitStatus screens_command(const std::vector<std::string>& args, s
         return command_line::fail(err, kCommand, error, command_line::ExitStatus::BadArguments);
     }
     const bool fast_forward = take_fast_forward_option(rest);
+    std::optional<std::string> coverage_path;
+    if (!take_coverage_option(rest, coverage_path, error)) {
+        return command_line::fail(err, kCommand, error, command_line::ExitStatus::BadArguments);
+    }
     const auto arguments = run_sequence::parse_screens_arguments(rest, "opterm-emu", error);
     if (!arguments) {
         return command_line::fail(err, kCommand, error, command_line::ExitStatus::BadArguments);
@@ -362,7 +384,14 @@ command_line::ExitStatus screens_command(const std::vector<std::string>& args, s
     if (!image) {
         return command_line::ExitStatus::Failed;
     }
-    ImageShooter shooter(*image, kCommand, args.front(), std::move(gdb_address), fast_forward);
+    CoverageRecording coverage;
+    if (const command_line::ExitStatus refused =
+            coverage.prepare(coverage_path, args.front(), std::string(kCommand), err);
+        refused != command_line::ExitStatus::Success) {
+        return refused;
+    }
+    ImageShooter shooter(*image, kCommand, args.front(), std::move(gdb_address), fast_forward,
+                         &coverage);
     return run_sequence::present_screens("opterm-emu", *arguments, shooter, out, err);
 }
 

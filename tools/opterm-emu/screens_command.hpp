@@ -16,6 +16,7 @@
 #include "tools/lib/live_window/live_run.hpp"
 #include "tools/lib/recording/frame_recorder.hpp"
 #include "tools/lib/run_sequence/screen_pictures.hpp"
+#include "tools/opterm-emu/coverage_option.hpp"
 #include "tools/opterm-emu/gdb_wait.hpp"
 #include "tools/opterm-emu/image_figures.hpp"
 
@@ -39,12 +40,15 @@ struct ImageScreenShots {
 // traced over the whole run (Failed when it cannot be written). With `gdb`, the image is held at
 // its reset entry until GDB connects and continues it, and GDB holds every step
 // (gdb_server::Attachment); Interrupted when GDB killed the run or none connected before Ctrl-C.
-// `fast_forward` false: every pass of the busy waits executes (Emulator::set_fast_forward).
+// `fast_forward` false: every pass of the busy waits executes (Emulator::set_fast_forward). With
+// `coverage`, the run's coverage is counted and written at its end (Failed when the file cannot be
+// written).
 ImageScreenShots take_image_screen_shots(
     const elf::ElfImage& image, int only, std::string_view command, std::ostream& err,
     recording::Recording* recording = nullptr, live_window::LiveRun* live = nullptr,
     const tracing::TraceRequest& trace = {}, const GdbWait* gdb = nullptr,
-    const sim::FaultPlan& faults = {}, bool strict_registers = false, bool fast_forward = true);
+    const sim::FaultPlan& faults = {}, bool strict_registers = false, bool fast_forward = true,
+    const CoverageRecording* coverage = nullptr);
 
 // The arguments after "screens" / "screen". Exit status: Success, Failed when an output could not
 // be written or the run did not finish in time, BadArguments for bad arguments or an image that

@@ -1,10 +1,9 @@
 #include "tools/lib/elf/elf_image.hpp"
 
+#include "tools/lib/elf/section_contents.hpp"
+
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <system_error>
 
 namespace elf {
 
@@ -31,7 +30,6 @@ constexpr std::uint8_t kSymbolFile = 4;
 // Bounds far beyond any image for this chip (today's, with its debug information, is 0.7 MB with
 // 50 kB of symbol names, the longest 72 bytes), so that a crafted file is refused in one line
 // instead of taking the process's memory.
-constexpr std::uintmax_t kLargestFile = 64u * 1024 * 1024;
 constexpr std::size_t kLongestName = 4096;
 constexpr std::size_t kMostNameBytes = 8u * 1024 * 1024;
 constexpr std::size_t kMostSymbols = 200'000;
@@ -252,46 +250,11 @@ std::optional<ElfImage> parse_elf(std::span<const std::uint8_t> file, std::strin
 }
 
 std::optional<ElfImage> load_elf(const std::string& path, std::string& error) {
-    // Only a plain file (or a link to one) is read: a folder opens as a stream whose reading
-    // throws, and a device such as /dev/zero never ends.
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (std::filesystem::is_directory(status)) {
-        error = path + " is a folder, not an image file";
+    const auto file = read_image_file(path, error);
+    if (!file) {
         return std::nullopt;
     }
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-        error = path + " is not a plain file";
-        return std::nullopt;
-    }
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        error = "cannot open " + path + (std::filesystem::exists(status) ? "" : ": no such file");
-        return std::nullopt;
-    }
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (!ec && size > kLargestFile) {
-        error = path + ": " + std::to_string(size) +
-                " bytes, far more than an image for this chip (" + std::to_string(kLargestFile) +
-                " at most)";
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> file;
-    file.reserve(ec ? 0 : static_cast<std::size_t>(size));
-    char chunk[65536];
-    while (stream.read(chunk, sizeof chunk) || stream.gcount() > 0) {
-        file.insert(file.end(), chunk, chunk + stream.gcount());
-        if (file.size() > kLargestFile) {
-            error = path + ": more than " + std::to_string(kLargestFile) +
-                    " bytes, far more than an image for this chip";
-            return std::nullopt;
-        }
-    }
-    if (stream.bad()) {
-        error = "cannot read " + path;
-        return std::nullopt;
-    }
-    auto image = parse_elf(file, error);
+    auto image = parse_elf(*file, error);
     if (!image) {
         error = path + ": " + error;
     }

@@ -1,6 +1,7 @@
 #include "tools/lib/emulator/emulator.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ostream>
 #include <utility>
@@ -430,18 +431,83 @@ bool Emulator::set_cycle_model(bool on, std::string& error) {
             return false;
         }
     }
+    if (!replace_code_hook(on, coverage_on_, error)) {
+        return false;
+    }
+    cycle_model_ = std::move(model);
+    return true;
+}
+
+bool Emulator::replace_code_hook(bool cycles, bool counted, std::string& error) {
+    CodeHook callback = cycles ? &on_code_with_cycles : &on_code;
+    if (counted) {
+        callback = cycles ? &on_code_counted<&on_code_with_cycles> : &on_code_counted<&on_code>;
+    }
     uc_engine* uc = cpu_->engine();
     uc_hook hook = 0;
-    const auto callback =
-        on ? reinterpret_cast<void*>(&on_code_with_cycles) : reinterpret_cast<void*>(&on_code);
-    if (uc_hook_add(uc, &hook, UC_HOOK_CODE, callback, this, 1, 0) != UC_ERR_OK) {
+    if (uc_hook_add(uc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(callback), this, 1, 0) !=
+        UC_ERR_OK) {
         error = "unicorn: cannot install the instruction hook";
         return false;
     }
     uc_hook_del(uc, code_hook_);
     code_hook_ = hook;
-    cycle_model_ = std::move(model);
     return true;
+}
+
+bool Emulator::set_coverage(bool on, std::string& error) {
+    if (on == coverage_on_) {
+        return true;
+    }
+    if (!replace_code_hook(cycle_model_ != nullptr, on, error)) {
+        return false;
+    }
+    if (on && !coverage_) {
+        coverage_ = std::make_unique<InstructionCoverage>(marks_.size());
+    }
+    coverage_on_ = on;
+    return true;
+}
+
+// The instruction counts for coverage only once `Hook` has let it execute (it may instead stop
+// the run before it, or enter an interrupt in its place). A busy wait's head may first have jumped
+// over passes of the wait: those count as executed, each of their instructions once a pass.
+template <Emulator::CodeHook Hook>
+void Emulator::on_code_counted(uc_engine* uc, std::uint64_t address, std::uint32_t size,
+                               void* self) {
+    auto& e = *static_cast<Emulator*>(self);
+    const auto here = static_cast<std::uint32_t>(address);
+    InstructionCoverage& counts = *e.coverage_;
+    counts.arrive(here);
+    const std::uint64_t executed_before = e.instructions_;
+    const std::uint64_t jumped_over = e.fast_forwarded_;
+    Hook(uc, address, size, self);  // moves e's counts when the instruction executes
+    // cppcheck-suppress knownConditionTrueFalse ; Hook changed e through `self`
+    if (e.instructions_ == executed_before) {
+        return;
+    }
+    if (const std::uint64_t skipped = e.fast_forwarded_ - jumped_over; skipped > 0) {
+        e.count_skipped_passes(here, skipped);
+        if (e.instructions_ - executed_before == skipped) {
+            return;  // the run stopped at the head after the jump
+        }
+    }
+    counts.executed(here, size);
+}
+
+void Emulator::count_skipped_passes(std::uint32_t head, std::uint64_t skipped_instructions) {
+    const auto found = waits_.find(head);
+    if (found == waits_.end()) {
+        return;
+    }
+    const std::span<const std::uint32_t> pass = found->second.pass();
+    std::vector<std::uint32_t> sizes(pass.size());
+    for (std::size_t i = 0; i < pass.size(); ++i) {
+        std::array<std::uint8_t, 2> first{};
+        cpu_->read(pass[i], first);
+        sizes[i] = thumb_instruction_size(static_cast<std::uint16_t>(first[0] | first[1] << 8));
+    }
+    coverage_->executed_passes(pass, sizes, skipped_instructions / pass.size());
 }
 
 bool Emulator::past_stop_point() const {

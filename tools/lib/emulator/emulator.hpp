@@ -34,6 +34,7 @@
 #include "tools/lib/emulator/busy_wait.hpp"
 #include "tools/lib/emulator/cycle_model.hpp"
 #include "tools/lib/emulator/fault.hpp"
+#include "tools/lib/emulator/instruction_coverage.hpp"
 #include "tools/lib/emulator/peripheral_routing.hpp"
 #include "tools/lib/emulator/unicorn_cpu.hpp"
 
@@ -145,6 +146,14 @@ class Emulator {
     // Instructions of busy waits jumped over since construction (counted in instructions() too).
     std::uint64_t fast_forwarded_instructions() const { return fast_forwarded_; }
 
+    // On: every instruction executed from now on is counted for coverage
+    // (instruction_coverage.hpp), through an instruction hook of its own, so that a run without
+    // coverage pays nothing for it. Turning it off keeps what was counted. False, with the reason
+    // in `error`, when the hook cannot be installed.
+    bool set_coverage(bool on, std::string& error);
+    // What was counted; nullptr while coverage was never on.
+    const InstructionCoverage* coverage() const { return coverage_.get(); }
+
     const std::optional<Fault>& fault() const { return fault_; }
     void write_fault_report(std::ostream& out) const;
 
@@ -186,6 +195,14 @@ class Emulator {
     static void on_code(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
     static void on_code_with_cycles(uc_engine* uc, std::uint64_t address, std::uint32_t size,
                                     void* self);
+    using CodeHook = void (*)(uc_engine*, std::uint64_t, std::uint32_t, void*);
+    // `Hook`, with the instruction counted for coverage when it executes.
+    template <CodeHook Hook>
+    static void on_code_counted(uc_engine* uc, std::uint64_t address, std::uint32_t size,
+                                void* self);
+    // Puts the instruction hook for the cycle model's and coverage's state in place.
+    bool replace_code_hook(bool cycles, bool counted, std::string& error);
+    void count_skipped_passes(std::uint32_t head, std::uint64_t skipped_instructions);
     static void on_processor_exception(uc_engine* uc, std::uint32_t number, void* self);
     static bool on_invalid_memory(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size,
                                   std::int64_t value, void* self);
@@ -232,6 +249,8 @@ class Emulator {
     elf::SymbolTable symbols_;
     std::unique_ptr<CycleModel> cycle_model_;  // none: one cycle per instruction
     uc_hook code_hook_ = 0;                    // on_code, or on_code_with_cycles with the model
+    std::unique_ptr<InstructionCoverage> coverage_;  // counting while coverage_on_
+    bool coverage_on_ = false;
 
     // Per halfword of flash: what the instruction hook must look at before running it.
     enum Mark : std::uint8_t {
