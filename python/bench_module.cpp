@@ -35,6 +35,7 @@ struct PythonErrors {
     PyObject* in_use = nullptr;
     PyObject* file = nullptr;
     PyObject* mismatch = nullptr;  // raised by the package, not by the board
+    PyObject* not_here = nullptr;
 };
 PythonErrors g_errors;
 
@@ -61,6 +62,8 @@ PyObject* python_error(bench::ErrorKind kind) {
             return g_errors.stopped;
         case bench::ErrorKind::BoardInUse:
             return g_errors.in_use;
+        case bench::ErrorKind::NotInThisRunner:
+            return g_errors.not_here;
         case bench::ErrorKind::File:
             break;
     }
@@ -154,6 +157,8 @@ PYBIND11_MODULE(_bench, m) {
                                   "The panel differs from its golden picture, or it has none.");
     g_errors.file =
         new_error(m, "BoardFileError", PyExc_OSError, "A file that cannot be read or written.");
+    g_errors.not_here = new_error(m, "NotInThisRunner", PyExc_NotImplementedError,
+                                  "What only the other runner does (the image's coverage).");
     py::register_exception_translator([](std::exception_ptr thrown) {
         try {
             if (thrown) {
@@ -320,6 +325,9 @@ PYBIND11_MODULE(_bench, m) {
         .def("start_trace", &bench::BenchBoard::start_trace)
         .def("stop_trace", &bench::BenchBoard::stop_trace)
         .def("variable", &bench::BenchBoard::variable)
+        .def("start_coverage", &bench::BenchBoard::start_coverage)
+        .def("write_coverage", &bench::BenchBoard::write_coverage, py::arg("path"),
+             py::arg("test_name"))
         .def("variable_bytes",
              [](const bench::BenchBoard& b, const std::string& name) {
                  return as_bytes(b.variable_bytes(name));

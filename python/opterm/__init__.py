@@ -12,7 +12,7 @@ from contextlib import contextmanager
 from typing import Callable, Iterator, NamedTuple, Optional, Sequence, Tuple, Union
 
 from ._bench import (BenchBoard as _BenchBoard, BoardFileError, BoardInUse,
-                     BusTransactions, ConditionTimeout, FirmwareStopped,
+                     BusTransactions, ConditionTimeout, FirmwareStopped, NotInThisRunner,
                      OptermError, OutOfRange, PanelMismatch, UnknownName, DEFAULT_ELF,
                      MAX_SECONDS, operations, write_vcd_window)
 
@@ -24,6 +24,7 @@ except ImportError:  # the panel is then bytes
 __all__ = [
     "Board", "Panel", "PanelText", "Memory", "BusTransactions", "OptermError", "UnknownName",
     "OutOfRange", "ConditionTimeout", "FirmwareStopped", "BoardInUse", "BoardFileError",
+    "NotInThisRunner",
     "PanelMismatch", "assert_panel_matches", "operations", "DEFAULT_ELF", "MAX_SECONDS",
     "PANEL_WIDTH", "PANEL_HEIGHT",
 ]
@@ -304,6 +305,16 @@ class Board:
 
     def variable_bytes(self, name: str) -> bytes:
         return self._b.variable_bytes(name)
+
+    def start_coverage(self) -> None:
+        """Counts the image's executed instructions from now on (emu only: NotInThisRunner on
+        the host-built firmware)."""
+        self._b.start_coverage()
+
+    def write_coverage(self, path: PathLike, test_name: str = "") -> None:
+        """Writes what start_coverage counted as LCOV line and branch data to `path`, as
+        opterm-emu --coverage does; BoardFileError for an image without a line table."""
+        self._b.write_coverage(os.fspath(path), test_name)
 
     def summary(self) -> str:
         return self._b.summary()

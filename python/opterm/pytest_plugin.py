@@ -3,13 +3,16 @@
 Load it with ``-p opterm.pytest_plugin`` or ``pytest_plugins = ["opterm.pytest_plugin"]``.
 Options: ``--runner sim|emu|both`` (the runners the ``board`` fixture is made in; default sim),
 ``--opterm-elf PATH`` (the image for emu; default the build tree's), ``--golden-dir DIR`` (the
-golden pictures; default the folder ``golden`` beside the test's file) and ``--update-golden``
-(write the goldens from the panels instead of failing on a missing or different one).
+golden pictures; default the folder ``golden`` beside the test's file), ``--update-golden``
+(write the goldens from the panels instead of failing on a missing or different one) and
+``--opterm-coverage FILE`` (the image's lines and branches that the session's emu boards executed,
+as one LCOV file: each test's records named after it).
 """
 
 from __future__ import annotations
 
 import os
+import tempfile
 from pathlib import Path
 from typing import Callable, Iterator, List, Optional, Tuple
 
@@ -30,6 +33,8 @@ def pytest_addoption(parser: pytest.Parser) -> None:
                     help="folder of the golden pictures (default: golden/ beside the test file)")
     group.addoption("--update-golden", action="store_true", default=False,
                     help="write the golden pictures from the panels instead of comparing")
+    group.addoption("--opterm-coverage", default=None, metavar="FILE",
+                    help="write the image's coverage of the session's emu boards to FILE (LCOV)")
 
 
 def _runners(config: pytest.Config) -> List[str]:
@@ -42,10 +47,33 @@ def pytest_generate_tests(metafunc: pytest.Metafunc) -> None:
 
 
 def make_board(config: pytest.Config, runner: str, **setup) -> opterm.Board:
-    """A fresh board in `runner` ("sim" or "emu") with the setup of Board.sim / Board.emu."""
+    """A fresh board in `runner` ("sim" or "emu") with the setup of Board.sim / Board.emu; with
+    --opterm-coverage an emu board counts its coverage from the start."""
     if runner == "emu":
-        return opterm.Board.emu(config.getoption("--opterm-elf"), **setup)
+        made = opterm.Board.emu(config.getoption("--opterm-elf"), **setup)
+        if config.getoption("--opterm-coverage"):
+            made.start_coverage()
+        return made
     return opterm.Board.sim(**setup)
+
+
+def _collect_coverage(config: pytest.Config, made: opterm.Board, test_name: str) -> None:
+    """The board's coverage, when counted, added to the session's file (LCOV records of one test
+    after another; lcov and genhtml add up the counts of a file named twice)."""
+    target = config.getoption("--opterm-coverage")
+    if not target or made.runner != "emu":
+        return
+    with tempfile.TemporaryDirectory(prefix="opterm-coverage-") as folder:
+        part = Path(folder) / "board.info"
+        made.write_coverage(part, test_name)
+        with open(target, "a", encoding="utf-8") as whole:
+            whole.write(part.read_text(encoding="utf-8"))
+
+
+def pytest_sessionstart(session: pytest.Session) -> None:
+    target = session.config.getoption("--opterm-coverage")
+    if target:
+        Path(target).write_text("", encoding="utf-8")  # the session's records only
 
 
 @pytest.fixture
@@ -59,6 +87,7 @@ def board(request: pytest.FixtureRequest, runner: str,
     request.node._opterm_folder = tmp_path
     try:
         yield made
+        _collect_coverage(request.config, made, request.node.name)
     finally:
         request.node._opterm_board = None
         made.close()

@@ -8,6 +8,7 @@
 #include "tools/lib/call_monitor/call_session.hpp"
 #include "tools/lib/elf/elf_image.hpp"
 #include "tools/lib/emulator/emulator.hpp"
+#include "tools/lib/image_coverage/coverage_file.hpp"
 
 namespace opterm_emu {
 
@@ -31,7 +32,8 @@ constexpr int kFloatRegisters[] = {UC_ARM_REG_D0,  UC_ARM_REG_D1,  UC_ARM_REG_D2
 
 class ImageBenchProcessor final : public bench::BenchProcessor {
   public:
-    explicit ImageBenchProcessor(elf::ElfImage image) : image_(std::move(image)) {}
+    ImageBenchProcessor(elf::ElfImage image, std::string path)
+        : image_(std::move(image)), path_(std::move(path)) {}
 
     std::string_view runner() const override { return "emu"; }
 
@@ -44,6 +46,22 @@ class ImageBenchProcessor final : public bench::BenchProcessor {
         }
         emulator_->set_fast_forward(true);
         return "";
+    }
+
+    bool counts_coverage() const override { return true; }
+
+    std::string start_coverage() override {
+        std::string error;
+        return emulator_->set_coverage(true, error) ? "" : error;
+    }
+
+    std::string write_coverage(const std::string& path, const std::string& test_name) override {
+        if (emulator_->coverage() == nullptr) {
+            return "coverage was not counted (start it first)";
+        }
+        std::string error;
+        const auto file = image_coverage::CoverageFile::prepare(path_, path, error);
+        return file ? file->write(*emulator_->coverage(), image_, test_name) : error;
     }
 
     std::string run_until(std::uint64_t cycle) override {
@@ -188,6 +206,7 @@ class ImageBenchProcessor final : public bench::BenchProcessor {
     }
 
     elf::ElfImage image_;
+    std::string path_;  // the image's file, whose line table maps the counts to lines
     sim::Board* board_ = nullptr;
     std::unique_ptr<emulator::Emulator> emulator_;
     bool running_ = false;  // the image's own run has started
@@ -202,7 +221,7 @@ std::unique_ptr<bench::BenchProcessor> make_bench_image_processor(const std::str
     if (!image) {
         bench::fail(bench::ErrorKind::File, "cannot load the image " + elf_path + ": " + error);
     }
-    return std::make_unique<image_bench::ImageBenchProcessor>(std::move(*image));
+    return std::make_unique<image_bench::ImageBenchProcessor>(std::move(*image), elf_path);
 }
 
 }  // namespace opterm_emu

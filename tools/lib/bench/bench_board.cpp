@@ -474,6 +474,26 @@ void BenchBoard::stop_trace() {
     }
 }
 
+void BenchBoard::start_coverage() {
+    if (!processor_->counts_coverage()) {
+        fail(ErrorKind::NotInThisRunner,
+             "coverage counts the image's instructions: it is counted in the emu runner only");
+    }
+    if (const std::string why = processor_->start_coverage(); !why.empty()) {
+        fail(ErrorKind::File, "cannot count coverage: " + why);
+    }
+}
+
+void BenchBoard::write_coverage(const std::string& path, const std::string& test_name) const {
+    if (!processor_->counts_coverage()) {
+        fail(ErrorKind::NotInThisRunner,
+             "coverage counts the image's instructions: it is counted in the emu runner only");
+    }
+    if (const std::string why = processor_->write_coverage(path, test_name); !why.empty()) {
+        fail(ErrorKind::File, "cannot write the coverage: " + why);
+    }
+}
+
 std::vector<std::uint8_t> BenchBoard::variable_bytes(std::string_view name) const {
     auto bytes = processor_->variable(name);
     if (!bytes) {

@@ -125,6 +125,12 @@ class BenchBoard {
     std::vector<std::uint8_t> variable_bytes(std::string_view name) const;
     std::uint64_t variable(std::string_view name) const;
 
+    // The image's executed instructions counted from now on, written as LCOV line and branch data
+    // (as opterm-emu --coverage writes it) by write_coverage: NotInThisRunner on the host-built
+    // firmware, File when the image has no line table or the file cannot be written.
+    void start_coverage();
+    void write_coverage(const std::string& path, const std::string& test_name) const;
+
     // Called between steps of a long run (every 0.1 s of simulated time); what it throws ends the
     // run there, the firmware held where it stood.
     void set_between_steps(std::function<void()> look) { between_steps_ = std::move(look); }

@@ -16,6 +16,7 @@ enum class ErrorKind {
     FirmwareStopped,  // the firmware faulted, parked the processor or lost power
     BoardInUse,       // a second host-built board while one is open
     File,             // a file that cannot be read or written
+    NotInThisRunner,  // what only the other runner does (the image's coverage: emu alone)
 };
 
 class BenchError : public std::runtime_error {

@@ -54,6 +54,17 @@ class BenchProcessor {
     // The variables `variable` knows by name (for the error that names the nearest), may be empty
     // where any symbol of the image goes.
     virtual std::vector<std::string_view> variable_names() const = 0;
+
+    // Whether this runner counts the image's executed instructions for coverage (the emulator).
+    virtual bool counts_coverage() const { return false; }
+    // Counts them from now on; "" or why not.
+    virtual std::string start_coverage() { return "no coverage in this runner"; }
+    // Writes what was counted since start_coverage as LCOV data to `path` (written whole), the
+    // records named `test_name`; "" or why not.
+    virtual std::string write_coverage(const std::string& /*path*/,
+                                       const std::string& /*test_name*/) {
+        return "no coverage in this runner";
+    }
 };
 
 }  // namespace bench
