@@ -161,7 +161,18 @@ class Emulator {
 
     UnicornCpu& cpu() { return *cpu_; }
 
+    // The processor's state as data (emulator_state.cpp): the core and floating-point registers,
+    // SRAM, where the next run resumes, the exceptions being handled, the counts and the cycle
+    // model's view of the instructions before. Taken between runs, as a run leaves it. Not part
+    // of it: the debugger's points, the run's deadline, and what the emulator learnt of the code
+    // (the per-halfword marks, the busy waits found), which the same image gives again.
+    std::vector<std::uint8_t> save_state();
+    // Puts such a state back; false, with nothing changed, when the bytes are not one, or one that
+    // stopped at a fault.
+    bool load_state(std::span<const std::uint8_t> state);
+
   private:
+    struct ProcessorState;
     enum class Stop {
         None,
         Deadline,
