@@ -18,6 +18,8 @@
 #include "tools/opterm-emu/gdb_option.hpp"
 #include "tools/opterm-emu/gdb_wait.hpp"
 #include "tools/opterm-emu/image_figures.hpp"
+#include "tools/opterm-emu/image_state_steps.hpp"
+#include "tools/opterm-emu/state_options.hpp"
 
 namespace opterm_emu {
 
@@ -49,11 +51,14 @@ run_outputs::RunStop run_stop(emulator::RunEnd end, const std::optional<emulator
 class ImageProcessor final : public run_sequence::BoardProcessor {
   public:
     ImageProcessor(const elf::ElfImage& image, std::string image_path,
-                   std::optional<gdb_server::ListenAddress> gdb_address, bool fast_forward)
+                   std::optional<gdb_server::ListenAddress> gdb_address, bool fast_forward,
+                   StateOptions states, double seconds)
         : image_(image),
           image_path_(std::move(image_path)),
           gdb_address_(std::move(gdb_address)),
-          fast_forward_(fast_forward) {}
+          fast_forward_(fast_forward),
+          states_(std::move(states)),
+          deadline_cycle_(sim::Clock::cycles_from_seconds(seconds)) {}
 
     command_line::ExitStatus open(std::ostream& err) override {
         if (gdb_address_) {
@@ -78,17 +83,42 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
         return command_line::ExitStatus::Success;
     }
 
+    command_line::ExitStatus start_from(sim::Board& board, std::ostream& err) override {
+        emulator_->reset();
+        return load_state_option(states_, *emulator_, board, "opterm-emu run", err,
+                                 deadline_cycle_);
+    }
+
     bool shows_progress() const override { return !listener_; }
 
     run_outputs::RunStop run(sim::Board& board, std::uint64_t deadline_cycle,
                              std::ostream& err) override {
-        emulator_->reset();
         const gdb_server::RunPlan plan{
             deadline_cycle, {emulator_->symbols().address_of(kRepaintStart), kLatestFinish}};
-        end_ = listener_ ? serve_gdb(board, plan, err)
-                         : emulator_->run_until(plan.deadline_cycle, plan.finish);
+        if (listener_) {
+            end_ = serve_gdb(board, plan, err);
+            return run_stop(end_, emulator_->fault());
+        }
+        if (states_.save_at) {
+            // Up to the second of the state, exactly there (a finish point's look goes on, so
+            // that the rest of the run ends where the run that never stopped ends).
+            const emulator::RunFinish at_once{plan.finish.finish_at, 0};
+            end_ = emulator_->run_until(sim::Clock::cycles_from_seconds(*states_.save_at), at_once);
+            if (end_ != emulator::RunEnd::Deadline) {
+                return run_stop(end_, emulator_->fault());
+            }
+            // A state that cannot be written is reported now and fails the run at its end.
+            save_failed_ = !save_state_option(states_, *emulator_, board, "opterm-emu run", err);
+        }
+        end_ = emulator_->run_until(plan.deadline_cycle, plan.finish);
+        if (states_.save && !states_.save_at && end_ != emulator::RunEnd::Fault &&
+            !save_state_option(states_, *emulator_, board, "opterm-emu run", err)) {
+            save_failed_ = true;
+        }
         return run_stop(end_, emulator_->fault());
     }
+
+    bool save_failed() const { return save_failed_; }
 
     void write_closing(const sim::Board& /*board*/, std::ostream& out, std::ostream& err) override {
         write_image_figures(out, image_figures(*emulator_));
@@ -114,6 +144,9 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
     std::string image_path_;
     std::optional<gdb_server::ListenAddress> gdb_address_;
     bool fast_forward_ = true;
+    StateOptions states_;
+    std::uint64_t deadline_cycle_ = 0;
+    bool save_failed_ = false;
     std::unique_ptr<gdb_server::Listener> listener_;
     std::unique_ptr<emulator::Emulator> emulator_;
     emulator::RunEnd end_ = emulator::RunEnd::Deadline;
@@ -136,18 +169,36 @@ command_line::ExitStatus run_command(const std::vector<std::string>& args, std::
                                   command_line::ExitStatus::BadArguments);
     }
     const bool fast_forward = take_fast_forward_option(rest);
+    StateOptions states;
+    if (!take_state_options(rest, states, error)) {
+        return command_line::fail(err, "opterm-emu run", error,
+                                  command_line::ExitStatus::BadArguments);
+    }
     const auto options = run_options::parse_run(rest, error);
     if (!options) {
         return command_line::fail(err, "opterm-emu run", error,
                                   command_line::ExitStatus::BadArguments);
+    }
+    if (const std::string refused = state_options_problem(states, options->seconds, gdb_address);
+        !refused.empty()) {
+        return command_line::fail(err, "opterm-emu run", refused,
+                                  command_line::ExitStatus::BadArguments);
+    }
+    if (const std::string refused = state_output_problem(states); !refused.empty()) {
+        return command_line::fail(err, "opterm-emu run", refused, command_line::ExitStatus::Failed);
     }
     const auto image = elf::load_elf(args.front(), error);
     if (!image) {
         return command_line::fail(err, "opterm-emu run", "cannot load the image: " + error,
                                   command_line::ExitStatus::Failed);
     }
-    ImageProcessor processor(*image, args.front(), std::move(gdb_address), fast_forward);
-    return run_sequence::run_on_board("opterm-emu", *options, processor, out, err);
+    ImageProcessor processor(*image, args.front(), std::move(gdb_address), fast_forward,
+                             std::move(states), options->seconds);
+    const command_line::ExitStatus status =
+        run_sequence::run_on_board("opterm-emu", *options, processor, out, err);
+    return processor.save_failed() && status == command_line::ExitStatus::Success
+               ? command_line::ExitStatus::Failed
+               : status;
 }
 
 }  // namespace opterm_emu

@@ -91,6 +91,10 @@ ExitStatus run_on_board(std::string_view program, run_options::RunOptions option
         refused != ExitStatus::Success) {
         return refused;
     }
+    if (const ExitStatus refused = processor.start_from(*board, err);
+        refused != ExitStatus::Success) {
+        return refused;
+    }
     std::unique_ptr<tracing::BoardTracing> trace;
     if (options.vcd) {
         std::string error;
