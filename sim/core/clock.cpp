@@ -1,6 +1,7 @@
 #include "sim/core/clock.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace sim {
@@ -25,11 +26,8 @@ void Clock::schedule_at(std::uint64_t cycle, ClockEventOwner& owner, std::uint64
 bool Clock::visit_state(StateArchive& archive) {
     archive.values(now_, order_);
     std::vector<Scheduled> owned;
-    for (const Scheduled& e : events_) {
-        if (e.owner != kNoOwner) {
-            owned.push_back(e);
-        }
-    }
+    std::copy_if(events_.begin(), events_.end(), std::back_inserter(owned),
+                 [](const Scheduled& e) { return e.owner != kNoOwner; });
     auto count = static_cast<std::uint32_t>(owned.size());
     archive.value(count);
     if (archive.loading()) {

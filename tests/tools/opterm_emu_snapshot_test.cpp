@@ -236,5 +236,27 @@ TEST_F(SnapshotFiles, ARunFromAStateTakesUpWhereItWasSaved) {
     EXPECT_TRUE(outcome.out.starts_with("simulated 1.000 s in ")) << outcome.out;
 }
 
+// The monitor's calls split in two at a state: the second half, from the file, answers as the
+// calls that never stopped, the byte written before the state read back after it.
+TEST_F(SnapshotFiles, CallsFromASavedStateGoOnAsTheCallsThatNeverStopped) {
+    const std::string saved = (folder_ / "calls.state").string();
+    const auto whole = test_support::run_command(
+        opterm_emu::run_main, {"call", image_path(), "Init_SSI1,", "write_memory_fram", "0x10",
+                               "0xA5,", "read_memory_fram", "0x10"});
+    const auto first = test_support::run_command(
+        opterm_emu::run_main, {"call", image_path(), "--save-state", saved, "Init_SSI1,",
+                               "write_memory_fram", "0x10", "0xA5"});
+    const auto second = test_support::run_command(
+        opterm_emu::run_main,
+        {"call", image_path(), "--load-state", saved, "read_memory_fram", "0x10"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_TRUE(first.out.ends_with("state: " + saved + "\n")) << first.out;
+    const std::string read_line = whole.out.substr(whole.out.find("read_memory_fram"));
+    EXPECT_TRUE(read_line.starts_with("read_memory_fram(0x10) = 0xA5  (")) << whole.out;
+    EXPECT_EQ(second.out, read_line) << "the same result in the same cycles";
+}
+
 }  // namespace emu_snapshot
 }  // namespace

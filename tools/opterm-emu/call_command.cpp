@@ -22,6 +22,8 @@
 #include "tools/opterm-emu/fast_forward_option.hpp"
 #include "tools/opterm-emu/gdb_option.hpp"
 #include "tools/opterm-emu/gdb_wait.hpp"
+#include "tools/opterm-emu/image_state_steps.hpp"
+#include "tools/opterm-emu/state_options.hpp"
 
 namespace opterm_emu {
 
@@ -31,19 +33,25 @@ constexpr const char* kStartUpEnd = "main";
 constexpr const char* kClockSetUp = "mcu_clock_init";
 
 // The image in the emulator: each step entered by its symbol, with kCallDeadlineSeconds of
-// simulated time.
+// simulated time. From a saved state (`from_state`), the calls start where the state left the
+// image, without a reset.
 class ImageRunner final : public call_monitor::OperationRunner {
   public:
     ImageRunner(sim::Board& board, emulator::Emulator& emulator, const GdbWait* gdb,
-                std::ostream& err)
-        : board_(board), emulator_(emulator), gdb_(gdb), err_(err) {}
+                std::ostream& err, bool from_state)
+        : board_(board), emulator_(emulator), gdb_(gdb), err_(err), from_state_(from_state) {}
 
     std::string reset() override {
-        emulator_.reset();
+        if (!from_state_) {
+            emulator_.reset();
+        }
         if (gdb_ != nullptr && !debugger_) {
             if (const std::string held = hold_for_gdb(); !held.empty()) {
                 return held;
             }
+        }
+        if (from_state_) {
+            return "";
         }
         const emulator::RunEnd to_main =
             emulator_.run_to(*emulator_.symbols().address_of(kStartUpEnd), deadline());
@@ -109,6 +117,7 @@ class ImageRunner final : public call_monitor::OperationRunner {
     emulator::Emulator& emulator_;
     const GdbWait* gdb_;
     std::ostream& err_;
+    bool from_state_ = false;
     std::unique_ptr<gdb_server::Attachment> debugger_;
 };
 
@@ -146,10 +155,25 @@ command_line::ExitStatus call_command(const std::vector<std::string>& args, std:
                                   command_line::ExitStatus::BadArguments);
     }
     const bool fast_forward = take_fast_forward_option(rest);
+    StateOptions states;
+    if (!take_state_options(rest, states, error)) {
+        return command_line::fail(err, "opterm-emu call", error,
+                                  command_line::ExitStatus::BadArguments);
+    }
+    if (states.save_at) {
+        return command_line::fail(err, "opterm-emu call",
+                                  "--save-state of call takes no @S: the state is saved after "
+                                  "the last operation",
+                                  command_line::ExitStatus::BadArguments);
+    }
     const auto options = call_monitor::parse_call(rest, error);
     if (!options) {
         return command_line::fail(err, "opterm-emu call", error,
                                   command_line::ExitStatus::BadArguments);
+    }
+    if (const std::string refused = state_output_problem(states); !refused.empty()) {
+        return command_line::fail(err, "opterm-emu call", refused,
+                                  command_line::ExitStatus::Failed);
     }
     if (options->list) {
         call_monitor::write_operation_list(out);
@@ -192,8 +216,23 @@ command_line::ExitStatus call_command(const std::vector<std::string>& args, std:
         }
         gdb_wait.emplace(GdbWait{*listener, gdb_address->host, args.front()});
     }
-    ImageRunner runner(*board, *emulator, gdb_wait ? &*gdb_wait : nullptr, err);
-    return call_monitor::run_calls(*board, *options, runner, "opterm-emu", out, err);
+    // Before anything watches the board, as a reset would be.
+    if (const command_line::ExitStatus refused =
+            load_state_option(states, *emulator, *board, "opterm-emu call", err);
+        refused != command_line::ExitStatus::Success) {
+        return refused;
+    }
+    ImageRunner runner(*board, *emulator, gdb_wait ? &*gdb_wait : nullptr, err,
+                       states.load.has_value());
+    const command_line::ExitStatus status =
+        call_monitor::run_calls(*board, *options, runner, "opterm-emu", out, err);
+    if (status == command_line::ExitStatus::Success && states.save) {
+        if (!save_state_option(states, *emulator, *board, "opterm-emu call", err)) {
+            return command_line::ExitStatus::Failed;
+        }
+        out << "state: " << *states.save << "\n";
+    }
+    return status;
 }
 
 }  // namespace opterm_emu

@@ -35,7 +35,7 @@ bool take_state_options(std::vector<std::string>& args, StateOptions& options, s
                     return false;
                 }
                 options.save_at = second;
-                value = value.substr(0, at);
+                value.resize(at);
             }
             if (value.empty()) {
                 error = "--save-state needs a file name before @S";

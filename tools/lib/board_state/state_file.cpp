@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <numeric>
 
 #include "sim/board/board.hpp"
 #include "sim/core/replacement_file.hpp"
@@ -30,9 +31,8 @@ constexpr std::uint64_t kFnvOffset = 0xCBF29CE484222325ull;
 constexpr std::uint64_t kFnvPrime = 0x100000001B3ull;
 
 void fnv_add(std::uint64_t& hash, std::span<const std::uint8_t> bytes) {
-    for (const std::uint8_t b : bytes) {
-        hash = (hash ^ b) * kFnvPrime;
-    }
+    hash = std::accumulate(bytes.begin(), bytes.end(), hash,
+                           [](std::uint64_t h, std::uint8_t b) { return (h ^ b) * kFnvPrime; });
 }
 
 std::string hex64(std::uint64_t v) {
@@ -94,10 +94,9 @@ std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
         }
         return t;
     }();
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const std::uint8_t b : bytes) {
-        crc = table[(crc ^ b) & 0xFFu] ^ (crc >> 8);
-    }
+    const std::uint32_t crc = std::accumulate(
+        bytes.begin(), bytes.end(), 0xFFFFFFFFu,
+        [](std::uint32_t c, std::uint8_t b) { return table[(c ^ b) & 0xFFu] ^ (c >> 8); });
     return crc ^ 0xFFFFFFFFu;
 }
 
@@ -198,6 +197,15 @@ std::string write_state_file(const std::string& path, const StateIdentity& ident
         return "cannot write '" + path + "': " + std::strerror(errno);
     }
     return file.commit();
+}
+
+bool is_state_file(const std::string& path) {
+    std::array<char, kMagic.size()> start{};
+    std::ifstream in(path, std::ios::binary);
+    in.read(start.data(), static_cast<std::streamsize>(start.size()));
+    return in.gcount() == static_cast<std::streamsize>(start.size()) &&
+           std::equal(kMagic.begin(), kMagic.end(), start.begin(),
+                      [](std::uint8_t m, char c) { return m == static_cast<std::uint8_t>(c); });
 }
 
 std::optional<SavedState> read_state_file(const std::string& path, const StateIdentity& expected,

@@ -56,6 +56,9 @@ std::optional<SavedState> decode_state(std::span<const std::uint8_t> bytes,
 std::string write_state_file(const std::string& path, const StateIdentity& identity,
                              const SavedState& state);
 
+// Whether the file at `path` starts as a state file does (its magic), whatever the rest holds.
+bool is_state_file(const std::string& path);
+
 // Why a file was not read back: it could not be read (the user's file system), or it is not a
 // state this run can take.
 enum class Refusal { Unreadable, NotThisState };

@@ -1,7 +1,9 @@
 // The processor's part of a saved state: read whole into ProcessorState first, so that a state
 // that does not read back changes nothing, then put into the engine and the emulator.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -88,8 +90,7 @@ bool Emulator::load_state(std::span<const std::uint8_t> state) {
     auto archive = sim::StateArchive::reader(state);
     s.visit_state(archive);
     if (!archive.ok() || archive.remaining() != 0 || s.stack_top != stack_top_ ||
-        s.stack_limit != stack_limit_ || !memory::in_flash(s.pc) ||
-        s.active.size() > sim::Nvic::kInputs) {
+        s.stack_limit != stack_limit_ || s.active.size() > sim::Nvic::kInputs) {
         return false;
     }
 
@@ -106,9 +107,8 @@ bool Emulator::load_state(std::span<const std::uint8_t> state) {
     fast_forwarded_ = s.fast_forwarded;
     exc_return_ = s.exc_return;
     active_.clear();
-    for (const std::uint32_t position : s.active) {
-        active_.push_back(ActiveException{position});
-    }
+    std::transform(s.active.begin(), s.active.end(), std::back_inserter(active_),
+                   [](std::uint32_t position) { return ActiveException{position}; });
     call_active_ = s.call_active;
     entering_ = s.entering;
     finish_entered_ = s.finish_entered;
