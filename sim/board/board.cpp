@@ -71,13 +71,17 @@ Board::Board() {
 }
 
 bool Board::visit_state(StateArchive& archive) {
+    // The chips' memories first: they are most of the state and stay at the same offsets in every
+    // state, so that states taken one after another share what did not change.
+    display.visit_state(archive);
+    fram.visit_state(archive);
+    flash.visit_state(archive);
     bool known = clock.visit_state(archive);
     bus.visit_state(archive);
     sysctl.visit_state(archive);
     for (GpioPort* p : {&port_a, &port_b, &port_d, &port_e, &port_g, &port_h, &port_k}) {
         p->visit_state(archive);
     }
-    display.visit_state(archive);
     nvic.visit_state(archive);
     systick.visit_state(archive);
     dwt.visit_state(archive);
@@ -89,8 +93,6 @@ bool Board::visit_state(StateArchive& archive) {
     known = i2c0.visit_state(archive) && known;
     known = i2c2.visit_state(archive) && known;
     clock_chip.visit_state(archive);
-    fram.visit_state(archive);
-    flash.visit_state(archive);
     ssi1.visit_state(archive);
     archive.values(processor_parked, bus_fault, power_lost_at);
     return known && archive.ok();

@@ -52,13 +52,14 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
   public:
     ImageProcessor(const elf::ElfImage& image, std::string image_path,
                    std::optional<gdb_server::ListenAddress> gdb_address, bool fast_forward,
-                   StateOptions states, double seconds)
+                   StateOptions states, double seconds, std::string no_reverse)
         : image_(image),
           image_path_(std::move(image_path)),
           gdb_address_(std::move(gdb_address)),
           fast_forward_(fast_forward),
           states_(std::move(states)),
-          deadline_cycle_(sim::Clock::cycles_from_seconds(seconds)) {}
+          deadline_cycle_(sim::Clock::cycles_from_seconds(seconds)),
+          no_reverse_(std::move(no_reverse)) {}
 
     command_line::ExitStatus open(std::ostream& err) override {
         if (gdb_address_) {
@@ -94,7 +95,9 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
     run_outputs::RunStop run(sim::Board& board, std::uint64_t deadline_cycle,
                              std::ostream& err) override {
         const gdb_server::RunPlan plan{
-            deadline_cycle, {emulator_->symbols().address_of(kRepaintStart), kLatestFinish}};
+            deadline_cycle,
+            {emulator_->symbols().address_of(kRepaintStart), kLatestFinish},
+            no_reverse_};
         if (listener_) {
             end_ = serve_gdb(board, plan, err);
             return run_stop(end_, emulator_->fault());
@@ -146,11 +149,33 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
     bool fast_forward_ = true;
     StateOptions states_;
     std::uint64_t deadline_cycle_ = 0;
+    std::string no_reverse_;
     bool save_failed_ = false;
     std::unique_ptr<gdb_server::Listener> listener_;
     std::unique_ptr<emulator::Emulator> emulator_;
     emulator::RunEnd end_ = emulator::RunEnd::Deadline;
 };
+
+// Why GDB may not run the image backwards with these options: each feeds or watches the board
+// from outside, where a replay would meet it a second time.
+std::string no_reverse(const run_options::RunOptions& options) {
+    if (options.vcd) {
+        return "--vcd writes the trace as the run goes";
+    }
+    if (options.uart_in) {
+        return "--uart-in's bytes come once";
+    }
+    if (!options.faults.empty()) {
+        return "--fault's faults come once";
+    }
+    if (options.recording.wanted()) {
+        return "the recording takes its frames as the run goes";
+    }
+    if (options.live.window) {
+        return "the window shows the run as it goes";
+    }
+    return "";
+}
 
 }  // namespace
 
@@ -193,7 +218,7 @@ command_line::ExitStatus run_command(const std::vector<std::string>& args, std::
                                   command_line::ExitStatus::Failed);
     }
     ImageProcessor processor(*image, args.front(), std::move(gdb_address), fast_forward,
-                             std::move(states), options->seconds);
+                             std::move(states), options->seconds, no_reverse(*options));
     const command_line::ExitStatus status =
         run_sequence::run_on_board("opterm-emu", *options, processor, out, err);
     return processor.save_failed() && status == command_line::ExitStatus::Success

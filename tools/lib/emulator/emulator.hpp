@@ -85,6 +85,15 @@ class Emulator {
     // or a stop is requested (sim/core/stop_request.hpp; the run then ends before the next
     // instruction, and a later run resumes there).
     RunEnd run_until(std::uint64_t deadline_cycle, const RunFinish& finish = {});
+    // Goes on with a run that ended at its deadline, or starts one from a restored state, as
+    // though it had never stopped there: a breakpoint at the next instruction stops it, and an
+    // access a watchpoint saw just before the stop is still reported. For a debugger's periodic
+    // states and the runs that replay them.
+    RunEnd run_on_until(std::uint64_t deadline_cycle, const RunFinish& finish = {}) {
+        entering_ = true;
+        keep_watch_hit_ = true;
+        return run_until(deadline_cycle, finish);
+    }
 
     // Calls the function at `address` as code of the image would (the first four arguments in
     // R0..R3, the rest on the current stack from the 8-byte aligned stack pointer up; the stack
@@ -303,7 +312,8 @@ class Emulator {
     bool stepped_ = false;   // the current run executed an instruction or entered a handler
     bool resuming_ = false;  // no instruction executed yet since the run resumed at resume_pc_
     std::uint32_t resume_pc_ = 0;
-    bool entering_ = false;  // the next run enters a function (call) rather than resuming
+    bool entering_ = false;        // the next run enters a function (call) rather than resuming
+    bool keep_watch_hit_ = false;  // the next run goes on from a stop (run_on_until)
     std::function<bool()> attention_;
     std::function<bool(RunEnd)> debug_handler_;
     std::uint32_t until_attention_ = kAttentionInstructions;
