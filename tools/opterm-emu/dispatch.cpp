@@ -22,7 +22,8 @@ constexpr command_line::Command kCommands[] = {
      "      [--flash-image F] [--image-snapshot] [--progress] [--gdb [HOST:]PORT "
      "[--gdb-allow-remote]]\n"
      "      [--frames DIR] [--gif FILE] [--fps 1..50] [--window [--hold]] [--speed X]\n"
-     "      [--fault NAME[@S]]... [--strict-registers] [--no-fast-forward]",
+     "      [--fault NAME[@S]]... [--strict-registers] [--no-fast-forward]\n"
+     "      [--save-state FILE[@S]] [--load-state FILE]",
      "boot the image ELF from its reset vector on a fresh simulated board and run it for S\n"
      "seconds of simulated time (default 20; one processor cycle per instruction); once the\n"
      "main loop repaints, stop at the start of the next repaint (a finished frame, at most\n"
@@ -39,7 +40,10 @@ constexpr command_line::Command kCommands[] = {
      "entry until gdb-multiarch connects (target remote HOST:PORT) and let it drive the run;\n"
      "see docs/debugging.md. --fault NAME[@S] and --strict-registers as for opterm-sim run\n"
      "(docs/faults.md). --no-fast-forward: execute every pass of the image's busy waits\n"
-     "instead of jumping over them (the same outputs, slower; docs/emulator.md)",
+     "instead of jumping over them (the same outputs, slower; docs/emulator.md).\n"
+     "--save-state FILE[@S]: write the board's and the processor's whole state to FILE at\n"
+     "simulated second S (default: at the end); --load-state FILE: start from such a state\n"
+     "instead of the reset, S of --seconds still counted from power-up (docs/snapshots.md)",
      run_command},
     {"faults", "faults",
      "list the faults that --fault of run, call and screens puts on the board, one line each",
@@ -73,14 +77,17 @@ constexpr command_line::Command kCommands[] = {
      "      [--trace-from S] [--trace-to S] [--gtkw FILE]] [--gdb [HOST:]PORT "
      "[--gdb-allow-remote]]\n"
      "      [--fault NAME[@S]]... [--strict-registers] [--no-fast-forward]\n"
-     "      | call [ELF] --list",
+     "      [--save-state FILE] [--load-state FILE] | call [ELF] --list",
      "boot the image ELF to main, enter mcu_clock_init, then enter each firmware operation OP\n"
      "by its symbol with its numeric arguments (decimal or 0x hex); print what opterm-sim call\n"
      "prints (times at one cycle per instruction). A call that does not return within 120 s of\n"
      "simulated time, or a fault (with its report), stops the run with exit status 3; Ctrl-C or\n"
      "SIGTERM with exit status 130 (image files as for opterm-sim run). --list prints every\n"
      "operation with its argument ranges and what must be called first. --gdb as for screens,\n"
-     "--fault and --strict-registers as for opterm-sim call, --no-fast-forward as for run",
+     "--fault and --strict-registers as for opterm-sim call, --no-fast-forward as for run.\n"
+     "--save-state FILE: the whole state after the last operation; --load-state FILE: the\n"
+     "operations start where such a state left the image, without the reset\n"
+     "(docs/snapshots.md)",
      call_command},
 };
 
