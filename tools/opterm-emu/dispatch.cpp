@@ -23,7 +23,7 @@ constexpr command_line::Command kCommands[] = {
      "[--gdb-allow-remote]]\n"
      "      [--frames DIR] [--gif FILE] [--fps 1..50] [--window [--hold]] [--speed X]\n"
      "      [--fault NAME[@S]]... [--strict-registers] [--no-fast-forward]\n"
-     "      [--save-state FILE[@S]] [--load-state FILE]",
+     "      [--save-state FILE[@S]] [--load-state FILE] [--record FILE | --replay FILE]",
      "boot the image ELF from its reset vector on a fresh simulated board and run it for S\n"
      "seconds of simulated time (default 20; one processor cycle per instruction); once the\n"
      "main loop repaints, stop at the start of the next repaint (a finished frame, at most\n"
@@ -43,7 +43,8 @@ constexpr command_line::Command kCommands[] = {
      "instead of jumping over them (the same outputs, slower; docs/emulator.md).\n"
      "--save-state FILE[@S]: write the board's and the processor's whole state to FILE at\n"
      "simulated second S (default: at the end); --load-state FILE: start from such a state\n"
-     "instead of the reset, S of --seconds still counted from power-up (docs/snapshots.md)",
+     "instead of the reset, S of --seconds still counted from power-up (docs/snapshots.md).\n"
+     "--record FILE and --replay FILE as for opterm-sim run",
      run_command},
     {"faults", "faults",
      "list the faults that --fault of run, call and screens puts on the board, one line each",

@@ -209,6 +209,12 @@ command_line::ExitStatus run_command(const std::vector<std::string>& args, std::
         return command_line::fail(err, "opterm-emu run", refused,
                                   command_line::ExitStatus::BadArguments);
     }
+    if ((options->record || options->replay) && gdb_address) {
+        return command_line::fail(err, "opterm-emu run",
+                                  "--record and --replay do not go with --gdb: what GDB does is "
+                                  "not recorded",
+                                  command_line::ExitStatus::BadArguments);
+    }
     if (const std::string refused = state_output_problem(states); !refused.empty()) {
         return command_line::fail(err, "opterm-emu run", refused, command_line::ExitStatus::Failed);
     }

@@ -89,6 +89,16 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             options.uart_in = *text;
+        } else if (arg == "--record" || arg == "--replay") {
+            const std::string* text = value();
+            if (text == nullptr) {
+                return std::nullopt;
+            }
+            if (text->empty()) {
+                error = "option " + arg + " needs a file name";
+                return std::nullopt;
+            }
+            (arg == "--record" ? options.record : options.replay) = *text;
         } else if (arg == "--png" || arg == "--vcd" || arg == "--fram-image" ||
                    arg == "--flash-image") {
             const std::string* text = value();
@@ -130,6 +140,10 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
     if (error.empty()) {
         error = board_setup::fault_plan_refusal(options.faults, options.seconds);
     }
+    if (error.empty() && options.replay && (options.record || options.uart_in)) {
+        error = options.record ? "--record and --replay do not go together"
+                               : "--replay gives UART0 the recorded bytes: no --uart-in with it";
+    }
     if (error.empty() && options.recording.gif && !options.png.empty() &&
         command_line::same_file(*options.recording.gif, options.png)) {
         error = "--gif and --png name the same file '" + options.png + "'";
@@ -150,6 +164,12 @@ std::string prepare_run_outputs(RunOptions& options, std::string_view program) {
     if (options.vcd) {
         if (const std::string why = command_line::output_file_problem(*options.vcd); !why.empty()) {
             return "--vcd: " + why;
+        }
+    }
+    if (options.record) {
+        if (const std::string why = command_line::output_file_problem(*options.record);
+            !why.empty()) {
+            return "--record: " + why;
         }
     }
     if (const std::string why = tracing::gtkw_output_problem(options.trace); !why.empty()) {
