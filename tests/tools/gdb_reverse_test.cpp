@@ -70,6 +70,10 @@ class GdbReverse : public emu_test::TargetImageTest {
     test_support::ScratchFolder folder_{"gdb_reverse"};
 };
 
+// The sessions that run the image through its 17.8 s start-up: a suite of their own, run in the
+// plain host build only (tests/CMakeLists.txt).
+class GdbReverseAfterStartUp : public GdbReverse {};
+
 TEST_F(GdbReverse, BackwardStepsRetraceTheInstructionsAndTheirCycles) {
     const elf::SymbolTable symbols(image().symbols);
     const auto rtc_init = symbols.address_of("rtc_init");
@@ -102,7 +106,7 @@ TEST_F(GdbReverse, BackwardStepsRetraceTheInstructionsAndTheirCycles) {
     EXPECT_LT(cycles[7], cycles[0]);
 }
 
-TEST_F(GdbReverse, AWatchpointRunBackwardsStopsAtTheStoreOfThePreviousPass) {
+TEST_F(GdbReverseAfterStartUp, AWatchpointRunBackwardsStopsAtTheStoreOfThePreviousPass) {
     const elf::SymbolTable symbols(image().symbols);
     const auto read_time = symbols.address_of("ReadRtcTime");
     ASSERT_TRUE(read_time);
@@ -137,7 +141,7 @@ TEST_F(GdbReverse, AWatchpointRunBackwardsStopsAtTheStoreOfThePreviousPass) {
     EXPECT_TRUE(std::regex_search(gdb.said, std::regex("Hardware watchpoint [0-9]+: rtc_sec")));
 }
 
-TEST_F(GdbReverse, FromTheNullWriteBackToTheStoreThatFormedThePointer) {
+TEST_F(GdbReverseAfterStartUp, FromTheNullWriteBackToTheStoreThatFormedThePointer) {
     const fs::path broken = fs::path(image_path()).parent_path() / "broken-null-write.elf";
     std::string error;
     const auto elf = elf::load_elf(broken.string(), error);
