@@ -258,5 +258,33 @@ TEST_F(SnapshotFiles, CallsFromASavedStateGoOnAsTheCallsThatNeverStopped) {
     EXPECT_EQ(second.out, read_line) << "the same result in the same cycles";
 }
 
+// The presentation saved at its end and started again from that state, without the reset and
+// start_up: each screen draws the same picture, and the image's count of instructions goes on from
+// the state's.
+TEST_F(SnapshotFiles, ThePresentationFromItsOwnEndDrawsTheSameScreens) {
+    const std::string saved = (folder_ / "screens.state").string();
+    const auto first = test_support::run_command(
+        opterm_emu::run_main,
+        {"screens", image_path(), "--out", (folder_ / "a").string(), "--save-state", saved});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const auto again = test_support::run_command(
+        opterm_emu::run_main,
+        {"screens", image_path(), "--out", (folder_ / "b").string(), "--load-state", saved});
+    ASSERT_EQ(again.status, 0) << again.err;
+    for (int number = 1; number <= 17; ++number) {
+        const std::string name =
+            (number < 10 ? "screen-0" : "screen-") + std::to_string(number) + ".png";
+        SCOPED_TRACE(name);
+        const auto picture = test_support::file_bytes(folder_ / "a" / name);
+        ASSERT_FALSE(picture.empty());
+        EXPECT_TRUE(picture == test_support::file_bytes(folder_ / "b" / name));
+    }
+    const auto instructions = [](const std::string& out) {
+        const std::size_t at = out.find("image: ");
+        return at == std::string::npos ? 0ull : std::stoull(out.substr(at + 7));
+    };
+    EXPECT_GT(instructions(again.out), instructions(first.out));
+}
+
 }  // namespace emu_snapshot
 }  // namespace

@@ -54,7 +54,7 @@ constexpr command_line::Command kCommands[] = {
      "      [--window [--hold]] [--speed X]\n"
      "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]\n"
      "      [--gdb [HOST:]PORT [--gdb-allow-remote]] [--fault NAME[@S]]... [--strict-registers]\n"
-     "      [--no-fast-forward]",
+     "      [--no-fast-forward] [--save-state FILE] [--load-state FILE]",
      "boot the image ELF to main, run start_up, then enter the presentation's steps by their\n"
      "symbols; write the panel as it is when each screen function returns (DIR/screen-01.png ..\n"
      "screen-17.png, default out/emu/screens) and all of them on DIR/contact-sheet.png; print the\n"
@@ -65,7 +65,9 @@ constexpr command_line::Command kCommands[] = {
      "opterm-sim screens does. --gdb as for run: the image held at its reset entry for GDB, then\n"
      "every step GDB stops (a breakpoint, watchpoint, step or fault) held for it; a kill ends it\n"
      "as Ctrl-C does. --fault and --strict-registers as for opterm-sim screens;\n"
-     "--no-fast-forward as for run",
+     "--no-fast-forward as for run. --save-state FILE: the whole state after the presentation;\n"
+     "--load-state FILE: the presentation starts where such a state left the image, without\n"
+     "the reset and start_up (docs/snapshots.md)",
      screens_command},
     {"screen", "screen ELF N [--png FILE] [--scale 1..8]",
      "boot the image ELF to main, run start_up and draw screen N (1..17) alone, screen 1 on the\n"

@@ -24,6 +24,7 @@
 #include "tools/lib/run_sequence/screens_run.hpp"
 #include "tools/opterm-emu/fast_forward_option.hpp"
 #include "tools/opterm-emu/gdb_option.hpp"
+#include "tools/opterm-emu/image_state_steps.hpp"
 
 namespace opterm_emu {
 
@@ -151,8 +152,8 @@ class ImageRun {
 
 // The presentation step by step, or one screen alone; false once a step failed.
 bool present(ImageRun& run, const Entries& entries, int only,
-             std::vector<run_sequence::ScreenShot>& shots) {
-    if (!run.run_to(entries.main) || !run.call(entries.start_up)) {
+             std::vector<run_sequence::ScreenShot>& shots, bool from_state) {
+    if (!from_state && (!run.run_to(entries.main) || !run.call(entries.start_up))) {
         return false;
     }
     if (only <= 1) {
@@ -199,10 +200,13 @@ std::optional<elf::ElfImage> load_image(const std::string& path, std::string_vie
 
 }  // namespace
 
-ImageScreenShots take_image_screen_shots(
-    const elf::ElfImage& image, int only, std::string_view command, std::ostream& err,
-    recording::Recording* recording, live_window::LiveRun* live, const tracing::TraceRequest& trace,
-    const GdbWait* gdb, const sim::FaultPlan& faults, bool strict_registers, bool fast_forward) {
+ImageScreenShots take_image_screen_shots(const elf::ElfImage& image, int only,
+                                         std::string_view command, std::ostream& err,
+                                         recording::Recording* recording,
+                                         live_window::LiveRun* live,
+                                         const tracing::TraceRequest& trace, const GdbWait* gdb,
+                                         const sim::FaultPlan& faults, bool strict_registers,
+                                         bool fast_forward, const StateOptions& states) {
     const command_line::StopOnSignals stop_on_signals;
     ImageScreenShots result;
     auto board = std::make_unique<sim::Board>();
@@ -217,6 +221,14 @@ ImageScreenShots take_image_screen_shots(
     const auto entries = find_entries(emulator->symbols(), command, err);
     if (!entries) {
         result.status = command_line::ExitStatus::BadArguments;
+        return result;
+    }
+    // Before anything watches the board, as the reset would be.
+    emulator->reset();
+    if (const command_line::ExitStatus refused =
+            load_state_option(states, *emulator, *board, std::string(command), err);
+        refused != command_line::ExitStatus::Success) {
+        result.status = refused;
         return result;
     }
     if (recording != nullptr && !recording->start(board->clock, board->display, error)) {
@@ -235,7 +247,6 @@ ImageScreenShots take_image_screen_shots(
     if (live != nullptr) {
         live->start(board->clock, board->display);
     }
-    emulator->reset();
     std::unique_ptr<gdb_server::Attachment> debugger;
     if (gdb != nullptr) {
         auto connection = await_gdb(*gdb, command, emulator->pc(), err);
@@ -252,8 +263,11 @@ ImageScreenShots take_image_screen_shots(
     }
     if (result.status == command_line::ExitStatus::Success) {
         ImageRun run(*board, *emulator, err);
-        if (!present(run, *entries, only, result.shots)) {
+        if (!present(run, *entries, only, result.shots, states.load.has_value())) {
             result.status = run.status();
+        } else if (states.save &&
+                   !save_state_option(states, *emulator, *board, std::string(command), err)) {
+            result.status = command_line::ExitStatus::Failed;
         }
     }
     debugger.reset();  // GDB learns that the program exited
@@ -289,12 +303,13 @@ class ImageShooter final : public run_sequence::ScreenShooter {
   public:
     ImageShooter(const elf::ElfImage& image, std::string_view command, std::string image_path = "",
                  std::optional<gdb_server::ListenAddress> gdb_address = std::nullopt,
-                 bool fast_forward = true)
+                 bool fast_forward = true, StateOptions states = {})
         : image_(image),
           command_(command),
           image_path_(std::move(image_path)),
           gdb_address_(std::move(gdb_address)),
-          fast_forward_(fast_forward) {}
+          fast_forward_(fast_forward),
+          states_(std::move(states)) {}
 
     command_line::ExitStatus open(std::ostream& err) override {
         if (gdb_address_) {
@@ -311,9 +326,10 @@ class ImageShooter final : public run_sequence::ScreenShooter {
 
     command_line::ExitStatus take(int only, std::vector<run_sequence::ScreenShot>& shots,
                                   const run_sequence::ShotRun& run, std::ostream& err) override {
-        ImageScreenShots taken = take_image_screen_shots(
-            image_, only, command_, err, run.recording, run.live, run.trace,
-            gdb_wait_ ? &*gdb_wait_ : nullptr, run.faults, run.strict_registers, fast_forward_);
+        ImageScreenShots taken =
+            take_image_screen_shots(image_, only, command_, err, run.recording, run.live, run.trace,
+                                    gdb_wait_ ? &*gdb_wait_ : nullptr, run.faults,
+                                    run.strict_registers, fast_forward_, states_);
         shots.insert(shots.end(), std::make_move_iterator(taken.shots.begin()),
                      std::make_move_iterator(taken.shots.end()));
         figures_ = taken.image;
@@ -332,6 +348,7 @@ class ImageShooter final : public run_sequence::ScreenShooter {
     std::string image_path_;
     std::optional<gdb_server::ListenAddress> gdb_address_;
     bool fast_forward_ = true;
+    StateOptions states_;
     std::unique_ptr<gdb_server::Listener> listener_;
     std::optional<GdbWait> gdb_wait_;
     std::optional<ImageFigures> figures_;
@@ -352,15 +369,29 @@ command_line::ExitStatus screens_command(const std::vector<std::string>& args, s
         return command_line::fail(err, kCommand, error, command_line::ExitStatus::BadArguments);
     }
     const bool fast_forward = take_fast_forward_option(rest);
+    StateOptions states;
+    if (!take_state_options(rest, states, error)) {
+        return command_line::fail(err, kCommand, error, command_line::ExitStatus::BadArguments);
+    }
+    if (states.save_at) {
+        return command_line::fail(err, kCommand,
+                                  "--save-state of screens takes no @S: the state is saved after "
+                                  "the presentation",
+                                  command_line::ExitStatus::BadArguments);
+    }
     const auto arguments = run_sequence::parse_screens_arguments(rest, "opterm-emu", error);
     if (!arguments) {
         return command_line::fail(err, kCommand, error, command_line::ExitStatus::BadArguments);
+    }
+    if (const std::string refused = state_output_problem(states); !refused.empty()) {
+        return command_line::fail(err, kCommand, refused, command_line::ExitStatus::Failed);
     }
     const auto image = load_image(args.front(), kCommand, err);
     if (!image) {
         return command_line::ExitStatus::Failed;
     }
-    ImageShooter shooter(*image, kCommand, args.front(), std::move(gdb_address), fast_forward);
+    ImageShooter shooter(*image, kCommand, args.front(), std::move(gdb_address), fast_forward,
+                         std::move(states));
     return run_sequence::present_screens("opterm-emu", *arguments, shooter, out, err);
 }
 

@@ -18,6 +18,7 @@
 #include "tools/lib/run_sequence/screen_pictures.hpp"
 #include "tools/opterm-emu/gdb_wait.hpp"
 #include "tools/opterm-emu/image_figures.hpp"
+#include "tools/opterm-emu/state_options.hpp"
 
 namespace opterm_emu {
 
@@ -40,11 +41,14 @@ struct ImageScreenShots {
 // its reset entry until GDB connects and continues it, and GDB holds every step
 // (gdb_server::Attachment); Interrupted when GDB killed the run or none connected before Ctrl-C.
 // `fast_forward` false: every pass of the busy waits executes (Emulator::set_fast_forward).
+// `states`: the presentation starts from a saved state instead of the reset and start_up
+// (--load-state), and the state after it is saved (--save-state).
 ImageScreenShots take_image_screen_shots(
     const elf::ElfImage& image, int only, std::string_view command, std::ostream& err,
     recording::Recording* recording = nullptr, live_window::LiveRun* live = nullptr,
     const tracing::TraceRequest& trace = {}, const GdbWait* gdb = nullptr,
-    const sim::FaultPlan& faults = {}, bool strict_registers = false, bool fast_forward = true);
+    const sim::FaultPlan& faults = {}, bool strict_registers = false, bool fast_forward = true,
+    const StateOptions& states = {});
 
 // The arguments after "screens" / "screen". Exit status: Success, Failed when an output could not
 // be written or the run did not finish in time, BadArguments for bad arguments or an image that
