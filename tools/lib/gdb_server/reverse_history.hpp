@@ -35,7 +35,7 @@ class DebugPointSwitch {
 
 class ReverseHistory {
   public:
-    static constexpr std::uint64_t kInterval = 1'000'000;  // cycles: 62.5 ms of simulated time
+    static constexpr std::uint64_t kInterval = 500'000;  // cycles: 31.25 ms of simulated time
     static constexpr std::size_t kBlockBytes = 4096;
     static constexpr std::size_t kBudgetBytes = std::size_t{512} << 20;
 
