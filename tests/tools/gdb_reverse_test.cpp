@@ -177,10 +177,16 @@ TEST_F(GdbReverse, TheHistoryBeginsWhereGdbFirstHeldTheImage) {
 }
 
 TEST_F(GdbReverse, IsRefusedWhereAReplayWouldMeetAnOutsideInputTwice) {
-    const auto gdb = session(image_path(), "1", {"stepi", "reverse-stepi"},
+    const auto gdb = session(image_path(), "1",
+                             {"stepi", "reverse-stepi", "monitor history",
+                              "monitor load " + (folder_ / "any.state").string()},
                              {"--vcd", (folder_ / "trace.vcd").string()});
     SCOPED_TRACE(gdb.said);
     EXPECT_NE(gdb.said.find("Target remote does not support this command."), std::string::npos);
+    EXPECT_NE(gdb.said.find("no reverse execution: --vcd writes the trace as the run goes"),
+              std::string::npos);
+    EXPECT_NE(gdb.said.find("monitor load: not here: --vcd writes the trace as the run goes"),
+              std::string::npos);
 }
 
 // monitor save and load: a state written where GDB holds the image and put back after two steps

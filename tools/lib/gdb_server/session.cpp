@@ -125,6 +125,10 @@ class ServedSession final : public DebugPointSwitch {
     // A forward continue in pieces of the history's interval, a state kept between them.
     emulator::RunEnd continue_keeping_states();
     std::string reverse(bool to_point);
+    std::string no_reverse_reason() const {
+        return plan_ == nullptr ? "this command runs the image in steps of its own"
+                                : plan_->no_reverse;
+    }
     // The state now differs from the history's (a register or memory written).
     void history_rewritten() {
         if (history_) {
@@ -352,17 +356,20 @@ std::string ServedSession::monitor(std::string_view hex_command) {
     if (!bytes) {
         return "E01";
     }
-    if (std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()) ==
-        "history") {
+    const std::string_view asked(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    // A state put back moves the board's time: where a replay could not be run, neither may a
+    // load (a trace's times would go back, a command's steps lose their place).
+    if (asked.starts_with("load") && !history_) {
+        connection_.send("O" + hex_encode("monitor load: not here: " + no_reverse_reason() + "\n"));
+        return "E01";
+    }
+    if (asked == "history") {
         std::ostringstream told;
         if (history_) {
             told << "reverse execution: " << history_->states() << " states kept, "
                  << (history_->bytes() + (1u << 19)) / (1u << 20) << " MB\n";
         } else {
-            told << "no reverse execution: "
-                 << (plan_ == nullptr ? "this command runs the image in steps of its own"
-                                      : plan_->no_reverse)
-                 << "\n";
+            told << "no reverse execution: " << no_reverse_reason() << "\n";
         }
         connection_.send("O" + hex_encode(told.str()));
         return "OK";
@@ -509,11 +516,8 @@ emulator::RunEnd ServedSession::continue_keeping_states() {
 
 std::string ServedSession::reverse(bool to_point) {
     if (!history_) {
-        const std::string why =
-            plan_ == nullptr
-                ? "this command runs the image in steps of its own: reverse execution is for run"
-                : plan_->no_reverse;
-        connection_.send("O" + hex_encode("opterm-emu: no reverse execution: " + why + "\n"));
+        connection_.send(
+            "O" + hex_encode("opterm-emu: no reverse execution: " + no_reverse_reason() + "\n"));
         return "E01";
     }
     const ReverseHistory::Arrival arrival =
