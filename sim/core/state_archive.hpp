@@ -98,7 +98,7 @@ class StateArchive {
                 return;
             }
             if (!v) {
-                v.emplace();
+                v = T{};
             }
         } else if (!present) {
             return;
