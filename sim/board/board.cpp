@@ -1,6 +1,7 @@
 #include "sim/board/board.hpp"
 
 #include <algorithm>
+#include <memory>
 
 namespace sim {
 
@@ -67,6 +68,54 @@ Board::Board() {
     const WiredPin& flash_select = pin_wired_to(WiredTo::FlashChipSelect);
     ssi1.attach("FRAM", fram, port(fram_select.port), fram_select.mask());
     ssi1.attach("flash", flash, port(flash_select.port), flash_select.mask());
+}
+
+bool Board::visit_state(StateArchive& archive) {
+    // The chips' memories first: they are most of the state and stay at the same offsets in every
+    // state, so that states taken one after another share what did not change.
+    display.visit_state(archive);
+    fram.visit_state(archive);
+    flash.visit_state(archive);
+    bool known = clock.visit_state(archive);
+    bus.visit_state(archive);
+    sysctl.visit_state(archive);
+    for (GpioPort* p : {&port_a, &port_b, &port_d, &port_e, &port_g, &port_h, &port_k}) {
+        p->visit_state(archive);
+    }
+    nvic.visit_state(archive);
+    systick.visit_state(archive);
+    dwt.visit_state(archive);
+    debug.visit_state(archive);
+    timer0.visit_state(archive);
+    timer1.visit_state(archive);
+    uart0.visit_state(archive);
+    adc0.visit_state(archive);
+    known = i2c0.visit_state(archive) && known;
+    known = i2c2.visit_state(archive) && known;
+    clock_chip.visit_state(archive);
+    ssi1.visit_state(archive);
+    archive.values(processor_parked, bus_fault, power_lost_at);
+    return known && archive.ok();
+}
+
+std::vector<std::uint8_t> Board::save_state() {
+    std::vector<std::uint8_t> out;
+    auto archive = StateArchive::writer(out);
+    visit_state(archive);
+    return out;
+}
+
+bool Board::load_state(std::span<const std::uint8_t> state) {
+    // Tried on a board of its own first, so that a state that does not fit changes nothing here.
+    {
+        auto trial = std::make_unique<Board>();
+        auto archive = StateArchive::reader(state);
+        if (!trial->visit_state(archive) || archive.remaining() != 0) {
+            return false;
+        }
+    }
+    auto archive = StateArchive::reader(state);
+    return visit_state(archive);
 }
 
 GpioPort& Board::port(PortId id) {

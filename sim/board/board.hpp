@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "sim/chips/display_controller.hpp"
 #include "sim/chips/fram.hpp"
@@ -122,6 +124,15 @@ class Board {
 
     GpioPort& port(PortId id);
 
+    // The whole board's state as data (sim/core/state_archive.hpp): time and the models' own
+    // timed events, every module's registers and inner state, the pins, the chips with their
+    // memories and the transfers in flight. What watches the board (a trace, the logs of what the
+    // models saw, a recorder) is not part of it.
+    std::vector<std::uint8_t> save_state();
+    // Puts a saved state back; false, with the board unchanged, when the bytes are not a state of
+    // this board (cut short, or of models declared otherwise).
+    bool load_state(std::span<const std::uint8_t> state);
+
     // Set when the firmware parked the processor (a fault or an interrupt without a handler).
     bool processor_parked = false;
     // The first register access the chip would have refused (see sim/board/runner.hpp), if any.
@@ -139,6 +150,9 @@ class Board {
         clock.advance(kAccessCycles);
         return bus.write(address, value);
     }
+
+  private:
+    bool visit_state(StateArchive& archive);
 };
 
 }  // namespace sim

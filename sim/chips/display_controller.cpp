@@ -19,6 +19,19 @@ DisplayController::DisplayController(Clock& clock, Pins& data, Pins& control, Pi
     reset_.add_listener(*this, kResetLine);
 }
 
+void DisplayController::visit_state(StateArchive& archive) {
+    archive.expect(kMemorySize);
+    archive.bytes(memory_);
+    archive.expect(kRegisterCount);
+    archive.bytes(registers_);
+    archive.values(last_bus_activity_, stats_.register_writes, stats_.memory_bytes_written,
+                   stats_.status_reads, stats_.violations.data_without_address,
+                   stats_.violations.strobe_in_reset, stats_.violations.address_out_of_range,
+                   stats_.violations.bad_address_length);
+    archive.values(in_reset_, write_pulse_, driving_bus_, address_bytes_, address_byte_count_,
+                   address_, address_valid_, status_selected_, low_byte_pending_, present_);
+}
+
 // Inline in pins_changed, which latches a byte on every third register access of a fill: the
 // common case, a byte of display memory, without a call.
 [[gnu::always_inline]] inline void DisplayController::store_data_byte(std::uint8_t byte) {

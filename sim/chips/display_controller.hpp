@@ -80,6 +80,10 @@ class DisplayController final : public PinListener {
     // and drives nothing, so the data lines float and a read takes what the port's pads give
     // (without a pull, 0); the panel is dark. Switched off, it decodes the bus again.
     void set_present(bool present);
+
+    // Display memory, registers, the bus cycle in progress and the counts; the cycle log and its
+    // listener belong to whoever watches.
+    void visit_state(StateArchive& archive);
     bool present() const { return present_; }
 
     struct Violations {

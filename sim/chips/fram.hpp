@@ -37,6 +37,11 @@ class Fram final : public SpiMemory {
     static constexpr std::uint8_t kStatusBlockProtect = 0x0C;
     void set_write_protected(bool protect) { write_protected_ = protect; }
 
+    void visit_state(StateArchive& archive) override {
+        SpiMemory::visit_state(archive);
+        archive.values(write_enabled_, write_protected_, wrote_);
+    }
+
   private:
     std::uint8_t status() const override {
         return static_cast<std::uint8_t>((write_enabled_ ? kStatusWriteEnabled : 0) |

@@ -31,6 +31,7 @@
 
 #include "sim/core/clock.hpp"
 #include "sim/core/i2c_device.hpp"
+#include "sim/core/state_archive.hpp"
 
 namespace sim {
 
@@ -63,6 +64,11 @@ class Isl1208 final : public I2cDevice {
 
     // Fault: the chip is not fitted (or has no power) and acknowledges nothing.
     void set_present(bool present) { present_ = present; }
+
+    void visit_state(StateArchive& archive) {
+        archive.values(registers_, counted_at_, latched_, present_, addressed_, reading_,
+                       pointer_expected_, pointer_);
+    }
 
     // What a read of register `reg` would return now, without a bus transaction (0 beyond 0x13).
     std::uint8_t register_value(std::uint8_t reg) const;

@@ -12,7 +12,16 @@ constexpr unsigned kFlashAddressedCommandBytes = 1 + kFlashAddressBytes;
 NorFlash::NorFlash(Clock& clock, const NorFlashDescription& description)
     : SpiMemory(description.size, kErased, kFlashAddressBytes),
       clock_(clock),
-      description_(description) {}
+      description_(description) {
+    clock_.adopt(*this);
+}
+
+void NorFlash::visit_state(StateArchive& archive) {
+    SpiMemory::visit_state(archive);
+    archive.values(write_enabled_, stuck_busy_, ignored_while_busy_, page_data_, page_written_,
+                   operation_pending_, operations_started_, pending_first_, pending_bytes_,
+                   pending_started_, pending_cycles_, pending_programmed_);
+}
 
 std::uint8_t NorFlash::status() const {
     const unsigned busy_bit = busy() ? kStatusBusy : 0u;
@@ -134,7 +143,7 @@ void NorFlash::start_operation(std::uint64_t cycles) {
     pending_started_ = clock_.now();
     pending_cycles_ = cycles;
     const std::uint64_t operation = ++operations_started_;
-    clock_.schedule_at(clock_.now() + cycles, [this, operation] { complete_operation(operation); });
+    clock_.schedule_at(clock_.now() + cycles, *this, operation);
 }
 
 void NorFlash::complete_operation(std::uint64_t operation) {

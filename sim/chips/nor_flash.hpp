@@ -62,7 +62,7 @@ inline constexpr NorFlashDescription kW25Q32{
     Clock::cycles_from_seconds(10.0),
 };
 
-class NorFlash final : public SpiMemory {
+class NorFlash final : public SpiMemory, public ClockEventOwner {
   public:
     static constexpr std::uint32_t kPageSize = 256;
     static constexpr std::uint32_t kSectorSize = 4 * 1024;
@@ -89,6 +89,10 @@ class NorFlash final : public SpiMemory {
 
     // A fault: the chip reports busy for good and so ignores everything but the status read.
     void set_stuck_busy(bool stuck) { stuck_busy_ = stuck; }
+
+    // The program or erase of that number is over.
+    void clock_event(std::uint64_t operation) override { complete_operation(operation); }
+    void visit_state(StateArchive& archive) override;
 
   private:
     void command_selected() override;

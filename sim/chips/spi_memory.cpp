@@ -7,6 +7,13 @@ namespace sim {
 SpiMemory::SpiMemory(std::uint32_t size, std::uint8_t fresh, unsigned address_bytes)
     : memory_(size, fresh), address_mask_(size - 1), bytes_per_address_(address_bytes) {}
 
+void SpiMemory::visit_state(StateArchive& archive) {
+    archive.expect(static_cast<std::uint32_t>(memory_.size()));
+    archive.bytes(memory_);
+    archive.values(phase_, reading_, opcode_, bytes_in_command_, address_bytes_received_, address_,
+                   output_, powered_);
+}
+
 void SpiMemory::load(std::span<const std::uint8_t> bytes) {
     std::copy_n(bytes.begin(), std::min(bytes.size(), memory_.size()), memory_.begin());
 }

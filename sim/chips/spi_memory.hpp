@@ -17,6 +17,7 @@
 
 #include "sim/chips/memory_image.hpp"
 #include "sim/core/spi_device.hpp"
+#include "sim/core/state_archive.hpp"
 
 namespace sim {
 
@@ -43,6 +44,9 @@ class SpiMemory : public SpiDevice, public NonVolatileChip {
     // the power loss; see power_lost()).
     void power_off();
     bool powered() const { return powered_; }
+
+    // The memory, the command in progress and the power; each chip adds its own latches.
+    virtual void visit_state(StateArchive& archive);
 
   protected:
     // How the bytes after an opcode are framed.

@@ -8,6 +8,25 @@
 
 namespace sim {
 
+void Bus::visit_state(StateArchive& archive) {
+    archive.values(counters_.reads, counters_.writes, counters_.unmapped, counters_.unclocked,
+                   counters_.unmodelled, counters_.refused_unmodelled, counters_.last_bad_address,
+                   counters_.last_refusal);
+    std::vector<std::uint64_t> flat;
+    for (const auto& [where, counts] : unmodelled_) {
+        flat.insert(flat.end(), {static_cast<std::uint64_t>(where.first), where.second,
+                                 counts.reads, counts.writes});
+    }
+    archive.value(flat);
+    if (archive.loading() && archive.ok()) {
+        unmodelled_.clear();
+        for (std::size_t i = 0; i + 3 < flat.size(); i += 4) {
+            unmodelled_[{static_cast<int>(flat[i]), static_cast<std::uint32_t>(flat[i + 1])}] =
+                UnmodelledCounts{flat[i + 2], flat[i + 3]};
+        }
+    }
+}
+
 const char* bus_fault_title(BusFaultKind kind) {
     switch (kind) {
         case BusFaultKind::Unclocked:

@@ -13,6 +13,7 @@
 
 #include "sim/core/peripheral.hpp"
 #include "sim/core/pins.hpp"
+#include "sim/core/state_archive.hpp"
 
 namespace sim {
 
@@ -25,6 +26,7 @@ struct BusFault {
     std::uint32_t address;
     bool write;
     std::uint64_t cycle;  // virtual time of the access
+    void visit_state(StateArchive& archive) { archive.values(kind, address, write, cycle); }
 };
 
 // A module's clock gate as the bus reads it: the module answers while `*word & mask` is non-zero
@@ -109,6 +111,10 @@ class Bus final : private UnmodelledAccessSink {
         std::uint64_t refused() const { return unmapped + unclocked + refused_unmodelled; }
     };
     const Counters& counters() const { return counters_; }
+
+    // The counts, and those of each register the board does not model; the map and the observer
+    // are the board's and the run's.
+    void visit_state(StateArchive& archive);
 
     // Strict registers: an access to a register the board does not model is refused like one to
     // an unclocked module (counted in refused_unmodelled, a write reports false), so that a run

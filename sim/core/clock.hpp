@@ -8,7 +8,20 @@
 #include <functional>
 #include <vector>
 
+#include "sim/core/state_archive.hpp"
+
 namespace sim {
+
+// A model whose timed events are part of the board's state: each event it schedules is a number
+// of its own (which of its events, and a generation or the like), so that a saved state can hold
+// it as data and a restored one hand it back to the model.
+class ClockEventOwner {
+  public:
+    virtual void clock_event(std::uint64_t what) = 0;
+
+  protected:
+    ~ClockEventOwner() = default;
+};
 
 class Clock {
   public:
@@ -43,12 +56,29 @@ class Clock {
     // past).
     void schedule_at(std::uint64_t cycle, Event event);
 
+    // The board's own timed events: `owner` is told `what` at `cycle`. Owners are numbered in the
+    // order they adopt the clock (at construction, the same order in every run), which is how a
+    // saved event names its owner. Events scheduled with a plain function belong to whoever
+    // watches the run (progress, pacing, a trace window, faults armed by the run's options) and
+    // are not part of the state.
+    void adopt(ClockEventOwner& owner) { owners_.push_back(&owner); }
+    void schedule_at(std::uint64_t cycle, ClockEventOwner& owner, std::uint64_t what);
+
+    // Saves or restores the time and the owned events; restoring drops the owned events pending
+    // now and keeps the watchers' ones. False when a saved event names no owner of this clock.
+    bool visit_state(StateArchive& archive);
+
   private:
     struct Scheduled {
         std::uint64_t cycle;
         std::uint64_t order;
         Event event;
+        std::uint32_t owner = kNoOwner;  // index in owners_, for an owned event
+        std::uint64_t what = 0;
     };
+    static constexpr std::uint32_t kNoOwner = UINT32_MAX;
+    void refresh_next_due();
+    std::vector<ClockEventOwner*> owners_;
     void run_due_events(std::uint64_t until);
 
     std::uint64_t now_ = 0;

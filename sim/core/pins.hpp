@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "sim/core/state_archive.hpp"
+
 namespace sim {
 
 enum class PortId : std::uint8_t { A, B, C, D, E, F, G, H, J, K };
@@ -53,6 +55,13 @@ class Pins {
         add_listening(Listening{&notify_as<Listener>, &listener, watched});
     }
     void remove_listener(PinListener& listener);
+
+    // The levels and what decides them. A restore tells no listener: what they made of the levels
+    // comes back with their own state.
+    void visit_pins(StateArchive& archive) {
+        archive.values(latch_, own_, pull_ups_, external_mask_, external_levels_, levels_,
+                       not_latched_);
+    }
 
     // The port's masked data window, offsets 0x000..0x3FC of its registers: address bits 9:2 of
     // `offset` choose the pins a write changes in the output latch. The bus writes it here inline

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "sim/core/peripheral.hpp"
+#include "sim/core/state_archive.hpp"
 
 namespace sim {
 
@@ -228,6 +229,12 @@ class RegisterModel : public Peripheral {
 
     // The whole register state, one word per slot in declaration order.
     const Values& register_values() const { return values_; }
+    // Saves or restores that state (sim/core/state_archive.hpp): the count of slots first, so that
+    // a state of a model declared otherwise is refused.
+    void visit_registers(StateArchive& archive) {
+        archive.expect(static_cast<std::uint32_t>(Table.slot_count));
+        archive.value(values_);
+    }
 
   protected:
     RegisterModel() { reset_registers(); }

@@ -92,6 +92,11 @@ class Adc final : public RegisterModel<Adc, adc_reg::kRegisters> {
     static constexpr unsigned kSequencers = 4;
     static constexpr std::array<unsigned, kSequencers> kSteps = adc_reg::kSteps;
 
+    void visit_state(StateArchive& archive) {
+        visit_registers(archive);
+        archive.value(triggers_);
+    }
+
     bool enabled(unsigned sequencer) const { return ((reg(kActss) >> sequencer) & 1u) != 0; }
     // EMUX nibble: 0 = processor trigger.
     std::uint32_t trigger(unsigned sequencer) const {

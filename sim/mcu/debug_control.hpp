@@ -32,6 +32,8 @@ class DebugControl final : public RegisterModel<DebugControl, debug_reg::kRegist
     DebugControl(const DebugControl&) = delete;
     DebugControl& operator=(const DebugControl&) = delete;
 
+    void visit_state(StateArchive& archive) { visit_registers(archive); }
+
   private:
     friend class RegisterModel<DebugControl, debug_reg::kRegisters>;
     void write_hook(std::uint8_t slot, std::uint32_t /*offset*/, std::uint32_t value) {

@@ -61,6 +61,10 @@ class Dwt final : public RegisterModel<Dwt, dwt_reg::kRegisters> {
 
     // TRCENA, as the debug registers tell it.
     void set_trace_enabled(bool enabled);
+    void visit_state(StateArchive& archive) {
+        visit_registers(archive);
+        archive.values(trace_enabled_, start_value_, started_at_);
+    }
     bool counting() const { return trace_enabled_ && (reg(kCtrl) & dwt_reg::CTRL_CYCCNTENA) != 0; }
     // DWT_CYCCNT now.
     std::uint32_t cycles() const;

@@ -73,6 +73,11 @@ class GpioPort final : public RegisterModel<GpioPort, gpio_reg::kRegisters>, pub
   public:
     explicit GpioPort(PortId id);
 
+    void visit_state(StateArchive& archive) {
+        visit_registers(archive);
+        visit_pins(archive);
+    }
+
     // The data aliases carry the display bus's traffic: their writes take the short way.
     void write(std::uint32_t offset, std::uint32_t value) override {
         if (offset < gpio_reg::DATA_END) {

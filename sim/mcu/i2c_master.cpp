@@ -1,6 +1,24 @@
 #include "sim/mcu/i2c_master.hpp"
 
+#include <algorithm>
+
 namespace sim {
+
+bool I2cMaster::visit_state(StateArchive& archive) {
+    visit_registers(archive);
+    auto addressed = static_cast<std::uint32_t>(
+        std::find(devices_.begin(), devices_.end(), addressed_) - devices_.begin());
+    archive.values(written_, errors_, holds_bus_, reading_, addressed, done_at_, wire_time_,
+                   pending_, scl_, sda_, stuck_busy_, line_fault_, ignored_commands_);
+    if (!archive.loading()) {
+        return true;
+    }
+    if (addressed > devices_.size()) {
+        return false;
+    }
+    addressed_ = addressed == devices_.size() ? nullptr : devices_[addressed];
+    return archive.ok();
+}
 
 namespace {
 

@@ -174,6 +174,10 @@ class I2cMaster final : public RegisterModel<I2cMaster, i2c_reg::kRegisters> {
     // Commands that did nothing (master off, controller busy, or not valid in the bus state).
     std::uint64_t ignored_commands() const { return ignored_commands_; }
 
+    // The registers, the command on the wire with what it delivers, the faults; the chip it
+    // addresses by its place on the bus. False when that place is not on this bus.
+    bool visit_state(StateArchive& archive);
+
     // The last word written at `offset` (0 if never), for checks of a set-up sequence.
     std::uint32_t word(std::uint32_t offset) const;
 
@@ -196,6 +200,7 @@ class I2cMaster final : public RegisterModel<I2cMaster, i2c_reg::kRegisters> {
     struct Pending {
         std::optional<std::uint8_t> received;
         std::uint32_t errors = 0;
+        void visit_state(StateArchive& archive) { archive.values(received, errors); }
     };
 
     void command(std::uint32_t value);

@@ -82,6 +82,12 @@ class Nvic final : public RegisterModel<Nvic, nvic_reg::kRegisters> {
 
     // The level of a peripheral's interrupt line (inputs beyond kInputs are ignored).
     void set_line(unsigned input, bool raised);
+
+    void visit_state(StateArchive& archive) {
+        visit_registers(archive);
+        archive.values(enabled_, pending_, lines_, active_, systick_pending_, masked_, maybe_due_,
+                       may_deliver_, deliveries_, systick_deliveries_);
+    }
     bool line(unsigned input) const { return test(lines_, input); }
 
     bool enabled(unsigned input) const { return test(enabled_, input); }

@@ -19,7 +19,23 @@ constexpr std::size_t kHalfFifo = Ssi::kFifoDepth / 2;
 }  // namespace
 
 Ssi::Ssi(Clock& clock, const SystemClockSource& system_clock)
-    : clock_(clock), system_clock_(system_clock) {}
+    : clock_(clock), system_clock_(system_clock) {
+    clock_.adopt(*this);
+}
+
+void Ssi::visit_state(StateArchive& archive) {
+    visit_registers(archive);
+    archive.values(ris_overrun_, transmit_, receive_, shifting_, on_wire_, clock_level_,
+                   transmit_level_, receive_level_, traced_frame_, frame_start_, traced_cycles_);
+    archive.values(stats_.frames, stats_.unselected_frames, stats_.misformatted_frames,
+                   stats_.unrouted_frames, stats_.dropped_writes, stats_.overruns,
+                   stats_.changes_while_enabled);
+    archive.expect(static_cast<std::uint32_t>(slots_.size()));
+    for (Slot& slot : slots_) {
+        archive.values(slot.selected, slot.open.sent, slot.open.received, slot.open.selected_at,
+                       slot.open.deselected_at);
+    }
+}
 
 Ssi::~Ssi() {
     for (GpioPort* port : watched_ports_) {
@@ -150,7 +166,7 @@ void Ssi::start_frame_if_ready() {
         trace_->hold(receive_wire_, Clock::nanoseconds(frame_start_));
         put_bits(transmit_wire_, transmit_level_, on_wire_, true);
     }
-    clock_.schedule_at(clock_.now() + cycles, [this] { finish_frame(); });
+    clock_.schedule_at(clock_.now() + cycles, *this, 0);
 }
 
 void Ssi::finish_frame() {

@@ -79,7 +79,9 @@ inline constexpr auto kRegisters = declare_registers({
 });
 }  // namespace ssi_reg
 
-class Ssi final : public RegisterModel<Ssi, ssi_reg::kRegisters>, public PinListener {
+class Ssi final : public RegisterModel<Ssi, ssi_reg::kRegisters>,
+                  public PinListener,
+                  public ClockEventOwner {
   public:
     static constexpr std::size_t kFifoDepth = 8;
 
@@ -131,6 +133,12 @@ class Ssi final : public RegisterModel<Ssi, ssi_reg::kRegisters>, public PinList
         std::uint64_t changes_while_enabled = 0;  // CR0 or CPSR written with the port enabled
     };
     const Stats& stats() const { return stats_; }
+
+    // The frame on the wire ends (the only event the port schedules).
+    void clock_event(std::uint64_t /*what*/) override { finish_frame(); }
+    // The registers, the FIFOs, the frame on the wire and each chip select's open selection; the
+    // wiring (chips, pins, routing) is the board's and the transaction log an observation.
+    void visit_state(StateArchive& archive);
 
     // Puts the clock, transmit and receive levels of each frame on `sink` (nullptr: no more): the
     // clock idles at SPO and makes one pulse per bit, bits go out most significant first, set at

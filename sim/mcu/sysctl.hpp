@@ -104,6 +104,11 @@ class SysCtl final : public RegisterModel<SysCtl, sysctl_reg::kRegisters>,
     // unpopulated crystal (0) only matters if firmware selects the main oscillator.
     explicit SysCtl(std::uint32_t crystal_hz = 0) : crystal_hz_(crystal_hz) {}
 
+    void visit_state(StateArchive& archive) {
+        visit_registers(archive);
+        archive.value(clock_writes_);
+    }
+
     // System clock frequency in Hz that RCC/RCC2 select now.
     std::uint32_t frequency() const;
     std::uint32_t system_clock_hz() const override { return frequency(); }

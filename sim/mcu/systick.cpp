@@ -66,14 +66,15 @@ void SysTick::schedule_wrap() {
         return;
     }
     const std::uint64_t per_tick = cycles_per_tick();
-    const std::uint64_t generation = ++generation_;
-    clock_.schedule_at((settled_at_ / per_tick + ticks) * per_tick, [this, generation] {
-        if (generation == generation_) {
-            settle();
-            nvic_.pend_systick();
-            schedule_wrap();
-        }
-    });
+    clock_.schedule_at((settled_at_ / per_tick + ticks) * per_tick, *this, ++generation_);
+}
+
+void SysTick::clock_event(std::uint64_t generation) {
+    if (generation == generation_) {
+        settle();
+        nvic_.pend_systick();
+        schedule_wrap();
+    }
 }
 
 std::uint32_t SysTick::read_hook(std::uint8_t slot, std::uint32_t /*offset*/) {

@@ -50,12 +50,13 @@ inline constexpr auto kRegisters = declare_registers({
 });
 }  // namespace systick_reg
 
-class SysTick final : public RegisterModel<SysTick, systick_reg::kRegisters> {
+class SysTick final : public RegisterModel<SysTick, systick_reg::kRegisters>,
+                      public ClockEventOwner {
   public:
     // Processor cycles per tick of the oscillator's quarter (16 MHz / 4 MHz).
     static constexpr std::uint64_t kPioscQuarterCycles = 4;
 
-    SysTick(Clock& clock, Nvic& nvic) : clock_(clock), nvic_(nvic) {}
+    SysTick(Clock& clock, Nvic& nvic) : clock_(clock), nvic_(nvic) { clock_.adopt(*this); }
     SysTick(const SysTick&) = delete;
     SysTick& operator=(const SysTick&) = delete;
 
@@ -69,6 +70,12 @@ class SysTick final : public RegisterModel<SysTick, systick_reg::kRegisters> {
     std::uint64_t wraps() {
         settle();
         return wraps_;
+    }
+
+    void clock_event(std::uint64_t generation) override;
+    void visit_state(StateArchive& archive) {
+        visit_registers(archive);
+        archive.values(settled_at_, count_flag_, wraps_, generation_);
     }
 
   private:

@@ -52,12 +52,13 @@ void Timer::stop() {
 }
 
 void Timer::schedule_timeout() {
-    const std::uint64_t generation = ++generation_;
-    clock_.schedule_at(period_start_ + cycles_for(start_value_), [this, generation] {
-        if (generation == generation_) {
-            timeout();
-        }
-    });
+    clock_.schedule_at(period_start_ + cycles_for(start_value_), *this, ++generation_);
+}
+
+void Timer::clock_event(std::uint64_t generation) {
+    if (generation == generation_) {
+        timeout();
+    }
 }
 
 void Timer::timeout() {

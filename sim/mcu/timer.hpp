@@ -86,12 +86,14 @@ inline constexpr auto kRegisters = declare_registers({
 });
 }  // namespace timer_reg
 
-class Timer final : public RegisterModel<Timer, timer_reg::kRegisters> {
+class Timer final : public RegisterModel<Timer, timer_reg::kRegisters>, public ClockEventOwner {
   public:
     // The timer counts at `system_clock`.
     Timer(Clock& clock, const SystemClockSource& system_clock, InterruptLine line_a,
           InterruptLine line_b)
-        : clock_(clock), system_clock_(system_clock), line_a_(line_a), line_b_(line_b) {}
+        : clock_(clock), system_clock_(system_clock), line_a_(line_a), line_b_(line_b) {
+        clock_.adopt(*this);
+    }
     Timer(const Timer&) = delete;
     Timer& operator=(const Timer&) = delete;
 
@@ -101,6 +103,12 @@ class Timer final : public RegisterModel<Timer, timer_reg::kRegisters> {
     std::uint32_t raw_status() const { return reg(kRis); }
     // Time-outs of timer A since power-up.
     std::uint64_t timeouts() const { return timeouts_; }
+
+    void clock_event(std::uint64_t generation) override;
+    void visit_state(StateArchive& archive) {
+        visit_registers(archive);
+        archive.values(counting_, held_, start_value_, period_start_, generation_, timeouts_);
+    }
 
   private:
     friend class RegisterModel<Timer, timer_reg::kRegisters>;

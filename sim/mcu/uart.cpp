@@ -105,7 +105,7 @@ void Uart::schedule_next_host_byte() {
             host_sending_ = true;
             host_line_free_ += kHostFrameBits * static_cast<double>(Clock::kHz) /
                                static_cast<double>(host_stream_baud_);
-            clock_.schedule_at(cycle_at(host_line_free_), [this] { schedule_next_host_byte(); });
+            clock_.schedule_at(cycle_at(host_line_free_), *this, kHostLineFree);
             return;
         } else {
             host_stream_ = nullptr;
@@ -124,12 +124,38 @@ void Uart::schedule_next_host_byte() {
     }
     host_line_free_ += kHostFrameBits * static_cast<double>(Clock::kHz) /
                        static_cast<double>(host_queue_.front().baud);
-    clock_.schedule_at(cycle_at(host_line_free_), [this] {
-        const HostByte next = host_queue_.front();
-        host_queue_.pop_front();
-        arrive(next.byte, next.baud);
-        schedule_next_host_byte();
-    });
+    clock_.schedule_at(cycle_at(host_line_free_), *this, kHostByteArrives);
+}
+
+void Uart::clock_event(std::uint64_t what) {
+    switch (what & ((1u << kEventBits) - 1)) {
+        case kHostLineFree:
+            schedule_next_host_byte();
+            return;
+        case kHostByteArrives: {
+            const HostByte next = host_queue_.front();
+            host_queue_.pop_front();
+            arrive(next.byte, next.baud);
+            schedule_next_host_byte();
+            return;
+        }
+        default:
+            if ((what >> kEventBits) == timeout_generation_ && !rx_fifo_.empty() &&
+                (reg(kCtl) & CTL_UARTEN) != 0) {
+                reg(kRis) |= INT_RT;
+                update_line();
+            }
+            return;
+    }
+}
+
+void Uart::visit_state(StateArchive& archive) {
+    visit_registers(archive);
+    archive.values(latched_divisor_, rx_fifo_, timeout_generation_, receiver_was_enabled_,
+                   host_queue_, host_sending_, host_stream_baud_, host_line_free_, transmit_level_,
+                   receive_level_, tx_done_);
+    archive.values(counts_.sent, counts_.arrived, counts_.stored, counts_.framing_errors,
+                   counts_.overruns, counts_.lost_while_off, counts_.taken);
 }
 
 void Uart::arrive(std::uint8_t byte, std::uint32_t sender_baud) {
@@ -174,13 +200,8 @@ void Uart::restart_receive_timeout() {
     if (!bit) {
         return;
     }
-    clock_.schedule_at(clock_.now() + cycle_at(kTimeoutBits * *bit), [this, generation] {
-        if (generation == timeout_generation_ && !rx_fifo_.empty() &&
-            (reg(kCtl) & CTL_UARTEN) != 0) {
-            reg(kRis) |= INT_RT;
-            update_line();
-        }
-    });
+    clock_.schedule_at(clock_.now() + cycle_at(kTimeoutBits * *bit), *this,
+                       (generation << kEventBits) | kReceiveTimeout);
 }
 
 std::uint32_t Uart::take_received() {

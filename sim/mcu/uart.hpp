@@ -112,7 +112,7 @@ inline constexpr auto kRegisters = declare_registers({
 });
 }  // namespace uart_reg
 
-class Uart final : public RegisterModel<Uart, uart_reg::kRegisters> {
+class Uart final : public RegisterModel<Uart, uart_reg::kRegisters>, public ClockEventOwner {
   public:
     static constexpr std::uint32_t kFifoDepth = 16;
     static constexpr std::uint32_t kHostBaud = 9600;
@@ -120,7 +120,9 @@ class Uart final : public RegisterModel<Uart, uart_reg::kRegisters> {
 
     // `system_clock` is the UART clock unless CC selects the precision internal oscillator.
     Uart(Clock& clock, const SystemClockSource& system_clock, InterruptLine line)
-        : clock_(clock), system_clock_(system_clock), line_(line) {}
+        : clock_(clock), system_clock_(system_clock), line_(line) {
+        clock_.adopt(*this);
+    }
     Uart(const Uart&) = delete;
     Uart& operator=(const Uart&) = delete;
 
@@ -179,8 +181,17 @@ class Uart final : public RegisterModel<Uart, uart_reg::kRegisters> {
     // Whether the UART and its receiver were ever both enabled (CTL.UARTEN and RXE).
     bool receiver_was_enabled() const { return receiver_was_enabled_; }
 
+    // Its timed events: the host's line free for the next byte, a byte arriving, the receive
+    // time-out of one generation (in the bits above).
+    void clock_event(std::uint64_t what) override;
+    // The registers, the FIFOs, the bytes on their way both ways and the counts; the host's stream
+    // (--uart-in) lies outside the board and stays as the run set it up.
+    void visit_state(StateArchive& archive);
+
   private:
     friend class RegisterModel<Uart, uart_reg::kRegisters>;
+    enum Event : std::uint64_t { kHostLineFree = 0, kHostByteArrives = 1, kReceiveTimeout = 2 };
+    static constexpr unsigned kEventBits = 2;
     static constexpr std::uint8_t kDr = slot(uart_reg::DR);
     static constexpr std::uint8_t kRsr = slot(uart_reg::RSR);
     static constexpr std::uint8_t kFr = slot(uart_reg::FR);
@@ -234,6 +245,7 @@ class Uart final : public RegisterModel<Uart, uart_reg::kRegisters> {
     struct HostByte {
         std::uint8_t byte;
         std::uint32_t baud;
+        void visit_state(StateArchive& archive) { archive.values(byte, baud); }
     };
     std::deque<HostByte> host_queue_;
     bool host_sending_ = false;

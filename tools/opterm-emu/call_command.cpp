@@ -25,6 +25,8 @@
 #include "tools/opterm-emu/gdb_option.hpp"
 #include "tools/opterm-emu/gdb_wait.hpp"
 #include "tools/opterm-emu/image_argument.hpp"
+#include "tools/opterm-emu/image_state_steps.hpp"
+#include "tools/opterm-emu/state_options.hpp"
 
 namespace opterm_emu {
 
@@ -34,19 +36,25 @@ constexpr const char* kStartUpEnd = "main";
 constexpr const char* kClockSetUp = "mcu_clock_init";
 
 // The image in the emulator: each step entered by its symbol, with kCallDeadlineSeconds of
-// simulated time.
+// simulated time. From a saved state (`from_state`), the calls start where the state left the
+// image, without a reset.
 class ImageRunner final : public call_monitor::OperationRunner {
   public:
     ImageRunner(sim::Board& board, emulator::Emulator& emulator, const GdbWait* gdb,
-                std::ostream& err)
-        : board_(board), emulator_(emulator), gdb_(gdb), err_(err) {}
+                std::ostream& err, bool from_state)
+        : board_(board), emulator_(emulator), gdb_(gdb), err_(err), from_state_(from_state) {}
 
     std::string reset() override {
-        emulator_.reset();
+        if (!from_state_) {
+            emulator_.reset();
+        }
         if (gdb_ != nullptr && !debugger_) {
             if (const std::string held = hold_for_gdb(); !held.empty()) {
                 return held;
             }
+        }
+        if (from_state_) {
+            return "";
         }
         const emulator::RunEnd to_main =
             emulator_.run_to(*emulator_.symbols().address_of(kStartUpEnd), deadline());
@@ -112,6 +120,7 @@ class ImageRunner final : public call_monitor::OperationRunner {
     emulator::Emulator& emulator_;
     const GdbWait* gdb_;
     std::ostream& err_;
+    bool from_state_ = false;
     std::unique_ptr<gdb_server::Attachment> debugger_;
 };
 
@@ -154,6 +163,17 @@ command_line::ExitStatus call_command(const std::vector<std::string>& args, std:
         return command_line::fail(err, "opterm-emu call", error,
                                   command_line::ExitStatus::BadArguments);
     }
+    StateOptions states;
+    if (!take_state_options(rest, states, error)) {
+        return command_line::fail(err, "opterm-emu call", error,
+                                  command_line::ExitStatus::BadArguments);
+    }
+    if (states.save_at) {
+        return command_line::fail(err, "opterm-emu call",
+                                  "--save-state of call takes no @S: the state is saved after "
+                                  "the last operation",
+                                  command_line::ExitStatus::BadArguments);
+    }
     auto options = call_monitor::parse_call(rest, error);
     if (!options) {
         return command_line::fail(err, "opterm-emu call", error,
@@ -171,6 +191,7 @@ command_line::ExitStatus call_command(const std::vector<std::string>& args, std:
     command_line::CommandPaths image_path;
     image_path.read("the image", args.front());
     add_coverage_path(coverage_path, image_path);
+    add_state_paths(states, image_path);
     if (const command_line::ExitStatus refused =
             call_monitor::check_call_outputs(*options, "opterm-emu", std::move(image_path), err);
         refused != command_line::ExitStatus::Success) {
@@ -224,13 +245,25 @@ command_line::ExitStatus call_command(const std::vector<std::string>& args, std:
         }
         gdb_wait.emplace(GdbWait{*listener, gdb_address->host, args.front()});
     }
-    ImageRunner runner(*board, *emulator, gdb_wait ? &*gdb_wait : nullptr, err);
-    return coverage.finish(
-        *emulator, *image,
-        stop_on_signals.after_signal(
-            call_monitor::run_calls(*board, *options, runner, uart_input, "opterm-emu", out, err),
-            err, "opterm-emu call"),
-        err);
+    // Before anything watches the board, as a reset would be.
+    if (const command_line::ExitStatus refused =
+            load_state_option(states, *emulator, *board, "opterm-emu call", err);
+        refused != command_line::ExitStatus::Success) {
+        return refused;
+    }
+    ImageRunner runner(*board, *emulator, gdb_wait ? &*gdb_wait : nullptr, err,
+                       states.load.has_value());
+    command_line::ExitStatus status = stop_on_signals.after_signal(
+        call_monitor::run_calls(*board, *options, runner, uart_input, "opterm-emu", out, err), err,
+        "opterm-emu call");
+    if (status == command_line::ExitStatus::Success && states.save) {
+        if (save_state_option(states, *emulator, *board, "opterm-emu call", err)) {
+            out << "state: " << *states.save << "\n";
+        } else {
+            status = command_line::ExitStatus::Failed;
+        }
+    }
+    return coverage.finish(*emulator, *image, status, err);
 }
 
 }  // namespace opterm_emu

@@ -17,12 +17,15 @@ command_line::ExitStatus run_faults(const std::vector<std::string>& args, std::o
 
 namespace rules = command_line::option_rules;
 
-// The emulator's own: GDB, the busy waits' fast-forward and the lines the image executes.
-constexpr std::array<command_line::OptionRule, 4> kEmulatorOwn{
+// The emulator's own: GDB, the busy waits' fast-forward, the lines the image executes and the
+// board's saved states.
+constexpr std::array<command_line::OptionRule, 6> kEmulatorOwn{
     {{"--gdb", command_line::OptionForm::Value},
      {"--gdb-allow-remote", command_line::OptionForm::Flag},
      {"--no-fast-forward", command_line::OptionForm::Flag},
-     {"--coverage", command_line::OptionForm::File}}};
+     {"--coverage", command_line::OptionForm::File},
+     {"--save-state", command_line::OptionForm::File},
+     {"--load-state", command_line::OptionForm::File}}};
 constexpr auto kRunRules = command_line::join_rules(rules::kRun, kEmulatorOwn);
 constexpr auto kScreensRules = command_line::join_rules(rules::kScreens, kEmulatorOwn);
 constexpr std::array<command_line::OptionRule, 1> kFastForward{
@@ -39,7 +42,8 @@ constexpr command_line::Command kCommands[] = {
      "      [--gdb [HOST:]PORT "
      "[--gdb-allow-remote]]\n"
      "      [--frames DIR] [--gif FILE] [--fps 1..50] [--window [--hold]] [--speed X]\n"
-     "      [--fault NAME[@S]]... [--strict-registers] [--no-fast-forward] [--coverage FILE]",
+     "      [--fault NAME[@S]]... [--strict-registers] [--no-fast-forward] [--coverage FILE]\n"
+     "      [--save-state FILE[@S]] [--load-state FILE] [--record FILE | --replay FILE]",
      "boot the image ELF from its reset vector on a fresh simulated board and run it for S\n"
      "seconds of simulated time (default 20; each instruction the Cortex-M4's cycles); once the\n"
      "main loop repaints, stop at the start of the next repaint (a finished frame, at most\n"
@@ -59,7 +63,11 @@ constexpr command_line::Command kCommands[] = {
      "(docs/faults.md). --no-fast-forward: execute every pass of the image's busy waits\n"
      "instead of jumping over them (the same outputs, slower; docs/emulator.md). --coverage:\n"
      "write the source lines the run executed and its conditional branches taken and not taken\n"
-     "as LCOV data to FILE (the image needs its line table; docs/coverage.md)",
+     "as LCOV data to FILE (the image needs its line table; docs/coverage.md).\n"
+     "--save-state FILE[@S]: write the board's and the processor's whole state to FILE at\n"
+     "simulated second S (default: at the end); --load-state FILE: start from such a state\n"
+     "instead of the reset, S of --seconds still counted from power-up (docs/snapshots.md).\n"
+     "--record FILE and --replay FILE as for opterm-sim run",
      run_command, kRunRules},
     {"faults",
      "faults",
@@ -71,7 +79,8 @@ constexpr command_line::Command kCommands[] = {
      "      [--window [--hold]] [--speed X]\n"
      "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]\n"
      "      [--gdb [HOST:]PORT [--gdb-allow-remote]] [--fault NAME[@S]]... [--strict-registers]\n"
-     "      [--no-fast-forward] [--coverage FILE] [--compare DIR [--update]]",
+     "      [--no-fast-forward] [--coverage FILE] [--compare DIR [--update]]\n"
+     "      [--save-state FILE] [--load-state FILE]",
      "boot the image ELF to main, run start_up, then enter the presentation's steps by their\n"
      "symbols; write the panel as it is when each screen function returns (DIR/screen-01.png ..\n"
      "screen-17.png, default out/emu/screens) and all of them on DIR/contact-sheet.png; print the\n"
@@ -83,7 +92,9 @@ constexpr command_line::Command kCommands[] = {
      "every step GDB stops (a breakpoint, watchpoint, step or fault) held for it; a kill ends it\n"
      "as Ctrl-C does. --fault and --strict-registers as for opterm-sim screens;\n"
      "--no-fast-forward and --coverage as for run; --compare DIR and --update as for opterm-sim\n"
-     "screens",
+     "screens. --save-state FILE: the whole state after the presentation; --load-state FILE:\n"
+     "the presentation starts where such a state left the image, without the reset and\n"
+     "start_up (docs/snapshots.md)",
      screens_command, kScreensRules},
     {"screen",
      "screen ELF N [--png FILE] [--scale 1..8]\n"
@@ -101,7 +112,8 @@ constexpr command_line::Command kCommands[] = {
      "      [--trace-from S] [--trace-to S] [--gtkw FILE]] [--gdb [HOST:]PORT "
      "[--gdb-allow-remote]]\n"
      "      [--uart-in FILE|-] [--script FILE|-] [--fault NAME[@S]]... [--strict-registers]\n"
-     "      [--no-fast-forward] [--coverage FILE] | call [ELF] --list",
+     "      [--no-fast-forward] [--coverage FILE] [--save-state FILE] [--load-state FILE]\n"
+     "      | call [ELF] --list",
      "boot the image ELF to main, enter mcu_clock_init, then enter each firmware operation OP\n"
      "by its symbol with its numeric arguments (decimal or 0x hex); print what opterm-sim call\n"
      "prints (times in the Cortex-M4's cycles). A call that does not return within 120 s of\n"
@@ -109,7 +121,9 @@ constexpr command_line::Command kCommands[] = {
      "SIGTERM with exit status 130 (image files as for opterm-sim run). --list prints every\n"
      "operation with its argument ranges and what must be called first. --gdb as for screens,\n"
      "--fault, --strict-registers, --uart-in, --script and ISR_UART0 as for opterm-sim call,\n"
-     "--no-fast-forward and --coverage as for run",
+     "--no-fast-forward and --coverage as for run. --save-state FILE: the whole state after the\n"
+     "last operation; --load-state FILE: the operations start where such a state left the\n"
+     "image, without the reset (docs/snapshots.md)",
      call_command, kCallRules},
 };
 

@@ -20,6 +20,8 @@
 #include "tools/opterm-emu/gdb_wait.hpp"
 #include "tools/opterm-emu/image_argument.hpp"
 #include "tools/opterm-emu/image_figures.hpp"
+#include "tools/opterm-emu/image_state_steps.hpp"
+#include "tools/opterm-emu/state_options.hpp"
 
 namespace opterm_emu {
 
@@ -52,12 +54,16 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
   public:
     ImageProcessor(const elf::ElfImage& image, std::string image_path,
                    std::optional<gdb_server::ListenAddress> gdb_address, bool fast_forward,
-                   const CoverageRecording& coverage)
+                   const CoverageRecording& coverage, StateOptions states, double seconds,
+                   std::string no_reverse)
         : image_(image),
           image_path_(std::move(image_path)),
           gdb_address_(std::move(gdb_address)),
           fast_forward_(fast_forward),
-          coverage_(coverage) {}
+          coverage_(coverage),
+          states_(std::move(states)),
+          deadline_cycle_(sim::Clock::cycles_from_seconds(seconds)),
+          no_reverse_(std::move(no_reverse)) {}
 
     command_line::ExitStatus open(std::ostream& err) override {
         if (gdb_address_) {
@@ -85,17 +91,43 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
     void add_paths(command_line::CommandPaths& paths) const override {
         paths.read("the image", image_path_);
         coverage_.add_paths(paths);
+        add_state_paths(states_, paths);
+    }
+
+    command_line::ExitStatus start_from(sim::Board& board, std::ostream& err) override {
+        emulator_->reset();
+        return load_state_option(states_, *emulator_, board, "opterm-emu run", err,
+                                 deadline_cycle_);
     }
 
     bool shows_progress() const override { return !listener_; }
 
     run_outputs::RunStop run(sim::Board& board, std::uint64_t deadline_cycle,
                              std::ostream& err) override {
-        emulator_->reset();
         const gdb_server::RunPlan plan{
-            deadline_cycle, {emulator_->symbols().address_of(kRepaintStart), kLatestFinish}};
-        end_ = listener_ ? serve_gdb(board, plan, err)
-                         : emulator_->run_until(plan.deadline_cycle, plan.finish);
+            deadline_cycle,
+            {emulator_->symbols().address_of(kRepaintStart), kLatestFinish},
+            no_reverse_};
+        if (listener_) {
+            end_ = serve_gdb(board, plan, err);
+            return run_stop(end_, emulator_->fault());
+        }
+        if (states_.save_at) {
+            // Up to the second of the state, exactly there (a finish point's look goes on, so
+            // that the rest of the run ends where the run that never stopped ends).
+            const emulator::RunFinish at_once{plan.finish.finish_at, 0};
+            end_ = emulator_->run_until(sim::Clock::cycles_from_seconds(*states_.save_at), at_once);
+            if (end_ != emulator::RunEnd::Deadline) {
+                return run_stop(end_, emulator_->fault());
+            }
+            // A state that cannot be written is reported now and fails the run at its end.
+            save_failed_ = !save_state_option(states_, *emulator_, board, "opterm-emu run", err);
+        }
+        end_ = emulator_->run_until(plan.deadline_cycle, plan.finish);
+        if (states_.save && !states_.save_at && end_ != emulator::RunEnd::Fault &&
+            !save_state_option(states_, *emulator_, board, "opterm-emu run", err)) {
+            save_failed_ = true;
+        }
         return run_stop(end_, emulator_->fault());
     }
 
@@ -104,6 +136,8 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
     command_line::ExitStatus write_coverage(command_line::ExitStatus status, std::ostream& err) {
         return emulator_ ? coverage_.finish(*emulator_, image_, status, err) : status;
     }
+
+    bool save_failed() const { return save_failed_; }
 
     void write_closing(const sim::Board& /*board*/, std::ostream& out, std::ostream& err) override {
         write_image_figures(out, image_figures(*emulator_));
@@ -130,10 +164,35 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
     std::optional<gdb_server::ListenAddress> gdb_address_;
     bool fast_forward_ = true;
     const CoverageRecording& coverage_;
+    StateOptions states_;
+    std::uint64_t deadline_cycle_ = 0;
+    std::string no_reverse_;
+    bool save_failed_ = false;
     std::unique_ptr<gdb_server::Listener> listener_;
     std::unique_ptr<emulator::Emulator> emulator_;
     emulator::RunEnd end_ = emulator::RunEnd::Deadline;
 };
+
+// Why GDB may not run the image backwards with these options: each feeds or watches the board
+// from outside, where a replay would meet it a second time.
+std::string no_reverse(const run_options::RunOptions& options) {
+    if (options.vcd) {
+        return "--vcd writes the trace as the run goes";
+    }
+    if (options.uart_in) {
+        return "--uart-in's bytes come once";
+    }
+    if (!options.faults.empty()) {
+        return "--fault's faults come once";
+    }
+    if (options.recording.wanted()) {
+        return "the recording takes its frames as the run goes";
+    }
+    if (options.live.window) {
+        return "the window shows the run as it goes";
+    }
+    return "";
+}
 
 }  // namespace
 
@@ -157,9 +216,25 @@ command_line::ExitStatus run_command(const std::vector<std::string>& args, std::
         return command_line::fail(err, "opterm-emu run", error,
                                   command_line::ExitStatus::BadArguments);
     }
+    StateOptions states;
+    if (!take_state_options(rest, states, error)) {
+        return command_line::fail(err, "opterm-emu run", error,
+                                  command_line::ExitStatus::BadArguments);
+    }
     const auto options = run_options::parse_run(rest, error);
     if (!options) {
         return command_line::fail(err, "opterm-emu run", error,
+                                  command_line::ExitStatus::BadArguments);
+    }
+    if (const std::string refused = state_options_problem(states, options->seconds, gdb_address);
+        !refused.empty()) {
+        return command_line::fail(err, "opterm-emu run", refused,
+                                  command_line::ExitStatus::BadArguments);
+    }
+    if ((options->record || options->replay) && gdb_address) {
+        return command_line::fail(err, "opterm-emu run",
+                                  "--record and --replay do not go with --gdb: what GDB does is "
+                                  "not recorded",
                                   command_line::ExitStatus::BadArguments);
     }
     const auto image = elf::load_elf(args.front(), error);
@@ -173,9 +248,15 @@ command_line::ExitStatus run_command(const std::vector<std::string>& args, std::
         refused != command_line::ExitStatus::Success) {
         return refused;
     }
-    ImageProcessor processor(*image, args.front(), std::move(gdb_address), fast_forward, coverage);
+    ImageProcessor processor(*image, args.front(), std::move(gdb_address), fast_forward, coverage,
+                             std::move(states), options->seconds, no_reverse(*options));
+    const command_line::ExitStatus status =
+        run_sequence::run_on_board("opterm-emu", *options, processor, out, err);
     return processor.write_coverage(
-        run_sequence::run_on_board("opterm-emu", *options, processor, out, err), err);
+        processor.save_failed() && status == command_line::ExitStatus::Success
+            ? command_line::ExitStatus::Failed
+            : status,
+        err);
 }
 
 }  // namespace opterm_emu

@@ -25,6 +25,7 @@
 #include "tools/opterm-emu/fast_forward_option.hpp"
 #include "tools/opterm-emu/gdb_option.hpp"
 #include "tools/opterm-emu/image_argument.hpp"
+#include "tools/opterm-emu/image_state_steps.hpp"
 
 namespace opterm_emu {
 
@@ -152,8 +153,8 @@ class ImageRun {
 
 // The presentation step by step, or one screen alone; false once a step failed.
 bool present(ImageRun& run, const Entries& entries, int only,
-             std::vector<run_sequence::ScreenShot>& shots) {
-    if (!run.run_to(entries.main) || !run.call(entries.start_up)) {
+             std::vector<run_sequence::ScreenShot>& shots, bool from_state) {
+    if (!from_state && (!run.run_to(entries.main) || !run.call(entries.start_up))) {
         return false;
     }
     if (only <= 1) {
@@ -198,13 +199,11 @@ std::optional<elf::ElfImage> load_image(const std::string& path, std::string_vie
 
 }  // namespace
 
-ImageScreenShots take_image_screen_shots(const elf::ElfImage& image, int only,
-                                         std::string_view command, std::ostream& err,
-                                         recording::Recording* recording,
-                                         live_window::LiveRun* live,
-                                         const tracing::TraceRequest& trace, const GdbWait* gdb,
-                                         const sim::FaultPlan& faults, bool strict_registers,
-                                         bool fast_forward, const CoverageRecording* coverage) {
+ImageScreenShots take_image_screen_shots(
+    const elf::ElfImage& image, int only, std::string_view command, std::ostream& err,
+    recording::Recording* recording, live_window::LiveRun* live, const tracing::TraceRequest& trace,
+    const GdbWait* gdb, const sim::FaultPlan& faults, bool strict_registers, bool fast_forward,
+    const CoverageRecording* coverage, const StateOptions& states) {
     ImageScreenShots result;
     auto board = std::make_unique<sim::Board>();
     std::string error;
@@ -226,6 +225,14 @@ ImageScreenShots take_image_screen_shots(const elf::ElfImage& image, int only,
         result.status = command_line::ExitStatus::BadArguments;
         return result;
     }
+    // Before anything watches the board, as the reset would be.
+    emulator->reset();
+    if (const command_line::ExitStatus refused =
+            load_state_option(states, *emulator, *board, std::string(command), err);
+        refused != command_line::ExitStatus::Success) {
+        result.status = refused;
+        return result;
+    }
     if (recording != nullptr && !recording->start(board->clock, board->display, error)) {
         command_line::write_error(err, command, error);
         result.status = command_line::ExitStatus::Failed;
@@ -242,7 +249,6 @@ ImageScreenShots take_image_screen_shots(const elf::ElfImage& image, int only,
     if (live != nullptr) {
         live->start(board->clock, board->display);
     }
-    emulator->reset();
     std::unique_ptr<gdb_server::Attachment> debugger;
     if (gdb != nullptr) {
         auto connection = await_gdb(*gdb, command, emulator->pc(), err);
@@ -259,8 +265,11 @@ ImageScreenShots take_image_screen_shots(const elf::ElfImage& image, int only,
     }
     if (result.status == command_line::ExitStatus::Success) {
         ImageRun run(*board, *emulator, err);
-        if (!present(run, *entries, only, result.shots)) {
+        if (!present(run, *entries, only, result.shots, states.load.has_value())) {
             result.status = run.status();
+        } else if (states.save &&
+                   !save_state_option(states, *emulator, *board, std::string(command), err)) {
+            result.status = command_line::ExitStatus::Failed;
         }
     }
     debugger.reset();  // GDB learns that the program exited
@@ -299,13 +308,15 @@ class ImageShooter final : public run_sequence::ScreenShooter {
   public:
     ImageShooter(const elf::ElfImage& image, std::string_view command, std::string image_path,
                  std::optional<gdb_server::ListenAddress> gdb_address = std::nullopt,
-                 bool fast_forward = true, const CoverageRecording* coverage = nullptr)
+                 bool fast_forward = true, const CoverageRecording* coverage = nullptr,
+                 StateOptions states = {})
         : image_(image),
           command_(command),
           image_path_(std::move(image_path)),
           gdb_address_(std::move(gdb_address)),
           fast_forward_(fast_forward),
-          coverage_(coverage) {}
+          coverage_(coverage),
+          states_(std::move(states)) {}
 
     command_line::ExitStatus open(std::ostream& err) override {
         if (gdb_address_) {
@@ -325,6 +336,7 @@ class ImageShooter final : public run_sequence::ScreenShooter {
         if (coverage_ != nullptr) {
             coverage_->add_paths(paths);
         }
+        add_state_paths(states_, paths);
     }
 
     command_line::ExitStatus take(int only, std::vector<run_sequence::ScreenShot>& shots,
@@ -332,7 +344,7 @@ class ImageShooter final : public run_sequence::ScreenShooter {
         ImageScreenShots taken =
             take_image_screen_shots(image_, only, command_, err, run.recording, run.live, run.trace,
                                     gdb_wait_ ? &*gdb_wait_ : nullptr, run.faults,
-                                    run.strict_registers, fast_forward_, coverage_);
+                                    run.strict_registers, fast_forward_, coverage_, states_);
         shots.insert(shots.end(), std::make_move_iterator(taken.shots.begin()),
                      std::make_move_iterator(taken.shots.end()));
         figures_ = taken.image;
@@ -352,6 +364,7 @@ class ImageShooter final : public run_sequence::ScreenShooter {
     std::optional<gdb_server::ListenAddress> gdb_address_;
     bool fast_forward_ = true;
     const CoverageRecording* coverage_;
+    StateOptions states_;
     std::unique_ptr<gdb_server::Listener> listener_;
     std::optional<GdbWait> gdb_wait_;
     std::optional<ImageFigures> figures_;
@@ -376,6 +389,16 @@ command_line::ExitStatus screens_command(const std::vector<std::string>& args, s
     if (!take_coverage_option(rest, coverage_path, error)) {
         return command_line::fail(err, kCommand, error, command_line::ExitStatus::BadArguments);
     }
+    StateOptions states;
+    if (!take_state_options(rest, states, error)) {
+        return command_line::fail(err, kCommand, error, command_line::ExitStatus::BadArguments);
+    }
+    if (states.save_at) {
+        return command_line::fail(err, kCommand,
+                                  "--save-state of screens takes no @S: the state is saved after "
+                                  "the presentation",
+                                  command_line::ExitStatus::BadArguments);
+    }
     const auto arguments = run_sequence::parse_screens_arguments(rest, "opterm-emu", error);
     if (!arguments) {
         return command_line::fail(err, kCommand, error, command_line::ExitStatus::BadArguments);
@@ -391,7 +414,7 @@ command_line::ExitStatus screens_command(const std::vector<std::string>& args, s
         return refused;
     }
     ImageShooter shooter(*image, kCommand, args.front(), std::move(gdb_address), fast_forward,
-                         &coverage);
+                         &coverage, std::move(states));
     return run_sequence::present_screens("opterm-emu", *arguments, shooter, out, err);
 }
 

@@ -19,6 +19,7 @@
 #include "tools/opterm-emu/coverage_option.hpp"
 #include "tools/opterm-emu/gdb_wait.hpp"
 #include "tools/opterm-emu/image_figures.hpp"
+#include "tools/opterm-emu/state_options.hpp"
 
 namespace opterm_emu {
 
@@ -42,13 +43,14 @@ struct ImageScreenShots {
 // (gdb_server::Attachment); Interrupted when GDB killed the run or none connected before Ctrl-C.
 // `fast_forward` false: every pass of the busy waits executes (Emulator::set_fast_forward). With
 // `coverage`, the run's coverage is counted and written at its end (Failed when the file cannot be
-// written).
+// written). `states`: the presentation starts from a saved state instead of the reset and start_up
+// (--load-state), and the state after it is saved (--save-state).
 ImageScreenShots take_image_screen_shots(
     const elf::ElfImage& image, int only, std::string_view command, std::ostream& err,
     recording::Recording* recording = nullptr, live_window::LiveRun* live = nullptr,
     const tracing::TraceRequest& trace = {}, const GdbWait* gdb = nullptr,
     const sim::FaultPlan& faults = {}, bool strict_registers = false, bool fast_forward = true,
-    const CoverageRecording* coverage = nullptr);
+    const CoverageRecording* coverage = nullptr, const StateOptions& states = {});
 
 // The arguments after "screens" / "screen". Exit status: Success, Failed when an output could not
 // be written or the run did not finish in time, BadArguments for bad arguments or an image that

@@ -49,7 +49,7 @@ constexpr command_line::Command kCommands[] = {
      "      [--flash-image F]\n"
      "      [--image-snapshot] [--wait-for-images] [--progress]\n"
      "      [--frames DIR] [--gif FILE] [--fps 1..50] [--window [--hold]] [--speed X]\n"
-     "      [--fault NAME[@S]]... [--strict-registers]",
+     "      [--fault NAME[@S]]... [--strict-registers] [--record FILE | --replay FILE]",
      "reset the simulated board and run the firmware for S seconds of simulated time (default "
      "20),\n"
      "stopping at the first rest of the display bus after that (a finished frame, at most 1 s "
@@ -81,6 +81,9 @@ constexpr command_line::Command kCommands[] = {
      "--hold keeps it open after the end until it is closed. --speed X: pace the run at X times\n"
      "the chip's own time (1: real time, 0.01..1000; default as fast as it runs). Without a\n"
      "display --window is refused before the run (exit status 2; docs/debugging.md, Window).\n"
+     "--record FILE: write what reached the board from outside (--uart-in's bytes, a stop by\n"
+     "Ctrl-C, SIGTERM or the window) with its simulated cycles; --replay FILE: give the board\n"
+     "those again, for the same outputs byte for byte (docs/snapshots.md, Exact replay).\n"
      "In every command, a register access to a module whose clock is off, or where the board\n"
      "has no register, stops the firmware with a fault report and exit status 3, as on the chip.\n"
      "--fault NAME[@S] (repeatable) puts a fault on the board from reset or from simulated second\n"

@@ -41,8 +41,9 @@ inline constexpr std::array<OptionRule, 3> kLive{
 // UART0's receive line fed from a file or standard input.
 inline constexpr std::array<OptionRule, 1> kUartIn{{{"--uart-in", Stream}}};
 
-// run's own.
-inline constexpr std::array<OptionRule, 2> kRunOwn{{{"--seconds", Value}, {"--progress", Flag}}};
+// run's own, and the record of what reached the board from outside.
+inline constexpr std::array<OptionRule, 4> kRunOwn{
+    {{"--seconds", Value}, {"--progress", Flag}, {"--record", File}, {"--replay", File}}};
 
 // screens' own: the pictures' folder and scale, the goldens they are compared with.
 inline constexpr std::array<OptionRule, 4> kScreensOwn{

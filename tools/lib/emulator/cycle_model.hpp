@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/core/state_archive.hpp"
 #include "tools/lib/emulator/instruction_class.hpp"
 #include "tools/lib/emulator/memory_map.hpp"
 #include "tools/lib/emulator/unicorn_cpu.hpp"
@@ -116,13 +117,16 @@ class CycleModel {
     // on the GPIO ports' AHB aperture or the processor's private bus).
     static std::uint32_t access_wait(std::uint32_t address);
 
-  private:
+    // What the next instruction's cost depends on from the ones before (a saved state's part).
     struct State {
-        std::uint32_t next_pc;
-        bool follows;
-        bool after_single;
-        std::uint32_t pending;
+        std::uint32_t next_pc = 0;
+        bool follows = false;
+        bool after_single = false;
+        std::uint32_t pending = 0;
         bool operator==(const State&) const = default;
+        void visit_state(sim::StateArchive& archive) {
+            archive.values(next_pc, follows, after_single, pending);
+        }
     };
     State state() const { return {next_pc_, follows_, after_single_, pending_}; }
     void restore(const State& s) {
@@ -131,6 +135,8 @@ class CycleModel {
         after_single_ = s.after_single;
         pending_ = s.pending;
     }
+
+  private:
     CycleModel(const UnicornCpu& cpu, std::unique_ptr<InstructionClassifier> classifier);
     static constexpr std::uint32_t kHalfwords = memory::kFlashSize / 2;
     InstructionCost classify(std::uint32_t pc) const;

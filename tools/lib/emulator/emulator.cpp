@@ -269,7 +269,10 @@ RunEnd Emulator::run_until(std::uint64_t deadline_cycle, const RunFinish& finish
     resuming_ = !entering_;
     entering_ = false;
     resume_pc_ = pc_;
-    watch_hit_.reset();
+    if (!keep_watch_hit_) {
+        watch_hit_.reset();
+    }
+    keep_watch_hit_ = false;
     interrupts_changed_ = true;  // the debugger or the caller may have touched the board
     for (;;) {
         if (fault_) {

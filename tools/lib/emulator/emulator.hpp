@@ -86,6 +86,15 @@ class Emulator {
     // or a stop is requested (sim/core/stop_request.hpp; the run then ends before the next
     // instruction, and a later run resumes there).
     RunEnd run_until(std::uint64_t deadline_cycle, const RunFinish& finish = {});
+    // Goes on with a run that ended at its deadline, or starts one from a restored state, as
+    // though it had never stopped there: a breakpoint at the next instruction stops it, and an
+    // access a watchpoint saw just before the stop is still reported. For a debugger's periodic
+    // states and the runs that replay them.
+    RunEnd run_on_until(std::uint64_t deadline_cycle, const RunFinish& finish = {}) {
+        entering_ = true;
+        keep_watch_hit_ = true;
+        return run_until(deadline_cycle, finish);
+    }
 
     // Calls the function at `address` as code of the image would (the first four arguments in
     // R0..R3, the rest on the current stack from the 8-byte aligned stack pointer up; the stack
@@ -170,7 +179,18 @@ class Emulator {
 
     UnicornCpu& cpu() { return *cpu_; }
 
+    // The processor's state as data (emulator_state.cpp): the core and floating-point registers,
+    // SRAM, where the next run resumes, the exceptions being handled, the counts and the cycle
+    // model's view of the instructions before. Taken between runs, as a run leaves it. Not part
+    // of it: the debugger's points, the run's deadline, and what the emulator learnt of the code
+    // (the per-halfword marks, the busy waits found), which the same image gives again.
+    std::vector<std::uint8_t> save_state();
+    // Puts such a state back; false, with nothing changed, when the bytes are not one, or one that
+    // stopped at a fault.
+    bool load_state(std::span<const std::uint8_t> state);
+
   private:
+    struct ProcessorState;
     enum class Stop {
         None,
         Deadline,
@@ -311,7 +331,8 @@ class Emulator {
     bool stepped_ = false;   // the current run executed an instruction or entered a handler
     bool resuming_ = false;  // no instruction executed yet since the run resumed at resume_pc_
     std::uint32_t resume_pc_ = 0;
-    bool entering_ = false;  // the next run enters a function (call) rather than resuming
+    bool entering_ = false;        // the next run enters a function (call) rather than resuming
+    bool keep_watch_hit_ = false;  // the next run goes on from a stop (run_on_until)
     std::function<bool()> attention_;
     std::function<bool(RunEnd)> debug_handler_;
     std::uint32_t until_attention_ = kAttentionInstructions;

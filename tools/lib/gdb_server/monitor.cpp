@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "tools/lib/board_state/image_state.hpp"
 #include "tools/lib/emulator/word_text.hpp"
 #include "tools/lib/pictures/picture_scale.hpp"
 
@@ -20,7 +21,18 @@ constexpr const char* kHelp =
     "monitor time            the simulated time (the processor's cycles)\n"
     "monitor reset           the processor's reset: registers and SRAM as at power-on, PC at the\n"
     "                        reset entry; the board's modules and chips keep their state and the\n"
-    "                        clock goes on (run `maintenance flush register-cache` afterwards)\n";
+    "                        clock goes on (run `maintenance flush register-cache` afterwards)\n"
+    "monitor save FILE       write the board's and the processor's whole state now: a new file,\n"
+    "                        or over a state file, in a folder that exists\n"
+    "monitor load FILE       put a state of this image back (run `maintenance flush\n"
+    "                        register-cache` afterwards); the debugger's points stay\n"
+    "monitor history         the states kept for reverse execution and their memory\n";
+
+std::string seconds_text(std::uint64_t cycles) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.6f s", sim::Clock::seconds(cycles));
+    return text;
+}
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && text.front() == ' ') {
@@ -58,6 +70,29 @@ std::string panel_file_problem(const std::string& path) {
     in.read(reinterpret_cast<char*>(start), sizeof start);
     if (in.gcount() != sizeof start || !std::equal(start, start + 8, kSignature)) {
         return "'" + path + "' exists and is no PNG picture: not overwritten";
+    }
+    return "";
+}
+
+// "" when `path` may take a state file: its folder exists, and it is new or a state file already;
+// else why not.
+std::string state_file_problem(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path file(path);
+    std::error_code error;
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, error)) {
+        return "no folder '" + folder.string() + "' (the monitor makes none)";
+    }
+    const fs::file_status status = fs::status(file, error);
+    if (!fs::exists(status)) {
+        return "";
+    }
+    if (!fs::is_regular_file(status)) {
+        return "'" + path + "' is not a plain file";
+    }
+    if (!board_state::is_state_file(path)) {
+        return "'" + path + "' exists and is no state file: not overwritten";
     }
     return "";
 }
@@ -103,6 +138,31 @@ MonitorReply run_monitor_command(std::string_view command, emulator::Emulator& e
         emulator.reset();
         return {"processor reset: PC " + emulator::hex_word(emulator.pc()) +
                 " (the reset entry); the board's modules keep their state\n"};
+    }
+    if (word == "save" || word == "load") {
+        const std::string usage = word == "save" ? "monitor save FILE" : "monitor load FILE";
+        if (rest.empty()) {
+            return {"monitor " + std::string(word) + ": name the state file (" + usage + ")\n",
+                    false};
+        }
+        const std::string path(rest);
+        if (word == "save") {
+            std::string error = state_file_problem(path);
+            if (error.empty()) {
+                error = board_state::save_image_state(path, emulator, board);
+            }
+            if (!error.empty()) {
+                return {"monitor save: " + error + "\n", false};
+            }
+            return {"state at " + seconds_text(board.clock.now()) + " written to " + path + "\n"};
+        }
+        board_state::Refusal refusal = board_state::Refusal::Unreadable;
+        if (const std::string error = board_state::load_image_state(path, emulator, board, refusal);
+            !error.empty()) {
+            return {"monitor load: " + error + "\n", false};
+        }
+        return {"state of " + path + " loaded: " + seconds_text(board.clock.now()) + ", PC " +
+                emulator::hex_word(emulator.pc()) + "\n"};
     }
     if (word == "help" && rest.empty()) {
         return {kHelp};

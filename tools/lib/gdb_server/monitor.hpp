@@ -1,5 +1,6 @@
 // GDB's `monitor` commands (qRcmd): `panel FILE.png` writes the panel as it stands, `time` tells
-// the simulated time, `reset` resets the processor, `help` lists them.
+// the simulated time, `reset` resets the processor, `save FILE` and `load FILE` write and put back
+// the whole state (tools/lib/board_state), `help` lists them.
 #pragma once
 
 #include <string>

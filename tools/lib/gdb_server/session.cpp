@@ -14,6 +14,7 @@
 #include "tools/lib/gdb_server/monitor.hpp"
 #include "tools/lib/gdb_server/packet.hpp"
 #include "tools/lib/gdb_server/registers.hpp"
+#include "tools/lib/gdb_server/reverse_history.hpp"
 #include "tools/lib/gdb_server/target_memory.hpp"
 
 namespace gdb_server {
@@ -80,7 +81,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> address_length(std::strin
 }  // namespace
 
 // One GDB connection served over the emulated image (see session.hpp).
-class ServedSession {
+class ServedSession final : public DebugPointSwitch {
   public:
     // `plan` null: the command runs the image itself in steps, and the session serves GDB only
     // while the image is held (see Attachment).
@@ -92,7 +93,14 @@ class ServedSession {
           plan_(plan),
           log_(log),
           listener_(listener),
-          memory_(emulator.cpu(), board.bus) {}
+          memory_(emulator.cpu(), board.bus) {
+        if (plan_ != nullptr && plan_->no_reverse.empty()) {
+            history_.emplace(emulator_, board_, plan_->finish, *this);
+            history_->restart();
+        }
+    }
+
+    void debug_points(bool on) override;
 
     // The client left and, while the run went on alone, another connected: it is to be served.
     bool handed_over() const { return handed_over_; }
@@ -114,6 +122,19 @@ class ServedSession {
     std::optional<std::string> answer(const std::string& packet);
     std::string query(std::string_view packet);
     std::optional<std::string> resume(bool step, std::string_view address);
+    // A forward continue in pieces of the history's interval, a state kept between them.
+    emulator::RunEnd continue_keeping_states();
+    std::string reverse(bool to_point);
+    std::string no_reverse_reason() const {
+        return plan_ == nullptr ? "this command runs the image in steps of its own"
+                                : plan_->no_reverse;
+    }
+    // The state now differs from the history's (a register or memory written).
+    void history_rewritten() {
+        if (history_) {
+            history_->rewrite_from_now();
+        }
+    }
     // The stop reply for a run that ended with `end`; nullopt when the session ends with it.
     std::optional<std::string> after_run(emulator::RunEnd end);
     std::string stop_reply(unsigned signal, std::string_view reason = {});
@@ -137,7 +158,24 @@ class ServedSession {
     std::string last_stop_ = stop_reply(kSigTrap);
     std::optional<SessionEnd> end_;
     bool resumed_ = false;  // a step of the command goes on (with no plan)
+    std::optional<ReverseHistory> history_;
 };
+
+void ServedSession::debug_points(bool on) {
+    if (!on) {
+        emulator_.clear_debug_points();
+        return;
+    }
+    for (const std::uint32_t address : breakpoints_) {
+        emulator_.add_breakpoint(address);
+    }
+    for (const auto& [address, length, type] : watchpoints_) {
+        emulator_.add_watchpoint(address, length,
+                                 type == 2   ? emulator::WatchKind::Write
+                                 : type == 3 ? emulator::WatchKind::Read
+                                             : emulator::WatchKind::Access);
+    }
+}
 
 SessionEnd ServedSession::serve() {
     for (;;) {
@@ -193,7 +231,11 @@ std::optional<std::string> ServedSession::answer(const std::string& packet) {
             return all_registers_hex(emulator_);
         case 'G': {
             const auto bytes = hex_decode(arguments);
-            return bytes && write_all_registers(emulator_, *bytes) ? "OK" : "E01";
+            if (!bytes || !write_all_registers(emulator_, *bytes)) {
+                return "E01";
+            }
+            history_rewritten();
+            return "OK";
         }
         case 'p': {
             const auto number = parse_hex_word(arguments);
@@ -213,14 +255,27 @@ std::optional<std::string> ServedSession::answer(const std::string& packet) {
             for (std::size_t i = 0; i < bytes->size(); ++i) {
                 value |= std::uint64_t{(*bytes)[i]} << (8 * i);
             }
-            return write_register(emulator_, *number, value) ? "OK" : "E01";
+            if (!write_register(emulator_, *number, value)) {
+                return "E01";
+            }
+            history_rewritten();
+            return "OK";
         }
         case 'm':
             return memory_read(arguments);
         case 'M':
-            return memory_write(arguments, false);
-        case 'X':
-            return memory_write(arguments, true);
+        case 'X': {
+            std::string reply = memory_write(arguments, p.front() == 'X');
+            if (reply == "OK") {
+                history_rewritten();
+            }
+            return reply;
+        }
+        case 'b':
+            if (p == "bs" || p == "bc") {
+                return reverse(p == "bc");
+            }
+            return "";
         case 'Z':
             return point(arguments, true);
         case 'z':
@@ -259,6 +314,9 @@ std::string ServedSession::query(std::string_view packet) {
         std::ostringstream features;
         features << "PacketSize=" << std::hex << kPacketSize
                  << ";qXfer:features:read+;QStartNoAckMode+";
+        if (history_) {
+            features << ";ReverseStep+;ReverseContinue+";
+        }
         return features.str();
     }
     if (packet == "QStartNoAckMode") {
@@ -298,10 +356,34 @@ std::string ServedSession::monitor(std::string_view hex_command) {
     if (!bytes) {
         return "E01";
     }
+    const std::string_view asked(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    // A state put back moves the board's time: where a replay could not be run, neither may a
+    // load (a trace's times would go back, a command's steps lose their place).
+    if (asked.starts_with("load") && !history_) {
+        connection_.send("O" + hex_encode("monitor load: not here: " + no_reverse_reason() + "\n"));
+        return "E01";
+    }
+    if (asked == "history") {
+        std::ostringstream told;
+        if (history_) {
+            told << "reverse execution: " << history_->states() << " states kept, "
+                 << (history_->bytes() + (1u << 19)) / (1u << 20) << " MB\n";
+        } else {
+            told << "no reverse execution: " << no_reverse_reason() << "\n";
+        }
+        connection_.send("O" + hex_encode(told.str()));
+        return "OK";
+    }
     const MonitorReply reply =
         run_monitor_command(std::string(bytes->begin(), bytes->end()), emulator_, board_);
     if (!reply.output.empty()) {
         connection_.send("O" + hex_encode(reply.output));
+    }
+    // A reset or a loaded state starts a history of its own.
+    const std::string text(bytes->begin(), bytes->end());
+    if (reply.ok && history_ &&
+        (text.find("reset") != std::string::npos || text.find("load") != std::string::npos)) {
+        history_->restart();
     }
     return reply.ok ? "OK" : "E01";
 }
@@ -405,8 +487,56 @@ std::optional<std::string> ServedSession::resume(bool step, std::string_view add
         resumed_ = true;
         return std::nullopt;
     }
-    const emulator::RunEnd end = emulator_.run_until(plan_->deadline_cycle, plan_->finish);
+    const emulator::RunEnd end = history_ && !step
+                                     ? continue_keeping_states()
+                                     : emulator_.run_until(plan_->deadline_cycle, plan_->finish);
+    if (history_) {
+        history_->note(step);
+    }
     return after_run(end);
+}
+
+emulator::RunEnd ServedSession::continue_keeping_states() {
+    history_->note();
+    const auto piece_end = [this] { return std::min(plan_->deadline_cycle, history_->next_due()); };
+    // A piece that ends before the run's deadline ends there at once; the last one as the run.
+    const auto finish_of = [this](std::uint64_t end) {
+        return end < plan_->deadline_cycle ? emulator::RunFinish{plan_->finish.finish_at, 0}
+                                           : plan_->finish;
+    };
+    std::uint64_t end = piece_end();
+    emulator::RunEnd ended = emulator_.run_until(end, finish_of(end));
+    while (ended == emulator::RunEnd::Deadline && board_.clock.now() < plan_->deadline_cycle) {
+        history_->note();
+        end = piece_end();
+        ended = emulator_.run_on_until(end, finish_of(end));
+    }
+    return ended;
+}
+
+std::string ServedSession::reverse(bool to_point) {
+    if (!history_) {
+        connection_.send(
+            "O" + hex_encode("opterm-emu: no reverse execution: " + no_reverse_reason() + "\n"));
+        return "E01";
+    }
+    const ReverseHistory::Arrival arrival =
+        to_point ? history_->continue_back() : history_->step_back();
+    emulator_.set_single_step(false);
+    emulator_.set_attention(nullptr);
+    if (arrival.at_beginning) {
+        last_stop_ = stop_reply(kSigTrap, "replaylog:begin;");
+    } else if (arrival.stop && arrival.stop->kind == emulator::DebugStop::Kind::Watchpoint) {
+        const char* name = arrival.stop->watch == emulator::WatchKind::Write  ? "watch"
+                           : arrival.stop->watch == emulator::WatchKind::Read ? "rwatch"
+                                                                              : "awatch";
+        last_stop_ = stop_reply(
+            kSigTrap, std::string(name) + ":" +
+                          emulator::hex_word(arrival.stop->watch_address).substr(2) + ";");
+    } else {
+        last_stop_ = stop_reply(kSigTrap);
+    }
+    return last_stop_;
 }
 
 std::optional<std::string> ServedSession::after_run(emulator::RunEnd end) {

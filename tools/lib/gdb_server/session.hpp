@@ -23,6 +23,9 @@ namespace gdb_server {
 struct RunPlan {
     std::uint64_t deadline_cycle = 0;
     emulator::RunFinish finish;
+    // Why GDB cannot run this image backwards ("" when it can: see reverse_history.hpp): a
+    // replay must meet nothing from outside the board that it cannot meet again.
+    std::string no_reverse;
 };
 
 struct SessionEnd {

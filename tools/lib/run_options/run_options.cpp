@@ -92,6 +92,16 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             options.uart_in = *text;
+        } else if (arg == "--record" || arg == "--replay") {
+            const std::string* text = value();
+            if (text == nullptr) {
+                return std::nullopt;
+            }
+            if (text->empty()) {
+                error = "option " + arg + " needs a file name";
+                return std::nullopt;
+            }
+            (arg == "--record" ? options.record : options.replay) = *text;
         } else if (arg == "--png" || arg == "--vcd" || arg == "--fram-image" ||
                    arg == "--flash-image") {
             const std::string* text = value();
@@ -133,6 +143,10 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
     if (error.empty()) {
         error = board_setup::fault_plan_refusal(options.faults, options.seconds);
     }
+    if (error.empty() && options.replay && (options.record || options.uart_in)) {
+        error = options.record ? "--record and --replay do not go together"
+                               : "--replay gives UART0 the recorded bytes: no --uart-in with it";
+    }
     if (!error.empty()) {
         return std::nullopt;
     }
@@ -147,6 +161,12 @@ command_line::PathRefusal prepare_run_outputs(RunOptions& options, std::string_v
     board_setup::add_image_paths({options.fram_image, options.flash_image}, paths);
     if (options.uart_in) {
         paths.read("--uart-in", *options.uart_in);
+    }
+    if (options.replay) {
+        paths.read("--replay", *options.replay);
+    }
+    if (options.record) {
+        paths.written("--record", *options.record);
     }
     paths.written("--png", options.png);
     tracing::add_trace_paths(options.vcd, options.trace, paths);

@@ -41,6 +41,10 @@ struct RunOptions {
     LiveOptions live;
     // --fault NAME[@S]: the faults put on the board (docs/faults.md).
     sim::FaultPlan faults;
+    // --record FILE: what reaches the board from outside, written with its cycles; --replay FILE:
+    // given to the board again from such a record (tools/lib/board_setup/outside_inputs.hpp).
+    std::optional<std::string> record;
+    std::optional<std::string> replay;
 };
 
 // Parses the arguments after "run"; on error returns nullopt and sets `error`.

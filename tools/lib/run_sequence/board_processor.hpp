@@ -33,6 +33,13 @@ class BoardProcessor {
     // status with one line on `err`.
     virtual command_line::ExitStatus attach(sim::Board& board, std::ostream& err) = 0;
 
+    // Once the memory images are attached and before anything watches the board (trace, UART
+    // input, faults, recorder): where the run starts, a saved state put back on the board, say.
+    // Success, or the status with one line on `err`.
+    virtual command_line::ExitStatus start_from(sim::Board& /*board*/, std::ostream& /*err*/) {
+        return command_line::ExitStatus::Success;
+    }
+
     // Whether the progress line may show (it would stand still while a debugger holds the run).
     virtual bool shows_progress() const { return true; }
 

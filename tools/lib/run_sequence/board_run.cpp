@@ -3,15 +3,20 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "sim/board/board.hpp"
 #include "sim/chips/display_controller.hpp"
 #include "sim/faults/fault_plan.hpp"
 #include "tools/lib/board_setup/memory_images.hpp"
+#include "tools/lib/board_setup/outside_inputs.hpp"
 #include "tools/lib/board_setup/uart_input.hpp"
 #include "tools/lib/command_line/stop_on_signals.hpp"
 #include "tools/lib/live_window/live_run.hpp"
@@ -90,6 +95,23 @@ ExitStatus run_on_board(std::string_view program, run_options::RunOptions option
         }
     }
 
+    std::optional<std::vector<board_setup::OutsideInput>> replayed;
+    if (options.replay) {
+        std::string text;
+        if (std::ifstream in(*options.replay, std::ios::binary); in) {
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } else {
+            return command_line::fail(err, command,
+                                      "--replay: cannot read '" + *options.replay + "'",
+                                      ExitStatus::Failed);
+        }
+        std::string error;
+        replayed = board_setup::parse_outside_inputs(text, error);
+        if (!replayed) {
+            return command_line::fail(err, command, "--replay: '" + *options.replay + "': " + error,
+                                      ExitStatus::BadArguments);
+        }
+    }
     auto board = std::make_unique<sim::Board>();
     board->bus.set_strict_registers(options.strict_registers);
     if (const ExitStatus refused = processor.attach(*board, err); refused != ExitStatus::Success) {
@@ -103,6 +125,10 @@ ExitStatus run_on_board(std::string_view program, run_options::RunOptions option
         refused != ExitStatus::Success) {
         return refused;
     }
+    if (const ExitStatus refused = processor.start_from(*board, err);
+        refused != ExitStatus::Success) {
+        return refused;
+    }
     std::unique_ptr<tracing::BoardTracing> trace;
     if (options.vcd) {
         std::string error;
@@ -113,8 +139,14 @@ ExitStatus run_on_board(std::string_view program, run_options::RunOptions option
         }
     }
     // The trace sees the receive line from its first start bit on.
-    if (uart_input) {
+    board_setup::InputRecorder recorder_of_inputs;
+    if (uart_input && options.record) {
+        recorder_of_inputs.stream(*board, uart_input);
+    } else if (uart_input) {
         board_setup::stream_to_uart(board->uart0, uart_input);
+    }
+    if (replayed && board_setup::replay_outside_inputs(*board, std::move(*replayed))) {
+        options.uart_in = *options.replay;  // the summary counts the replayed bytes as sent ones
     }
     std::unique_ptr<recording::FrameRecorder> recorder;
     if (options.recording.wanted()) {
@@ -145,6 +177,15 @@ ExitStatus run_on_board(std::string_view program, run_options::RunOptions option
         outputs = command_line::fail(err, command, unshown, ExitStatus::Failed);
     }
 
+    if (options.record) {
+        if (ended.end == run_outputs::RunEnd::Interrupted && !board->power_lost_at) {
+            recorder_of_inputs.stopped(*board, command_line::stop_cause());
+        }
+        if (const std::string unwritten = recorder_of_inputs.write(*options.record);
+            !unwritten.empty()) {
+            return command_line::fail(err, command, "--record: " + unwritten, ExitStatus::Failed);
+        }
+    }
     const run_outputs::RunStop stop = run_outputs::with_power_loss(ended, *board);
     run_outputs::write_run_summary(out, *board, wall.count(), options,
                                    board->uart0.receive_counts().sent, stop, written);

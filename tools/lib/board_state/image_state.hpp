@@ -1,0 +1,35 @@
+// The state of the real image on its board, as opterm-emu saves it: the processor's part from the
+// emulator, the board's from the board, named by the image's flash contents.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/board/board.hpp"
+#include "tools/lib/board_state/state_file.hpp"
+#include "tools/lib/emulator/emulator.hpp"
+
+namespace board_state {
+
+// The runner's name in the files it writes.
+inline constexpr const char* kEmulatorRunner = "opterm-emu";
+
+// What a state of the image loaded in `emulator` belongs to: the flash as the image filled it.
+StateIdentity image_identity(emulator::Emulator& emulator);
+
+// The state now, between runs.
+SavedState capture(emulator::Emulator& emulator, sim::Board& board);
+// Puts `state` back into both; false, with both unchanged, when either part does not fit.
+bool restore(const SavedState& state, emulator::Emulator& emulator, sim::Board& board);
+
+// Saves the state now to `path`; "" or why not.
+std::string save_image_state(const std::string& path, emulator::Emulator& emulator,
+                             sim::Board& board);
+// Reads `path` and puts its state back; "" or why not (one line naming the file), with `refusal`
+// saying whether the file could not be read or is not a state of this image and board.
+std::string load_image_state(const std::string& path, emulator::Emulator& emulator,
+                             sim::Board& board, Refusal& refusal);
+
+}  // namespace board_state
