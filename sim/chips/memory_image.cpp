@@ -266,6 +266,7 @@ std::string ImageBinding::open(const std::string& path, ImageUse use, const Imag
         return "the " + what_ + " image needs a file name";
     }
     const std::string refused = "cannot use the " + what_ + " image: ";
+    // cppcheck-suppress shadowFunction ; the resolved file, before it becomes target_
     std::string target;
     if (const std::string error = resolve(path, target); !error.empty()) {
         return refused + error;
@@ -338,6 +339,7 @@ std::string ImageBinding::attach() {
             appeared = ::lstat(target_.c_str(), &info) == 0;
             if (!appeared) {
                 int held = -1;
+                // cppcheck-suppress shadowFunction ; the error text of the write, not the member
                 const std::string created = write_image_atomically(
                     target_, chip_.contents(), use_ == ImageUse::Keep ? &held : nullptr);
                 if (!created.empty()) {
@@ -349,6 +351,7 @@ std::string ImageBinding::attach() {
         if (appeared) {
             // Another run made the image since open(): it is opened as one that was there, its
             // lock refused or waited for as that one's would be.
+            // cppcheck-suppress shadowFunction ; a copy: open() assigns path_
             const std::string path = path_;
             const ImageWaiting waiting = waiting_;
             if (std::string error = open(path, use_, waiting); !error.empty()) {

@@ -159,6 +159,7 @@ bool Bus::write_general(std::uint32_t address, std::uint32_t value) {
     }
     const std::uint64_t refused_before = counters_.refused_unmodelled;
     region->peripheral->write(address - region->base, value);
+    // cppcheck-suppress knownConditionTrueFalse ; write() may count a refusal through the bus
     return counters_.refused_unmodelled == refused_before;
 }
 

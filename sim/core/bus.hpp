@@ -188,6 +188,7 @@ class Bus final : private UnmodelledAccessSink {
     bool write_unobserved(std::uint32_t address, std::uint32_t value) {
         ++counters_.writes;
         if (const Page* page = clocked_page(address)) {
+            // cppcheck-suppress shadowVariable ; the outer one is a member of another struct
             const std::uint32_t offset = address - page->base;
             if (page->data_window != nullptr && offset < Pins::kDataWindowEnd) {
                 page->data_window->write_data_window(offset, value);

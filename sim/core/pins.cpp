@@ -18,6 +18,7 @@ void Pins::remove_listener(PinListener& listener) {
     });
     watched_by_any_ = 0;
     for (const Listening& listening : listeners_) {
+        // cppcheck-suppress useStlAlgorithm ; a loop reads better than accumulate over an OR
         watched_by_any_ = static_cast<std::uint8_t>(watched_by_any_ | listening.watched);
     }
 }

@@ -180,19 +180,19 @@ class StateArchive {
     }
     template <typename Sequence>
     void sequence(Sequence& s) {
-        auto count = static_cast<std::uint64_t>(s.size());
-        value(count);
+        auto length = static_cast<std::uint64_t>(s.size());
+        value(length);
         if (!ok_) {
             return;
         }
         if (loading()) {
-            // Every element takes at least one byte, so a longer count is a damaged state.
-            if (count > remaining()) {
+            // Every element takes at least one byte, so a longer length is a damaged state.
+            if (length > remaining()) {
                 ok_ = false;
                 return;
             }
             s.clear();
-            s.resize(static_cast<std::size_t>(count));
+            s.resize(static_cast<std::size_t>(length));
         }
         for (auto& element : s) {
             value(element);

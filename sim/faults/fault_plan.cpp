@@ -66,6 +66,7 @@ const FaultDescription& describe(FaultKind kind) {
 
 std::optional<FaultKind> fault_named(std::string_view name) {
     for (const FaultDescription& fault : kFaults) {
+        // cppcheck-suppress useStlAlgorithm ; returning the match reads better than find_if
         if (fault.name == name) {
             return fault.kind;
         }
@@ -86,6 +87,7 @@ std::string fault_plan_text(const FaultPlan& plan) {
 
 std::optional<double> power_cut_seconds(const FaultPlan& plan) {
     for (const PlannedFault& fault : plan) {
+        // cppcheck-suppress useStlAlgorithm ; returning the match reads better than find_if
         if (fault.kind == FaultKind::PowerCut) {
             return fault.start_seconds;
         }

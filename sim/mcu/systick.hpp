@@ -56,6 +56,7 @@ class SysTick final : public RegisterModel<SysTick, systick_reg::kRegisters>,
     // Processor cycles per tick of the oscillator's quarter (16 MHz / 4 MHz).
     static constexpr std::uint64_t kPioscQuarterCycles = 4;
 
+    // cppcheck-suppress uninitMemberVar ; count is a member function, not a variable
     SysTick(Clock& clock, Nvic& nvic) : clock_(clock), nvic_(nvic) { clock_.adopt(*this); }
     SysTick(const SysTick&) = delete;
     SysTick& operator=(const SysTick&) = delete;

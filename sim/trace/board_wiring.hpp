@@ -6,6 +6,7 @@
 // wires, below the models, because the trace writer names its wires from it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <concepts>
 #include <cstddef>
@@ -119,6 +120,7 @@ constexpr const WiredPin& wiring_of(Wire wire) {
 // The first pin wired to `end` (the only one but for the display's data bus).
 constexpr const WiredPin& pin_wired_to(WiredTo end) {
     for (const WiredPin& pin : kBoardWiring) {
+        // cppcheck-suppress useStlAlgorithm ; a loop with its fallback reads better than find_if
         if (pin.end == end) {
             return pin;
         }
@@ -142,6 +144,7 @@ constexpr WireSet wires_in(TraceGroup group) {
     WireSet wires = 0;
     for (const WiredPin& pin : kBoardWiring) {
         if ((pin.groups & in_groups(group)) != 0) {
+            // cppcheck-suppress useStlAlgorithm ; a loop reads better than accumulate over an OR
             wires |= wire_bit(pin.wire);
         }
     }
@@ -201,10 +204,8 @@ constexpr bool each_end_wired_once() {
     for (auto e = static_cast<unsigned>(WiredTo::DisplayData);
          e <= static_cast<unsigned>(WiredTo::Uart0Receive); ++e) {
         const auto end = static_cast<WiredTo>(e);
-        int pins = 0;
-        for (const WiredPin& pin : kBoardWiring) {
-            pins += pin.end == end ? 1 : 0;
-        }
+        const auto pins = std::count_if(kBoardWiring.begin(), kBoardWiring.end(),
+                                        [end](const WiredPin& pin) { return pin.end == end; });
         if (pins != (end == WiredTo::DisplayData ? 8 : 1)) {
             return false;
         }
@@ -213,12 +214,8 @@ constexpr bool each_end_wired_once() {
 }
 
 constexpr bool each_pin_in_a_group() {
-    for (const WiredPin& pin : kBoardWiring) {
-        if (pin.groups == 0) {
-            return false;
-        }
-    }
-    return true;
+    return std::none_of(kBoardWiring.begin(), kBoardWiring.end(),
+                        [](const WiredPin& pin) { return pin.groups == 0; });
 }
 
 static_assert(in_wire_order(), "the wiring table's lines follow the Wire enum");

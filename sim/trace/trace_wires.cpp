@@ -13,6 +13,7 @@ namespace {
 // The pins' names ("PE4"), from the wiring table's ports and pin numbers.
 constexpr auto kPinNames = [] {
     std::array<PinName, kWireCount> names{};
+    // cppcheck-suppress syntaxError ; valid C++20: cppcheck misreads a constexpr lambda's loop
     for (std::size_t w = 0; w < names.size(); ++w) {
         names[w] = pin_name(kBoardWiring[w].port, kBoardWiring[w].bit);
     }

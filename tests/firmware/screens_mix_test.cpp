@@ -471,6 +471,7 @@ struct Start {
 std::vector<Start> operation_starts(const std::vector<DrawingOperation>& operations) {
     std::vector<Start> starts;
     for (const DrawingOperation& op : operations) {
+        // cppcheck-suppress useStlAlgorithm ; reads better than transform with a back_inserter
         starts.push_back({static_cast<int>(op.x), static_cast<int>(op.y)});
     }
     return starts;

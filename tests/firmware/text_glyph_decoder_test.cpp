@@ -36,6 +36,7 @@ class GlyphDecoder : public FirmwareTest {
     // The cell on the panel, '#' for `ink`, '.' for `paper`, '?' for anything else.
     std::vector<std::string> picture(std::uint32_t x, std::uint32_t y, std::uint32_t width,
                                      std::uint32_t height, sim::Rgb ink, sim::Rgb paper) const {
+        // cppcheck-suppress shadowVariable ; the outer one is a member of the cases' struct below
         std::vector<std::string> rows;
         for (std::uint32_t row = 0; row < height; ++row) {
             std::string line;

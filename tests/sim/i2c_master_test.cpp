@@ -137,6 +137,7 @@ TEST(I2cMasterClock, SclPeriodFollowsTheSystemClock) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.system_hz);
+        // cppcheck-suppress unassignedVariable ; a class: its constructor sets it
         sim::Clock clock;
         const sim::FixedSystemClock system_clock{c.system_hz};
         sim::I2cMaster m{clock, system_clock};

@@ -133,6 +133,7 @@ TEST_F(ImageFiles, EachCompletedWriteIsSavedByRenamingANewFile) {
 std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
+        // cppcheck-suppress useStlAlgorithm ; reads better than transform with a back_inserter
         names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());

@@ -73,6 +73,7 @@ void perform_cut_step(sim::Clock& clock, sim::SpiDevice& chip, const PowerCutSte
 void add_cut_command(std::vector<PowerCutStep>& steps, const Bytes& bytes) {
     steps.push_back({PowerCutStep::Kind::Select});
     for (const std::uint8_t byte : bytes) {
+        // cppcheck-suppress useStlAlgorithm ; reads better than transform with a back_inserter
         steps.push_back({PowerCutStep::Kind::Frame, byte});
     }
     steps.push_back({PowerCutStep::Kind::Deselect});
@@ -207,11 +208,10 @@ TEST_F(PowerCutSweep, FlashPageProgramKeepsThePartDone) {
         }
         std::size_t differing = 0;
         for (std::size_t a = 0; a < kCutFlashBytes; ++a) {
-            const std::size_t place = a - kAddress;
+            const bool in_programmed = a >= kAddress && a - kAddress < programmed;
             const std::uint8_t expected =
-                a >= kAddress && place < programmed
-                    ? static_cast<std::uint8_t>(flash_before_cut(a) & data[place])
-                    : flash_before_cut(a);
+                in_programmed ? static_cast<std::uint8_t>(flash_before_cut(a) & data[a - kAddress])
+                              : flash_before_cut(a);
             differing += image[a] != expected ? 1 : 0;
         }
         EXPECT_EQ(differing, 0u) << programmed << " bytes programmed expected";

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -126,11 +127,8 @@ std::string write_through(const fs::path& path, const std::string& text) {
 }
 
 std::size_t entries(const fs::path& folder) {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) {
-        ++count;
-    }
-    return count;
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(folder), fs::directory_iterator{}));
 }
 
 TEST(ReplacementFile, ReplacesAPlainFileOnlyOnCommit) {

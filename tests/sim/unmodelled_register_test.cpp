@@ -30,6 +30,7 @@ struct Counts {
 
 Counts counts_of(const std::vector<sim::UnmodelledRegister>& list, std::uint32_t address) {
     for (const auto& r : list) {
+        // cppcheck-suppress useStlAlgorithm ; returning the match reads better than find_if
         if (r.address == address) {
             return {r.reads, r.writes};
         }

@@ -32,6 +32,7 @@ class RawClient {
     void send_packet(const std::string& payload) {
         unsigned sum = 0;
         for (const char c : payload) {
+            // cppcheck-suppress useStlAlgorithm ; a loop reads better than accumulate with a cast
             sum += static_cast<unsigned char>(c);
         }
         char tail[4];

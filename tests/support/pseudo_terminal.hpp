@@ -16,8 +16,8 @@ class PseudoTerminal {
     PseudoTerminal() {
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) {
-            const char* name = ::ptsname(master_);
-            name_ = name != nullptr ? name : "";
+            const char* slave_name = ::ptsname(master_);
+            name_ = slave_name != nullptr ? slave_name : "";
             slave_ = name_.empty() ? -1 : ::open(name_.c_str(), O_RDWR | O_NOCTTY);
         }
     }

@@ -29,6 +29,7 @@ struct CommandWords {
         : words{program.string()} {
         words.insert(words.end(), args.begin(), args.end());
         for (std::string& word : words) {
+            // cppcheck-suppress useStlAlgorithm ; reads better than transform with a back_inserter
             argv.push_back(word.data());
         }
         argv.push_back(nullptr);

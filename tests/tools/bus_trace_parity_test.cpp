@@ -6,6 +6,7 @@
 // only per register access.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ std::vector<std::pair<std::string, std::vector<bool>>> levels_in_order(
     for (const auto& [name, code] : trace.code_of) {
         std::vector<bool> levels;
         for (const test_support::VcdChange& change : trace.changes(name)) {
+            // cppcheck-suppress useStlAlgorithm ; reads better than transform with a back_inserter
             levels.push_back(change.level);
         }
         wires.emplace_back(name, levels);
@@ -106,12 +108,11 @@ TEST(BusTraceParity, BothRunnersPutTheSameLevelChangesOnEveryWire) {
     // are as many in both, since the waits between them last the same; the timers' interrupts
     // toggle the chip selects as often over the closing wait.
     const auto status_reads = [](const test_support::VcdTrace& trace) {
-        std::size_t reads = 0;
-        for (const auto& s : test_support::decode_spi(trace, "PD0_SSI1_CLK", "PD3_SSI1_TX",
-                                                      "PD2_SSI1_RX", "PH4_CS_FLASH")) {
-            reads += !s.sent.empty() && s.sent.front() == 0x05 ? 1 : 0;
-        }
-        return reads;
+        const auto selections = test_support::decode_spi(trace, "PD0_SSI1_CLK", "PD3_SSI1_TX",
+                                                         "PD2_SSI1_RX", "PH4_CS_FLASH");
+        return static_cast<std::size_t>(
+            std::count_if(selections.begin(), selections.end(),
+                          [](const auto& s) { return !s.sent.empty() && s.sent.front() == 0x05; }));
     };
     EXPECT_GT(status_reads(sim_trace), 40u) << "a sector erase takes 45 ms, polled each ms";
     EXPECT_EQ(status_reads(sim_trace), status_reads(emu_trace));

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -157,13 +158,11 @@ TEST(BusTraces, FramWriteAndReadBackAndAFlashPageProgramWithItsStatusPollsOnSsi1
     ASSERT_NE(read_at, fram_sent.end()) << ::testing::PrintToString(fram_sent);
     EXPECT_EQ(fram_received[static_cast<std::size_t>(read_at - fram_sent.begin())][3], 0xA5);
 
+    const auto selections =
+        test_support::decode_spi(trace, kSpiClock, kSpiOut, kSpiIn, kFlashSelect);
     std::vector<test_support::SpiSelection> flash;
-    for (const auto& s :
-         test_support::decode_spi(trace, kSpiClock, kSpiOut, kSpiIn, kFlashSelect)) {
-        if (!s.sent.empty()) {
-            flash.push_back(s);
-        }
-    }
+    std::copy_if(selections.begin(), selections.end(), std::back_inserter(flash),
+                 [](const auto& s) { return !s.sent.empty(); });
     const auto program = std::find_if(flash.begin(), flash.end(), [](const auto& s) {
         return s.sent == Bytes{spi::kWrite, 0x00, 0x10, 0x00, 0x3C};
     });

@@ -115,7 +115,8 @@ TEST(UnknownOperation, SuggestsTheNearestName) {
         EXPECT_FALSE(call_monitor::parse_call({c.typed}, error));
         const std::string expected =
             "unknown operation '" + std::string{c.typed} + "'" +
-            (c.suggested == nullptr ? "" : "; did you mean '" + std::string{c.suggested} + "'?") +
+            (c.suggested == nullptr ? std::string{}
+                                    : "; did you mean '" + std::string{c.suggested} + "'?") +
             " (call --list shows all)";
         EXPECT_EQ(error, expected);
     }

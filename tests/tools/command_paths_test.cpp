@@ -428,6 +428,7 @@ TEST(CommandPaths, EachToolRefusesItsCommandLineBeforeAnythingIsMadeOrChanged) {
     for (const auto& c : cases) {
         std::vector<std::string> args;
         for (const std::string& arg : c.args) {
+            // cppcheck-suppress useStlAlgorithm ; reads better than transform with a back_inserter
             args.push_back(arg == "{elf}" ? emu_test::target_image() : folder.put(arg));
         }
         SCOPED_TRACE(std::string(c.program) + " " + args.front());

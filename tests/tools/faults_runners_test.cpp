@@ -223,6 +223,7 @@ std::string fault_case_name(const ::testing::TestParamInfo<FaultCaseParam>& info
     return std::string(runner == FaultRunner::Sim ? "sim_" : "emu_") + fault_cases()[index].name;
 }
 
+// cppcheck-suppress syntaxError ; valid: googletest allows the empty prefix
 INSTANTIATE_TEST_SUITE_P(, FaultInRunners,
                          ::testing::Combine(::testing::Values(FaultRunner::Sim, FaultRunner::Emu),
                                             ::testing::Range<std::size_t>(0, fault_cases().size())),

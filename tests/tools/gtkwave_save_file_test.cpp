@@ -86,6 +86,7 @@ TEST(GtkwaveSaveFile, OpensTheTraceWithOneGroupPerBusAndTheDataByte) {
     std::vector<std::string> expected = {"display 8389120", "PG[7:0] 34"};
     for (const char* wire : {"PG0", "PG1", "PG2", "PG3", "PG4", "PG5", "PG6", "PG7", "PK0", "PK1",
                              "PK2", "PK3", "PA6"}) {
+        // cppcheck-suppress useStlAlgorithm ; reads better than transform with a back_inserter
         expected.push_back(std::string(wire) + " 40");
     }
     expected.insert(expected.end(), {"display 16777728", "i2c2 8389120", "PE4_I2C2_SCL 40",

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -39,9 +40,8 @@ TEST_P(InputReplay, ARecordedRunStoppedFromOutsideIsReplayedExactly) {
     test_support::ScratchFolder folder{"input_replay"};
     std::vector<std::uint8_t> bytes(2000);
     std::mt19937 generator(25);
-    for (std::uint8_t& byte : bytes) {
-        byte = static_cast<std::uint8_t>(generator());
-    }
+    std::generate(bytes.begin(), bytes.end(),
+                  [&generator] { return static_cast<std::uint8_t>(generator()); });
     test_support::write_file_bytes(folder / "in.bin", bytes);
     std::vector<std::string> head{"run"};
     if (tool == "opterm-emu") {

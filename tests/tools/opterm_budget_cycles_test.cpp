@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,12 +123,11 @@ TEST(CycleBudgetCheck, CatchesAScreenDrawnTwiceInARealImage) {
     const auto outcome = test_support::run_command(
         opterm_budget::budget_main, {slow.string(), "--cycle-budgets", budgets.string()});
     EXPECT_EQ(outcome.status, 1) << outcome.err;
+    const std::vector<std::string> lines = test_support::text_lines(outcome.err);
     std::vector<std::string> cycle_failures;
-    for (const std::string& line : test_support::text_lines(outcome.err)) {
-        if (line.find("FAILED cycles: ") != std::string::npos) {
-            cycle_failures.push_back(line);
-        }
-    }
+    std::copy_if(
+        lines.begin(), lines.end(), std::back_inserter(cycle_failures),
+        [](const std::string& line) { return line.find("FAILED cycles: ") != std::string::npos; });
     ASSERT_EQ(cycle_failures.size(), 1u) << outcome.err;
     EXPECT_NE(cycle_failures[0].find("screen_9_display takes "), std::string::npos);
     EXPECT_NE(cycle_failures[0].find(" % over its budget of "), std::string::npos);

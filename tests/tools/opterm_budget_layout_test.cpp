@@ -77,6 +77,7 @@ class ImageLayout : public emu_test::TargetImageTest {
 
     std::uint32_t function_entry(const char* name) const {
         for (const elf::Symbol& symbol : image_.symbols) {
+            // cppcheck-suppress useStlAlgorithm ; the loop returns the match or reports its absence
             if (symbol.name == name && symbol.kind == elf::SymbolKind::Function) {
                 return symbol.address | 1u;
             }
@@ -169,9 +170,9 @@ std::optional<std::size_t> file_offset(const std::vector<std::uint8_t>& file,
                                        std::uint32_t address) {
     const std::uint32_t headers = read_word(file, 28);
     const unsigned entry_size = file[42] | file[43] << 8;
-    const unsigned count = file[44] | file[45] << 8;
-    for (unsigned i = 0; i < count; ++i) {
-        const std::size_t header = headers + std::size_t{i} * entry_size;
+    const unsigned headers_count = file[44] | file[45] << 8;
+    for (unsigned i = 0; i < headers_count; ++i) {
+        const std::size_t header = headers + static_cast<std::size_t>(i) * entry_size;
         const std::uint32_t offset = read_word(file, header + 4);
         const std::uint32_t load = read_word(file, header + 12);
         const std::uint32_t size = read_word(file, header + 16);

@@ -144,11 +144,8 @@ TEST_F(PngWriterTest, APictureThatCannotBeWrittenWholeLeavesTheOldOne) {
     std::ifstream after_file(picture, std::ios::binary);
     const std::vector<char> after{std::istreambuf_iterator<char>(after_file), {}};
     EXPECT_EQ(after, before) << "the old picture, whole";
-    std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) {
-        ++files;
-    }
-    EXPECT_EQ(files, 1u) << "no file of the failed write left behind";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1)
+        << "no file of the failed write left behind";
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ std::string hex(std::uint32_t value) {
 }
 
 bool in_flash(const elf::Symbol& symbol) {
-    return symbol.address >= kFlashBase && symbol.address - kFlashBase < kFlashBytes;
+    return symbol.address - kFlashBase < kFlashBytes;  // below the base wraps past the size
 }
 
 // The functions whose addresses a constant table holds, or a problem when it holds anything else.
@@ -28,12 +28,14 @@ std::vector<const elf::Symbol*> table_entries(const elf::ElfImage& image, const 
     // In 64 bits: a table at the top of the address space, or one claiming more bytes than the
     // flash holds, must neither wrap around nor be walked word by word.
     const std::uint64_t end = std::uint64_t{table.address} + table.size;
+    // cppcheck-suppress unsignedLessThanZero ; kFlashBase is 0 on this chip: the range reads whole
     if (table.address < kFlashBase || end > std::uint64_t{kFlashBase} + kFlashBytes) {
         problems.push_back("table " + elf::SymbolTable::demangle(table.name) + " at " +
                            hex(table.address) + " (" + std::to_string(table.size) +
                            " bytes) lies outside the flash");
         return functions;
     }
+    // cppcheck-suppress unsignedLessThanZero ; a bound on the walk, no sign test
     for (std::uint64_t word_address = table.address; word_address + 4 <= end; word_address += 4) {
         const auto at = static_cast<std::uint32_t>(word_address);
         const auto word = word_at(image, at);

@@ -153,13 +153,14 @@ command_line::ExitStatus run_fonts(const command_line::Args& args, std::ostream&
         }
         for (const Line& line : panel) {
             if (!write_string(*board, line.text, kMargin, line.y, line.face.colour, line.face.font,
-                              err)) {
+                              err)) {  // cppcheck-suppress useStlAlgorithm ; writes, not a test
                 return stopped();
             }
         }
         pictures.push_back(board->display.panel_rgb());
     }
 
+    // cppcheck-suppress shadowVariable ; the outer one is a member of another struct
     const auto count = static_cast<std::uint32_t>(pictures.size());
     const std::uint32_t width = count * kPanelWidth + (count - 1) * kPanelGap;
     std::string error;

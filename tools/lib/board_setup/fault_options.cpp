@@ -23,6 +23,7 @@ std::optional<double> parse_fault_start(const std::string& text) {
 std::string unknown_fault(const std::string& name) {
     std::vector<std::string_view> names;
     for (const sim::FaultDescription& fault : sim::fault_catalogue()) {
+        // cppcheck-suppress useStlAlgorithm ; reads better than transform with a back_inserter
         names.push_back(fault.name);
     }
     std::string error = "--fault: no fault is called '" + name + "'";
@@ -79,6 +80,7 @@ std::string fault_plan_refusal(const sim::FaultPlan& plan, std::optional<double>
         return "";
     }
     for (const sim::PlannedFault& fault : plan) {
+        // cppcheck-suppress useStlAlgorithm ; returning the message reads better than find_if
         if (fault.start_seconds && *fault.start_seconds >= *run_seconds) {
             return "--fault " + std::string(sim::describe(fault.kind).name) + "@" +
                    command_line::fixed(*fault.start_seconds, 3) +

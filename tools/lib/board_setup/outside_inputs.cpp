@@ -1,9 +1,11 @@
 #include "tools/lib/board_setup/outside_inputs.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <sstream>
 
 #include "sim/core/replacement_file.hpp"
@@ -19,12 +21,9 @@ constexpr const char* kFirstLine = "opterm outside inputs 1";
 constexpr const char* kCauses[] = {"SIGINT", "SIGTERM", "window closed"};
 
 const char* known_cause(const std::string& cause) {
-    for (const char* known : kCauses) {
-        if (cause == known) {
-            return known;
-        }
-    }
-    return nullptr;
+    const auto* known = std::find_if(std::begin(kCauses), std::end(kCauses),
+                                     [&cause](const char* name) { return cause == name; });
+    return known == std::end(kCauses) ? nullptr : *known;
 }
 
 }  // namespace
@@ -119,9 +118,8 @@ std::string InputRecorder::write(const std::string& path) const {
     if (std::string failed = file.open(path); !failed.empty()) {
         return failed;
     }
-    std::FILE* stream = file.stream();
-    if (stream == nullptr || std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
-        return "cannot write '" + path + "': " + std::strerror(errno);
+    if (const std::string failed = file.write(text); !failed.empty()) {
+        return failed;
     }
     return file.commit();
 }

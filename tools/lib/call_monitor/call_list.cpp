@@ -52,6 +52,7 @@ void write_row(std::ostream& out, const Row& row, std::size_t name_width,
 void write_operation_list(std::ostream& out) {
     std::vector<Row> rows{{"OPERATION", "ARGUMENTS", "RESULT", "CALL FIRST"}};
     for (const operation_table::FirmwareOperation& op : operation_table::firmware_operations()) {
+        // cppcheck-suppress useStlAlgorithm ; reads better than transform with a back_inserter
         rows.push_back(row_of(op));
     }
     std::size_t name_width = 0;

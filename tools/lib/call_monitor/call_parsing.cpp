@@ -45,6 +45,7 @@ std::vector<std::string> split_at_commas(const std::vector<std::string>& words) 
 std::string unknown_operation_text(const std::string& name) {
     std::vector<std::string_view> names;
     for (const operation_table::FirmwareOperation& op : operation_table::firmware_operations()) {
+        // cppcheck-suppress useStlAlgorithm ; reads better than transform with a back_inserter
         names.push_back(op.name);
     }
     std::string text = "unknown operation '" + name + "'";
@@ -278,7 +279,9 @@ command_line::ExitStatus load_call_script(CallOptions& options, std::istream& st
     std::size_t number = 0;
     for (std::string line; std::getline(lines, line);) {
         ++number;
-        line = line.substr(0, line.find('#'));
+        if (const std::size_t comment = line.find('#'); comment != std::string::npos) {
+            line.resize(comment);
+        }
         std::istringstream split(line);
         std::vector<std::string> words;
         for (std::string word; split >> word;) {

@@ -133,6 +133,7 @@ PathRefusal CommandPaths::refusal() const {
     std::vector<Place> places;
     places.reserve(paths_.size());
     for (const Named& named : paths_) {
+        // cppcheck-suppress useStlAlgorithm ; reads better than transform with a back_inserter
         places.push_back(place_of(named.path));
     }
     const auto text = [](const Named& named) { return named.option + " " + quoted(named.path); };

@@ -18,6 +18,7 @@ const OptionRule* find_rule(std::span<const OptionRule> rules, std::string_view 
 std::string unknown_option(const std::string& arg, std::span<const OptionRule> rules) {
     std::vector<std::string_view> names{"--help", "--version"};
     for (const OptionRule& rule : rules) {
+        // cppcheck-suppress useStlAlgorithm ; reads better than transform with a back_inserter
         names.push_back(rule.name);
     }
     std::string text = "unknown option '" + arg + "'";

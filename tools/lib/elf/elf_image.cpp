@@ -143,6 +143,7 @@ bool read_symbols(const Reader& in, ElfImage& image, std::string& error) {
             if (name == 0 || name >= names_size || type == kSymbolSection) {
                 continue;
             }
+            // cppcheck-suppress redundantAssignment ; a call of bytes(), not an assignment to it
             const auto text_bytes = in.bytes(std::size_t{names} + name, names_size - name);
             const auto end = std::find(text_bytes.begin(), text_bytes.end(), std::uint8_t{0});
             if (end == text_bytes.end()) {

@@ -355,6 +355,7 @@ RunEnd Emulator::fault_end() {
 void Emulator::on_code(uc_engine* /*uc*/, std::uint64_t address, std::uint32_t /*size*/,
                        void* self) {
     auto& e = *static_cast<Emulator*>(self);
+    // cppcheck-suppress shadowFunction ; the program counter's usual name; pc() unused here
     const auto pc = static_cast<std::uint32_t>(address);
     // Most instructions need none of instruction()'s looks: the register access of the one before
     // is settled here, and the rest is one compare each with the run's state.
@@ -606,7 +607,9 @@ bool Emulator::skip_wait(std::uint32_t head) {
         return false;
     }
     const BusyWait& wait = found->second;
+    // cppcheck-suppress shadowFunction ; the program counter's usual name; pc() unused here
     for (const std::uint32_t pc : wait.pass()) {
+        // cppcheck-suppress useStlAlgorithm ; a loop reads better than any_of with a capture
         if (pc / 2 >= marks_.size() || (marks_[pc / 2] & kStopMarks) != 0) {
             return false;
         }
@@ -915,6 +918,7 @@ void Emulator::return_from_exception() {
 
 void Emulator::on_processor_exception(uc_engine* /*uc*/, std::uint32_t number, void* self) {
     auto& e = *static_cast<Emulator*>(self);
+    // cppcheck-suppress shadowFunction ; the program counter's usual name; pc() unused here
     const std::uint32_t pc = e.cpu_->reg(UC_ARM_REG_PC);
     switch (number) {
         case kExceptionPrefetchAbort:
@@ -989,6 +993,7 @@ void Emulator::on_write_below_stack(uc_engine* /*uc*/, uc_mem_type /*type*/, std
 }
 
 void Emulator::record_engine_error(uc_err status) {
+    // cppcheck-suppress shadowFunction ; the program counter's usual name; pc() unused here
     const std::uint32_t pc = cpu_->reg(UC_ARM_REG_PC);
     if (invalid_) {
         const std::uint32_t address = invalid_->address;

@@ -206,6 +206,7 @@ bool Connection::interrupt_waiting() {
         return true;
     }
     for (Queued& queued : packets_) {  // one that came during the run, behind a packet
+        // cppcheck-suppress useStlAlgorithm ; the loop clears the flag it finds
         if (queued.interrupt_after) {
             queued.interrupt_after = false;
             return true;
@@ -243,6 +244,7 @@ bool Connection::send(std::string_view payload) {
 void Connection::write_all(std::string_view bytes) {
     int stalled_ms = 0;
     while (!bytes.empty() && !closed_) {
+        // cppcheck-suppress invalidLifetime ; `bytes` is the caller's, alive for the whole call
         const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(sent));

@@ -29,6 +29,7 @@ std::optional<unsigned> hex_digit(char c) {
 std::uint8_t checksum(std::string_view wire_payload) {
     unsigned sum = 0;
     for (const char c : wire_payload) {
+        // cppcheck-suppress useStlAlgorithm ; a loop reads better than accumulate with a cast
         sum += static_cast<std::uint8_t>(c);
     }
     return static_cast<std::uint8_t>(sum);

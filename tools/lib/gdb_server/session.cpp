@@ -653,6 +653,7 @@ Attachment::Attachment(std::unique_ptr<Connection> connection, emulator::Emulato
                        sim::Board& board, std::ostream& log)
     : emulator_(emulator) {
     Connection& c = *connection;
+    // cppcheck-suppress useInitializationList ; takes the reference before the move
     held_ = std::make_unique<Held>(
         Held{std::move(connection), ServedSession(c, emulator, board, nullptr, log)});
     emulator_.set_debug_handler(

@@ -122,6 +122,7 @@ constexpr bool every_operation_has_an_entry() {
             return false;
         }
     }
+    // cppcheck-suppress knownConditionTrueFalse ; a compile-time check of the tables
     return std::size(kCallable) == std::size(kPrerequisites);
 }
 static_assert(every_operation_has_an_entry(), "each callable operation says what it needs first");

@@ -173,6 +173,7 @@ std::optional<ScreensArguments> parse_screens_arguments(const command_line::Args
     for (const std::string& refusal :
          {recording::recording_refusal(arguments.recording),
           run_options::live_refusal(arguments.live), compare_problem(arguments.compare)}) {
+        // cppcheck-suppress useStlAlgorithm ; returning the refusal reads better than find_if
         if (!refusal.empty()) {
             error = refusal;
             return std::nullopt;
