@@ -138,7 +138,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         gdb_server::Connection connection(ends[0]);
         std::ostringstream log;
-        const gdb_server::RunPlan plan{board.board.clock.now() + kCyclesPerInput, {}};
+        // No reverse execution: the board goes on from one input to the next, which a replay
+        // from the kept states could not meet again (the refusal is what the packets get).
+        const gdb_server::RunPlan plan{board.board.clock.now() + kCyclesPerInput,
+                                       {},
+                                       "the board goes on from one input to the next"};
         gdb_server::serve(connection, *board.emulator, board.board, plan, log);
     }
     client.join();
