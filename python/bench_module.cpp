@@ -325,6 +325,7 @@ PYBIND11_MODULE(_bench, m) {
         .def("start_trace", &bench::BenchBoard::start_trace)
         .def("stop_trace", &bench::BenchBoard::stop_trace)
         .def("variable", &bench::BenchBoard::variable)
+        .def("save_state", &bench::BenchBoard::save_state, py::arg("path"))
         .def("start_coverage", &bench::BenchBoard::start_coverage)
         .def("write_coverage", &bench::BenchBoard::write_coverage, py::arg("path"),
              py::arg("test_name"))

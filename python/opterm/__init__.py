@@ -306,6 +306,11 @@ class Board:
     def variable_bytes(self, name: str) -> bytes:
         return self._b.variable_bytes(name)
 
+    def save_state(self, path: PathLike) -> None:
+        """Writes the board's and the processor's whole state to `path` (emu only), which
+        `opterm-emu run ELF --load-state FILE --gdb PORT` opens in GDB at this instant."""
+        self._b.save_state(os.fspath(path))
+
     def start_coverage(self) -> None:
         """Counts the image's executed instructions from now on (emu only: NotInThisRunner on
         the host-built firmware)."""

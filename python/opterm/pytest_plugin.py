@@ -128,6 +128,10 @@ def pytest_runtest_makereport(item: pytest.Item, call: pytest.CallInfo):
         evidence.append(f"panel: {folder / 'failure-panel.png'}")
         made.evidence_trace(folder / "failure-last-100ms.vcd", 0.1)
         evidence.append(f"last 100 ms of the wires: {folder / 'failure-last-100ms.vcd'}")
+        if made.runner == "emu":
+            made.save_state(folder / "failure-state.bin")
+            evidence.append(f"state: {folder / 'failure-state.bin'} (opterm-emu run ELF "
+                            f"--load-state FILE --gdb PORT opens this instant in GDB)")
     except opterm.OptermError as error:  # a closed or broken board leaves what it can
         evidence.append(f"no more evidence: {error}")
     report.sections.append(("opterm board", "\n".join(evidence)))

@@ -4,6 +4,8 @@ from __future__ import annotations
 
 import os
 import re
+import subprocess
+from pathlib import Path
 
 import pytest
 
@@ -41,6 +43,15 @@ def test_a_failing_test_keeps_the_board_summary_panel_and_last_100_ms(
     assert re.search(r"\n#195[45]\d{7}\n\$dumpvars\n", text)
     assert "PD1_CS_FRAM" in text and "PG0" not in text
     assert (inner.path / "report.xml").read_text().count("<failure") == 2
+    # The emu board's failure keeps its whole state too; the host-built one has none to keep.
+    states = sorted(inner.path.glob("**/failure-state.bin"))
+    assert len(states) == 1
+    emu = Path(opterm.DEFAULT_ELF).parents[2] / "bin" / "opterm-emu"
+    resumed = subprocess.run([str(emu), "run", opterm.DEFAULT_ELF, "--load-state", str(states[0]),
+                              "--seconds", "20", "--png", str(inner.path / "resumed.png")],
+                             capture_output=True, text=True)
+    assert resumed.returncode == 0, resumed.stderr
+    result.stdout.fnmatch_lines(["state: *failure-state.bin (opterm-emu run ELF --load-state*"])
 
 
 def test_an_unknown_runner_is_refused(inner: pytest.Pytester) -> None:

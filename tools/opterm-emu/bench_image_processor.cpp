@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/lib/bench/bench_error.hpp"
+#include "tools/lib/board_state/image_state.hpp"
 #include "tools/lib/call_monitor/call_session.hpp"
 #include "tools/lib/elf/elf_image.hpp"
 #include "tools/lib/emulator/emulator.hpp"
@@ -46,6 +47,10 @@ class ImageBenchProcessor final : public bench::BenchProcessor {
         }
         emulator_->set_fast_forward(true);
         return "";
+    }
+
+    std::string save_state(const std::string& path) override {
+        return board_state::save_image_state(path, *emulator_, *board_);
     }
 
     bool counts_coverage() const override { return true; }

@@ -474,6 +474,15 @@ void BenchBoard::stop_trace() {
     }
 }
 
+void BenchBoard::save_state(const std::string& path) {
+    if (processor_->runner() != "emu") {
+        fail(ErrorKind::NotInThisRunner, processor_->save_state(path));
+    }
+    if (const std::string why = processor_->save_state(path); !why.empty()) {
+        fail(ErrorKind::File, "cannot save the state: " + why);
+    }
+}
+
 void BenchBoard::start_coverage() {
     if (!processor_->counts_coverage()) {
         fail(ErrorKind::NotInThisRunner,

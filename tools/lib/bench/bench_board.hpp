@@ -125,6 +125,10 @@ class BenchBoard {
     std::vector<std::uint8_t> variable_bytes(std::string_view name) const;
     std::uint64_t variable(std::string_view name) const;
 
+    // The board's and the processor's whole state written to `path` (opterm-emu's state file):
+    // NotInThisRunner on the host-built firmware, File when it cannot be written.
+    void save_state(const std::string& path);
+
     // The image's executed instructions counted from now on, written as LCOV line and branch data
     // (as opterm-emu --coverage writes it) by write_coverage: NotInThisRunner on the host-built
     // firmware, File when the image has no line table or the file cannot be written.

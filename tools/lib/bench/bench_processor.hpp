@@ -55,6 +55,13 @@ class BenchProcessor {
     // where any symbol of the image goes.
     virtual std::vector<std::string_view> variable_names() const = 0;
 
+    // Writes the board's and the processor's whole state to `path` as opterm-emu --save-state
+    // does, so that `opterm-emu run ELF --load-state FILE --gdb PORT` opens that instant in GDB;
+    // "" or why not (the host-built firmware's state cannot be saved: docs/snapshots.md).
+    virtual std::string save_state(const std::string& /*path*/) {
+        return "the host-built firmware's state cannot be saved (docs/snapshots.md)";
+    }
+
     // Whether this runner counts the image's executed instructions for coverage (the emulator).
     virtual bool counts_coverage() const { return false; }
     // Counts them from now on; "" or why not.
