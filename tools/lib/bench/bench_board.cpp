@@ -115,14 +115,15 @@ void check_seconds(std::string_view what, double seconds) {
 BenchBoard::BenchBoard(std::unique_ptr<BenchProcessor> processor, const BoardSetup& setup)
     : board_(std::make_unique<sim::Board>()), processor_(std::move(processor)) {
     sim::FaultPlan plan;
-    for (const std::string& spec : setup.faults) {
-        const command_line::Args args{"--fault", spec};
+    for (const std::string& fault_text : setup.faults) {
+        const command_line::Args args{"--fault", fault_text};
         std::size_t i = 0;
         std::string error;
         if (board_setup::take_fault_option(args, i, plan, error) !=
             command_line::OptionTaken::Taken) {
             // A known fault refused is refused for its start (or for being given twice).
-            const bool known = sim::fault_named(spec.substr(0, spec.find('@'))).has_value();
+            const bool known =
+                sim::fault_named(fault_text.substr(0, fault_text.find('@'))).has_value();
             fail(known ? ErrorKind::BadRange : ErrorKind::BadName, error);
         }
     }

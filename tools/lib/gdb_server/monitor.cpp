@@ -44,14 +44,12 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// "" when `path` may take the panel's picture: it ends in .png, its folder exists, and it is new or
-// a PNG picture already; else why not.
-std::string panel_file_problem(const std::string& path) {
+// "" when the monitor may write `path`: its folder exists, and it is new or already a file
+// `is_kind` accepts (a `kind`: the monitor overwrites nothing else); else why not.
+std::string monitor_output_problem(const std::string& path, const char* kind,
+                                   bool (*is_kind)(const std::string&)) {
     namespace fs = std::filesystem;
     const fs::path file(path);
-    if (file.extension() != ".png") {
-        return "'" + path + "' does not end in .png";
-    }
     std::error_code error;
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     if (!fs::is_directory(folder, error)) {
@@ -64,37 +62,33 @@ std::string panel_file_problem(const std::string& path) {
     if (!fs::is_regular_file(status)) {
         return "'" + path + "' is not a plain file";
     }
-    constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    unsigned char start[8] = {};
-    std::ifstream in(file, std::ios::binary);
-    in.read(reinterpret_cast<char*>(start), sizeof start);
-    if (in.gcount() != sizeof start || !std::equal(start, start + 8, kSignature)) {
-        return "'" + path + "' exists and is no PNG picture: not overwritten";
+    if (!is_kind(path)) {
+        return "'" + path + "' exists and is no " + kind + ": not overwritten";
     }
     return "";
+}
+
+bool is_png_picture(const std::string& path) {
+    constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    unsigned char start[8] = {};
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(start), sizeof start);
+    return in.gcount() == sizeof start && std::equal(start, start + 8, kSignature);
+}
+
+// "" when `path` may take the panel's picture: it ends in .png, and its folder exists, and it is
+// new or a PNG picture already; else why not.
+std::string panel_file_problem(const std::string& path) {
+    if (std::filesystem::path(path).extension() != ".png") {
+        return "'" + path + "' does not end in .png";
+    }
+    return monitor_output_problem(path, "PNG picture", is_png_picture);
 }
 
 // "" when `path` may take a state file: its folder exists, and it is new or a state file already;
 // else why not.
 std::string state_file_problem(const std::string& path) {
-    namespace fs = std::filesystem;
-    const fs::path file(path);
-    std::error_code error;
-    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    if (!fs::is_directory(folder, error)) {
-        return "no folder '" + folder.string() + "' (the monitor makes none)";
-    }
-    const fs::file_status status = fs::status(file, error);
-    if (!fs::exists(status)) {
-        return "";
-    }
-    if (!fs::is_regular_file(status)) {
-        return "'" + path + "' is not a plain file";
-    }
-    if (!board_state::is_state_file(path)) {
-        return "'" + path + "' exists and is no state file: not overwritten";
-    }
-    return "";
+    return monitor_output_problem(path, "state file", board_state::is_state_file);
 }
 
 }  // namespace

@@ -92,18 +92,8 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             options.uart_in = *text;
-        } else if (arg == "--record" || arg == "--replay") {
-            const std::string* text = value();
-            if (text == nullptr) {
-                return std::nullopt;
-            }
-            if (text->empty()) {
-                error = "option " + arg + " needs a file name";
-                return std::nullopt;
-            }
-            (arg == "--record" ? options.record : options.replay) = *text;
         } else if (arg == "--png" || arg == "--vcd" || arg == "--fram-image" ||
-                   arg == "--flash-image") {
+                   arg == "--flash-image" || arg == "--record" || arg == "--replay") {
             const std::string* text = value();
             if (text == nullptr) {
                 return std::nullopt;
@@ -117,6 +107,8 @@ std::optional<RunOptions> parse_run(const std::vector<std::string>& args, std::s
             } else {
                 (arg == "--vcd"          ? options.vcd
                  : arg == "--fram-image" ? options.fram_image
+                 : arg == "--record"     ? options.record
+                 : arg == "--replay"     ? options.replay
                                          : options.flash_image) = *text;
             }
         } else {
