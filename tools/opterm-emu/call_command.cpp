@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/board/board.hpp"
+#include "tools/lib/board_state/image_state.hpp"
 #include "tools/lib/call_monitor/call_list.hpp"
 #include "tools/lib/call_monitor/call_parsing.hpp"
 #include "tools/lib/call_monitor/call_session.hpp"
@@ -168,10 +169,10 @@ command_line::ExitStatus call_command(const std::vector<std::string>& args, std:
         return command_line::fail(err, "opterm-emu call", error,
                                   command_line::ExitStatus::BadArguments);
     }
-    if (states.save_at) {
-        return command_line::fail(err, "opterm-emu call",
-                                  "--save-state of call takes no @S: the state is saved after "
-                                  "the last operation",
+    if (const std::string refused =
+            board_state::save_at_refusal(states, "call", "after the last operation");
+        !refused.empty()) {
+        return command_line::fail(err, "opterm-emu call", refused,
                                   command_line::ExitStatus::BadArguments);
     }
     auto options = call_monitor::parse_call(rest, error);
@@ -253,16 +254,12 @@ command_line::ExitStatus call_command(const std::vector<std::string>& args, std:
     }
     ImageRunner runner(*board, *emulator, gdb_wait ? &*gdb_wait : nullptr, err,
                        states.load.has_value());
-    command_line::ExitStatus status = stop_on_signals.after_signal(
-        call_monitor::run_calls(*board, *options, runner, uart_input, "opterm-emu", out, err), err,
-        "opterm-emu call");
-    if (status == command_line::ExitStatus::Success && states.save) {
-        if (save_state_option(states, *emulator, *board, "opterm-emu call", err)) {
-            out << "state: " << *states.save << "\n";
-        } else {
-            status = command_line::ExitStatus::Failed;
-        }
-    }
+    board_state::ImageProcessorState processor(*emulator);
+    const command_line::ExitStatus status = board_state::save_after_calls(
+        stop_on_signals.after_signal(
+            call_monitor::run_calls(*board, *options, runner, uart_input, "opterm-emu", out, err),
+            err, "opterm-emu call"),
+        states, processor, *board, "opterm-emu call", out, err);
     return coverage.finish(*emulator, *image, status, err);
 }
 

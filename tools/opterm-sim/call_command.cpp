@@ -4,16 +4,20 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "firmware/board/system_clock.hpp"
 #include "firmware/startup/startup.hpp"
 #include "sim/board/board.hpp"
 #include "sim/board/runner.hpp"
+#include "tools/lib/board_state/state_options.hpp"
+#include "tools/lib/board_state/state_steps.hpp"
 #include "tools/lib/call_monitor/call_list.hpp"
 #include "tools/lib/call_monitor/call_parsing.hpp"
 #include "tools/lib/call_monitor/call_session.hpp"
 #include "tools/lib/command_line/stop_on_signals.hpp"
 #include "tools/lib/run_outputs/bus_fault_report.hpp"
+#include "tools/opterm-sim/host_state.hpp"
 #include "tools/opterm-sim/operation_thunks.hpp"
 
 namespace opterm_sim {
@@ -54,14 +58,21 @@ std::string run_for_a_call(sim::Board& board, void (*entry)()) {
     return call_monitor::not_returned_text();
 }
 
-// The firmware compiled for the host, run on the board through the register seam.
+// The firmware compiled for the host, run on the board through the register seam. From a saved
+// state (`firmware` says the firmware was reset before it), the calls start where the state left
+// the firmware, without a reset.
 class HostRunner final : public call_monitor::OperationRunner {
   public:
-    explicit HostRunner(sim::Board& board) : board_(board) {}
+    HostRunner(sim::Board& board, HostFirmwareState& firmware)
+        : board_(board), firmware_(firmware) {}
 
     std::string reset() override {
+        if (firmware_.reset_done()) {
+            return "";
+        }
         running_ = "mcu_clock_init() at reset";
         const std::string failed = run_for_a_call(board_, reset_entry);
+        firmware_.set_reset_done(failed.empty());
         return failed.empty() ? "" : running_ + ": " + failed;
     }
 
@@ -83,6 +94,7 @@ class HostRunner final : public call_monitor::OperationRunner {
 
   private:
     sim::Board& board_;
+    HostFirmwareState& firmware_;
     std::string running_;  // the step that runs or ran last, for the fault report
 };
 
@@ -91,7 +103,19 @@ class HostRunner final : public call_monitor::OperationRunner {
 command_line::ExitStatus call_command(const command_line::Args& args, std::ostream& out,
                                       std::ostream& err) {
     std::string error;
-    auto options = call_monitor::parse_call(args, error);
+    command_line::Args rest = args;
+    board_state::StateOptions states;
+    if (!board_state::take_state_options(rest, states, error)) {
+        return command_line::fail(err, "opterm-sim call", error,
+                                  command_line::ExitStatus::BadArguments);
+    }
+    if (const std::string refused =
+            board_state::save_at_refusal(states, "call", "after the last operation");
+        !refused.empty()) {
+        return command_line::fail(err, "opterm-sim call", refused,
+                                  command_line::ExitStatus::BadArguments);
+    }
+    auto options = call_monitor::parse_call(rest, error);
     if (!options) {
         return command_line::fail(err, "opterm-sim call", error,
                                   command_line::ExitStatus::BadArguments);
@@ -106,8 +130,10 @@ command_line::ExitStatus call_command(const command_line::Args& args, std::ostre
         return command_line::ExitStatus::Success;
     }
 
+    command_line::CommandPaths state_paths;
+    board_state::add_state_paths(states, state_paths);
     if (const command_line::ExitStatus refused =
-            call_monitor::check_call_outputs(*options, "opterm-sim", {}, err);
+            call_monitor::check_call_outputs(*options, "opterm-sim", std::move(state_paths), err);
         refused != command_line::ExitStatus::Success) {
         return refused;
     }
@@ -125,10 +151,19 @@ command_line::ExitStatus call_command(const command_line::Args& args, std::ostre
         refused != command_line::ExitStatus::Success) {
         return refused;
     }
-    HostRunner runner(*board);
-    return stop_on_signals.after_signal(
-        call_monitor::run_calls(*board, *options, runner, uart_input, "opterm-sim", out, err), err,
-        "opterm-sim call");
+    // Before anything watches the board, as a reset would be.
+    HostFirmwareState firmware(false);
+    if (const command_line::ExitStatus refused =
+            board_state::load_state_option(states, firmware, *board, "opterm-sim call", err);
+        refused != command_line::ExitStatus::Success) {
+        return refused;
+    }
+    HostRunner runner(*board, firmware);
+    return board_state::save_after_calls(
+        stop_on_signals.after_signal(
+            call_monitor::run_calls(*board, *options, runner, uart_input, "opterm-sim", out, err),
+            err, "opterm-sim call"),
+        states, firmware, *board, "opterm-sim call", out, err);
 }
 
 }  // namespace opterm_sim

@@ -1,6 +1,7 @@
 #include <ostream>
 
 #include "tools/lib/board_setup/fault_options.hpp"
+#include "tools/lib/board_state/state_options.hpp"
 #include "tools/lib/command_line/shared_option_rules.hpp"
 #include "tools/lib/run_options/run_options.hpp"
 #include "tools/opterm-sim/call_command.hpp"
@@ -40,6 +41,7 @@ constexpr std::array<command_line::OptionRule, 3> kTextOwn{
 constexpr auto kTextRules = command_line::join_rules(kTextOwn, rules::kPicture);
 constexpr std::array<command_line::OptionRule, 1> kReadTextRules{
     {{"--region", command_line::OptionForm::Value}}};
+constexpr auto kCallRules = command_line::join_rules(rules::kCall, board_state::kStateOptionRules);
 
 // One line per command; add a command here and in its own file.
 constexpr command_line::Command kCommands[] = {
@@ -146,6 +148,7 @@ constexpr command_line::Command kCommands[] = {
      "      [--png FILE] [--scale 1..8]\n"
      "      [--vcd FILE [--trace GROUPS] [--trace-from S] [--trace-to S] [--gtkw FILE]]\n"
      "      [--uart-in FILE|-] [--fault NAME[@S]]... [--strict-registers]\n"
+     "      [--save-state FILE] [--load-state FILE]\n"
      "      {OP [ARG...] [, OP [ARG...]]... | --script FILE|-} | call --list",
      "reset the simulated board, run mcu_clock_init, then call each firmware operation OP with\n"
      "its numeric arguments (decimal or 0x hex); print per call its result in hex and the\n"
@@ -158,8 +161,11 @@ constexpr command_line::Command kCommands[] = {
      "standard input) reads the operations one per line instead, # beginning a comment; a line\n"
      "that is no call is refused with its number before anything runs. ISR_UART0 is refused\n"
      "(exit status 2) unless UART0's receive interrupt is pending: after Init_UART0 the board\n"
-     "enters it by itself when a byte from --uart-in arrives",
-     call_command, rules::kCall},
+     "enters it by itself when a byte from --uart-in arrives. --save-state FILE: the firmware's\n"
+     "variables and the board's whole state after the last operation; --load-state FILE: the\n"
+     "operations start where such a state left the firmware, without the reset; a state is read\n"
+     "back only by this build of opterm-sim (docs/snapshots.md)",
+     call_command, kCallRules},
 };
 
 }  // namespace

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "sim/board/board.hpp"
+#include "tools/lib/board_state/processor_state.hpp"
 #include "tools/lib/board_state/state_file.hpp"
 #include "tools/lib/emulator/emulator.hpp"
 
@@ -19,10 +21,17 @@ inline constexpr const char* kEmulatorRunner = "opterm-emu";
 // What a state of the image loaded in `emulator` belongs to: the flash as the image filled it.
 StateIdentity image_identity(emulator::Emulator& emulator);
 
-// The state now, between runs.
-SavedState capture(emulator::Emulator& emulator, sim::Board& board);
-// Puts `state` back into both; false, with both unchanged, when either part does not fit.
-bool restore(const SavedState& state, emulator::Emulator& emulator, sim::Board& board);
+// The emulator's registers, SRAM and run as the processor's part of a state.
+class ImageProcessorState final : public ProcessorState {
+  public:
+    explicit ImageProcessorState(emulator::Emulator& emulator) : emulator_(emulator) {}
+    StateIdentity identity() override { return image_identity(emulator_); }
+    std::string save(std::vector<std::uint8_t>& part) override;
+    bool load(std::span<const std::uint8_t> part) override;
+
+  private:
+    emulator::Emulator& emulator_;
+};
 
 // Saves the state now to `path`; "" or why not.
 std::string save_image_state(const std::string& path, emulator::Emulator& emulator,

@@ -1,12 +1,12 @@
-#include "tools/opterm-emu/state_options.hpp"
+#include "tools/lib/board_state/state_options.hpp"
 
 #include "tools/lib/command_line/option_value.hpp"
 
-namespace opterm_emu {
+namespace board_state {
 
 namespace {
 
-constexpr double kLatestSecond = 1e6;
+constexpr double kLatestStateSecond = 1e6;
 
 }  // namespace
 
@@ -29,7 +29,7 @@ bool take_state_options(std::vector<std::string>& args, StateOptions& options, s
             const std::size_t at = value.rfind('@');
             if (at != std::string::npos) {
                 const auto second =
-                    command_line::parse_number_within(value.substr(at + 1), 0, kLatestSecond);
+                    command_line::parse_number_within(value.substr(at + 1), 0, kLatestStateSecond);
                 if (!second || *second <= 0) {
                     error = "--save-state " + value + ": @S needs a simulated second above 0";
                     return false;
@@ -50,4 +50,22 @@ bool take_state_options(std::vector<std::string>& args, StateOptions& options, s
     return true;
 }
 
-}  // namespace opterm_emu
+std::string save_at_refusal(const StateOptions& options, std::string_view command,
+                            std::string_view when) {
+    if (!options.save_at) {
+        return "";
+    }
+    return "--save-state of " + std::string(command) + " takes no @S: the state is saved " +
+           std::string(when);
+}
+
+void add_state_paths(const StateOptions& options, command_line::CommandPaths& paths) {
+    if (options.load) {
+        paths.read("--load-state", *options.load);
+    }
+    if (options.save) {
+        paths.written("--save-state", *options.save);
+    }
+}
+
+}  // namespace board_state
