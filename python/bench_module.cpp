@@ -157,8 +157,9 @@ PYBIND11_MODULE(_bench, m) {
                                   "The panel differs from its golden picture, or it has none.");
     g_errors.file =
         new_error(m, "BoardFileError", PyExc_OSError, "A file that cannot be read or written.");
-    g_errors.not_here = new_error(m, "NotInThisRunner", PyExc_NotImplementedError,
-                                  "What only the other runner does (the image's coverage).");
+    g_errors.not_here =
+        new_error(m, "NotInThisRunner", PyExc_NotImplementedError,
+                  "What only the other runner does (the image's coverage, a state mid-run).");
     py::register_exception_translator([](std::exception_ptr thrown) {
         try {
             if (thrown) {
@@ -326,6 +327,7 @@ PYBIND11_MODULE(_bench, m) {
         .def("stop_trace", &bench::BenchBoard::stop_trace)
         .def("variable", &bench::BenchBoard::variable)
         .def("save_state", &bench::BenchBoard::save_state, py::arg("path"))
+        .def("load_state", &bench::BenchBoard::load_state, py::arg("path"))
         .def("start_coverage", &bench::BenchBoard::start_coverage)
         .def("write_coverage", &bench::BenchBoard::write_coverage, py::arg("path"),
              py::arg("test_name"))

@@ -307,9 +307,17 @@ class Board:
         return self._b.variable_bytes(name)
 
     def save_state(self, path: PathLike) -> None:
-        """Writes the board's and the processor's whole state to `path` (emu only), which
-        `opterm-emu run ELF --load-state FILE --gdb PORT` opens in GDB at this instant."""
+        """Writes the board's and the processor's whole state to `path`: emu at any instant (and
+        `opterm-emu run ELF --load-state FILE --gdb PORT` opens it in GDB), sim between calls
+        only (NotInThisRunner while a run holds the firmware mid-step)."""
         self._b.save_state(os.fspath(path))
+
+    def load_state(self, path: PathLike) -> None:
+        """Puts a state that save_state of this runner and build wrote back: the firmware goes on
+        from there (sim: with calls; a run then starts from the reset entry, as after calls).
+        BoardFileError for a file that is no such state, NotInThisRunner while a run holds the
+        host-built firmware."""
+        self._b.load_state(os.fspath(path))
 
     def start_coverage(self) -> None:
         """Counts the image's executed instructions from now on (emu only: NotInThisRunner on

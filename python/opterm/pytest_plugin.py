@@ -128,10 +128,15 @@ def pytest_runtest_makereport(item: pytest.Item, call: pytest.CallInfo):
         evidence.append(f"panel: {folder / 'failure-panel.png'}")
         made.evidence_trace(folder / "failure-last-100ms.vcd", 0.1)
         evidence.append(f"last 100 ms of the wires: {folder / 'failure-last-100ms.vcd'}")
-        if made.runner == "emu":
-            made.save_state(folder / "failure-state.bin")
-            evidence.append(f"state: {folder / 'failure-state.bin'} (opterm-emu run ELF "
-                            f"--load-state FILE --gdb PORT opens this instant in GDB)")
+        state = folder / "failure-state.bin"
+        try:
+            made.save_state(state)
+            evidence.append(f"state: {state} (" + (
+                "opterm-emu run ELF --load-state FILE --gdb PORT opens this instant in GDB)"
+                if made.runner == "emu" else
+                "Board.sim().load_state(FILE) of this build goes on from there)"))
+        except opterm.NotInThisRunner as why:  # the host-built firmware held mid-run
+            evidence.append(f"no state: {why}")
     except opterm.OptermError as error:  # a closed or broken board leaves what it can
         evidence.append(f"no more evidence: {error}")
     report.sections.append(("opterm board", "\n".join(evidence)))

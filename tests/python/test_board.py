@@ -175,14 +175,6 @@ def test_a_second_host_built_board_is_refused_while_one_is_open() -> None:
         again.run(0.1)
 
 
-def test_the_host_built_firmware_keeps_no_state(tmp_path) -> None:
-    with opterm.Board.sim() as board:
-        board.run(0.1)
-        with pytest.raises(opterm.NotInThisRunner, match="cannot be saved"):
-            board.save_state(tmp_path / "s.bin")
-    assert not (tmp_path / "s.bin").exists()
-
-
 def test_a_closed_board_refuses_every_call() -> None:
     made = opterm.Board.sim()
     made.close()

@@ -52,6 +52,31 @@ def test_a_failing_test_keeps_the_board_summary_panel_and_last_100_ms(
                              capture_output=True, text=True)
     assert resumed.returncode == 0, resumed.stderr
     result.stdout.fnmatch_lines(["state: *failure-state.bin (opterm-emu run ELF --load-state*"])
+    result.stdout.fnmatch_lines(["no state: *held in the middle of its own run*"])
+
+
+BETWEEN_CALLS = '''
+def test_fails_between_calls(board):
+    board.call("Init_SSI1")
+    board.call("write_memory_fram", 0x10, 0xA5)
+    assert board.call("read_memory_fram", 0x10) == 0x5A
+'''
+
+
+def test_a_test_failing_between_calls_keeps_the_state_in_either_runner(
+        inner: pytest.Pytester) -> None:
+    inner.makepyfile(test_between=BETWEEN_CALLS)
+    result = inner.runpytest_subprocess("-p", "opterm.pytest_plugin", "-p", "no:cacheprovider",
+                                        "--runner", "both")
+    result.assert_outcomes(failed=2)
+    result.stdout.fnmatch_lines(["state: *failure-state.bin (Board.sim().load_state(FILE)*"])
+    # pytest's folders of the runs, each also under a link named *_current
+    states = {path.resolve() for path in inner.path.glob("**/failure-state.bin")}
+    sim_states = [path for path in states if "_sim_" in path.parent.name]
+    assert len(states) == 2 and len(sim_states) == 1
+    with opterm.Board.sim() as again:
+        again.load_state(sim_states[0])
+        assert again.call("read_memory_fram", 0x10) == 0xA5
 
 
 def test_an_unknown_runner_is_refused(inner: pytest.Pytester) -> None:

@@ -9,6 +9,7 @@
 #include "tools/lib/call_monitor/call_session.hpp"
 #include "tools/lib/elf/elf_image.hpp"
 #include "tools/lib/emulator/emulator.hpp"
+#include "tools/lib/emulator/memory_map.hpp"
 #include "tools/lib/image_coverage/coverage_file.hpp"
 
 namespace opterm_emu {
@@ -49,8 +50,28 @@ class ImageBenchProcessor final : public bench::BenchProcessor {
         return "";
     }
 
-    std::string save_state(const std::string& path) override {
-        return board_state::save_image_state(path, *emulator_, *board_);
+    StateRefusal save_state(const std::string& path) override {
+        if (const std::string why = board_state::save_image_state(path, *emulator_, *board_);
+            !why.empty()) {
+            return {bench::ErrorKind::File, "cannot save the state: " + why};
+        }
+        return {};
+    }
+
+    // As opterm-emu's --load-state: the image goes on where the state left it, without a reset:
+    // held in its own run (the processor in the image's code), it runs on from there; between
+    // calls (returned to the call's return address), calls go on and a run starts from the reset
+    // vector, as after calls.
+    StateRefusal load_state(const std::string& path) override {
+        board_state::Refusal refusal = board_state::Refusal::Unreadable;
+        if (const std::string why =
+                board_state::load_image_state(path, *emulator_, *board_, refusal);
+            !why.empty()) {
+            return {bench::ErrorKind::File, "cannot load the state: " + why};
+        }
+        running_ = emulator::memory::in_flash(emulator_->pc());
+        reset_for_calls_ = true;
+        return {};
     }
 
     bool counts_coverage() const override { return true; }

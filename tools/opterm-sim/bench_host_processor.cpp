@@ -21,7 +21,9 @@
 #include "sim/core/bus.hpp"
 #include "sim/core/stop_request.hpp"
 #include "tools/lib/bench/bench_error.hpp"
+#include "tools/lib/board_state/processor_state.hpp"
 #include "tools/lib/call_monitor/call_session.hpp"
+#include "tools/opterm-sim/host_state.hpp"
 #include "tools/opterm-sim/operation_thunks.hpp"
 
 namespace opterm_sim {
@@ -153,8 +155,8 @@ class HostBenchProcessor final : public bench::BenchProcessor {
 
     std::string call(const operation_table::FirmwareOperation& operation,
                      std::span<const std::uint32_t> arguments, std::uint32_t& result) override {
-        if (state_ == State::Fresh && !reset_for_calls_) {
-            reset_for_calls_ = true;
+        if (state_ == State::Fresh && !variables_.reset_done()) {
+            variables_.set_reset_done(true);
             if (const std::string failed = run_step(reset_entry); !failed.empty()) {
                 return "mcu_clock_init() at reset: " + failed;
             }
@@ -176,6 +178,36 @@ class HostBenchProcessor final : public bench::BenchProcessor {
         std::vector<std::uint8_t> bytes(v->size);
         std::memcpy(bytes.data(), const_cast<const void*>(v->address), v->size);
         return bytes;
+    }
+
+    // Between two of its steps the firmware's state is its variables; in the middle of one it is
+    // also the host's stack, which no state holds.
+    StateRefusal save_state(const std::string& path) override {
+        if (const std::string why = mid_step(); !why.empty()) {
+            return {bench::ErrorKind::NotInThisRunner, "the state cannot be saved now: " + why};
+        }
+        if (const std::string why = board_state::save_state(path, variables_, *board_);
+            !why.empty()) {
+            return {bench::ErrorKind::File, "cannot save the state: " + why};
+        }
+        return {};
+    }
+
+    StateRefusal load_state(const std::string& path) override {
+        if (state_ == State::Held) {
+            return {bench::ErrorKind::NotInThisRunner,
+                    "the state cannot be loaded now: " + mid_step()};
+        }
+        board_state::Refusal refusal = board_state::Refusal::Unreadable;
+        if (const std::string why = board_state::load_state(path, variables_, *board_, refusal);
+            !why.empty()) {
+            return {bench::ErrorKind::File, "cannot load the state: " + why};
+        }
+        // A run that ended before is over; the next run starts from the reset entry.
+        state_ = State::Fresh;
+        ended_.clear();
+        stopped_in_step_ = false;
+        return {};
     }
 
     std::vector<std::string_view> variable_names() const override {
@@ -225,14 +257,31 @@ class HostBenchProcessor final : public bench::BenchProcessor {
             board_->clock.now() +
             sim::Clock::cycles_from_seconds(call_monitor::kCallDeadlineSeconds);
         const sim::RunEnd end = sim::run_until(*board_, deadline, entry);
+        stopped_in_step_ = end != sim::RunEnd::Returned;
         return end == sim::RunEnd::Returned ? "" : run_end_text(end, *board_);
+    }
+
+    // "" between two steps of the firmware, else why it is in the middle of one.
+    std::string mid_step() const {
+        if (state_ == State::Held) {
+            return "the host-built firmware is held in the middle of its own run (a run or "
+                   "run_until): its state is then also the host's stack, which a state does not "
+                   "hold; save between calls, before the board's first run";
+        }
+        if (state_ == State::Ended || stopped_in_step_) {
+            return "the host-built firmware stopped in the middle of a step (" +
+                   (ended_.empty() ? std::string("a call that did not return") : ended_) +
+                   "): its variables are those of a step half done";
+        }
+        return "";
     }
 
     static inline HostBenchProcessor* current_ = nullptr;
     sim::Board* board_ = nullptr;
     State state_ = State::Fresh;
-    bool inside_ = false;  // the firmware's run is executing (not held)
-    bool reset_for_calls_ = false;
+    bool inside_ = false;           // the firmware's run is executing (not held)
+    bool stopped_in_step_ = false;  // the last call's step did not return
+    HostFirmwareState variables_{false};
     std::uint64_t hold_ = 0;  // which hold a clock event belongs to
     std::string ended_;
     std::vector<char> stack_;

@@ -461,6 +461,8 @@ void BenchBoard::start_trace(const std::string& path, const std::string& groups)
     if (!trace_) {
         fail(ErrorKind::File, "cannot write the bus trace: " + error);
     }
+    trace_path_ = path;
+    trace_choice_ = choice;
 }
 
 void BenchBoard::stop_trace() {
@@ -476,11 +478,27 @@ void BenchBoard::stop_trace() {
 }
 
 void BenchBoard::save_state(const std::string& path) {
-    if (processor_->runner() != "emu") {
-        fail(ErrorKind::NotInThisRunner, processor_->save_state(path));
+    if (const BenchProcessor::StateRefusal refused = processor_->save_state(path)) {
+        fail(refused.kind, refused.text);
     }
-    if (const std::string why = processor_->save_state(path); !why.empty()) {
-        fail(ErrorKind::File, "cannot save the state: " + why);
+}
+
+void BenchBoard::load_state(const std::string& path) {
+    if (const BenchProcessor::StateRefusal refused = processor_->load_state(path)) {
+        fail(refused.kind, refused.text);
+    }
+    // The firmware stands where the state left it: a stop before is over, runs count from here.
+    stopped_.clear();
+    stopped_at_ = UINT64_MAX;
+    note_power_loss();
+    if (trace_) {
+        // The trace's wires jumped to the state's levels and time: it starts again there.
+        std::string error;
+        trace_->close(error);
+        trace_ = tracing::BoardTracing::open(*board_, trace_path_, trace_choice_, error);
+        if (!trace_) {
+            fail(ErrorKind::File, "cannot write the bus trace again from the state: " + error);
+        }
     }
 }
 

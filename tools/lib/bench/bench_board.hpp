@@ -125,9 +125,14 @@ class BenchBoard {
     std::vector<std::uint8_t> variable_bytes(std::string_view name) const;
     std::uint64_t variable(std::string_view name) const;
 
-    // The board's and the processor's whole state written to `path` (opterm-emu's state file):
-    // NotInThisRunner on the host-built firmware, File when it cannot be written.
+    // The board's and the processor's whole state written to `path` (the runner's state file):
+    // NotInThisRunner while the host-built firmware is in the middle of a step of its own (held
+    // by a run, or stopped inside one), File when it cannot be written.
     void save_state(const std::string& path);
+    // The state in `path` put back, the firmware going on from there: NotInThisRunner while the
+    // host-built firmware is held by a run, File when the file cannot be read or is no state of
+    // this runner, firmware and board. A trace being written starts again at the state's instant.
+    void load_state(const std::string& path);
 
     // The image's executed instructions counted from now on, written as LCOV line and branch data
     // (as opterm-emu --coverage writes it) by write_coverage: NotInThisRunner on the host-built
@@ -152,6 +157,8 @@ class BenchBoard {
     std::unique_ptr<BenchProcessor> processor_;
     std::unique_ptr<PinWatch> pins_;
     std::unique_ptr<tracing::BoardTracing> trace_;
+    std::string trace_path_;  // the trace being written, for a load_state to start it again
+    tracing::TraceChoice trace_choice_;
     std::function<void()> between_steps_;
     std::string stopped_;  // why the firmware stopped, once it has
     // Where the last run_for was to end, and where it did (see run_for).

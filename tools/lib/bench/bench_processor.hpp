@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/board/board.hpp"
+#include "tools/lib/bench/bench_error.hpp"
 #include "tools/lib/operation_table/operation_description.hpp"
 
 namespace bench {
@@ -55,12 +56,22 @@ class BenchProcessor {
     // where any symbol of the image goes.
     virtual std::vector<std::string_view> variable_names() const = 0;
 
-    // Writes the board's and the processor's whole state to `path` as opterm-emu --save-state
-    // does, so that `opterm-emu run ELF --load-state FILE --gdb PORT` opens that instant in GDB;
-    // "" or why not (the host-built firmware's state cannot be saved: docs/snapshots.md).
-    virtual std::string save_state(const std::string& /*path*/) {
-        return "the host-built firmware's state cannot be saved (docs/snapshots.md)";
-    }
+    // A refusal of save_state or load_state: the bench's kind of error and one line; no text:
+    // done.
+    struct StateRefusal {
+        ErrorKind kind = ErrorKind::File;
+        std::string text;
+        explicit operator bool() const { return !text.empty(); }
+    };
+
+    // Writes the board's and the processor's whole state to `path` as the runner's `call
+    // --save-state` does (the emulator at any instant, the host-built firmware between two of
+    // its steps only: docs/snapshots.md).
+    virtual StateRefusal save_state(const std::string& path) = 0;
+    // Puts a state that save_state of this runner wrote back into the board and the processor:
+    // the firmware goes on from there (in the emulator as opterm-emu's --load-state; the
+    // host-built firmware with calls, between two of its steps). Nothing changes on a refusal.
+    virtual StateRefusal load_state(const std::string& path) = 0;
 
     // Whether this runner counts the image's executed instructions for coverage (the emulator).
     virtual bool counts_coverage() const { return false; }
