@@ -334,6 +334,11 @@ TEST(CommandPaths, EachToolRefusesItsCommandLineBeforeAnythingIsMadeOrChanged) {
          2,
          "opterm-emu run: --save-state '{s}/s.bin' and --png '{s}/s.bin' name the same file"},
         {"opterm-sim",
+         {"call", "--load-state", "{s}/s.bin", "--save-state", "{s}/s.bin", "bcd2bin", "1"},
+         2,
+         "opterm-sim call: --load-state '{s}/s.bin' and --save-state '{s}/s.bin' name the same "
+         "file"},
+        {"opterm-sim",
          {"run", "--record", "{s}/in.bin", "--uart-in", "{s}/in.bin"},
          2,
          "opterm-sim run: --uart-in '{s}/in.bin' and --record '{s}/in.bin' name the same file"},
