@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import subprocess
 from pathlib import Path
 
 import pytest
@@ -105,3 +106,24 @@ def test_an_emu_board_saved_mid_run_goes_on_as_the_run_that_never_stopped(
         assert later.now == pytest.approx(19.5, abs=1e-5)
         assert later.panel.rgb() == whole_panel
         assert later.clock_time == whole_time
+
+
+def test_a_sim_state_is_read_only_by_the_module_that_wrote_it(tmp_path: Path) -> None:
+    """The Python module and opterm-sim hold the same firmware in two files: neither takes the
+    other's state (the firmware's addresses are each file's own)."""
+    sim = Path(opterm.DEFAULT_ELF).parents[2] / "bin" / "opterm-sim"
+    with opterm.Board.sim() as board:
+        board.call("Init_SSI1")
+        board.save_state(tmp_path / "module.state")
+    refused = subprocess.run([str(sim), "call", "--load-state", str(tmp_path / "module.state"),
+                              "bcd2bin", "0x12"], capture_output=True, text=True)
+    assert refused.returncode == 2
+    assert refused.stderr.startswith("opterm-sim call: --load-state: '")
+    assert "': made for another image (fingerprint " in refused.stderr
+    assert refused.stderr.count("\n") == 1 and refused.stdout == ""
+    made = subprocess.run([str(sim), "call", "Init_SSI1", "--save-state",
+                           str(tmp_path / "program.state")], capture_output=True, text=True)
+    assert made.returncode == 0, made.stderr
+    with opterm.Board.sim() as board:
+        with pytest.raises(opterm.BoardFileError, match="made for another image"):
+            board.load_state(tmp_path / "program.state")

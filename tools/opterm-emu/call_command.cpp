@@ -165,14 +165,8 @@ command_line::ExitStatus call_command(const std::vector<std::string>& args, std:
                                   command_line::ExitStatus::BadArguments);
     }
     StateOptions states;
-    if (!take_state_options(rest, states, error)) {
+    if (!board_state::take_call_state_options(rest, states, error)) {
         return command_line::fail(err, "opterm-emu call", error,
-                                  command_line::ExitStatus::BadArguments);
-    }
-    if (const std::string refused =
-            board_state::save_at_refusal(states, "call", "after the last operation");
-        !refused.empty()) {
-        return command_line::fail(err, "opterm-emu call", refused,
                                   command_line::ExitStatus::BadArguments);
     }
     auto options = call_monitor::parse_call(rest, error);

@@ -105,14 +105,8 @@ command_line::ExitStatus call_command(const command_line::Args& args, std::ostre
     std::string error;
     command_line::Args rest = args;
     board_state::StateOptions states;
-    if (!board_state::take_state_options(rest, states, error)) {
+    if (!board_state::take_call_state_options(rest, states, error)) {
         return command_line::fail(err, "opterm-sim call", error,
-                                  command_line::ExitStatus::BadArguments);
-    }
-    if (const std::string refused =
-            board_state::save_at_refusal(states, "call", "after the last operation");
-        !refused.empty()) {
-        return command_line::fail(err, "opterm-sim call", refused,
                                   command_line::ExitStatus::BadArguments);
     }
     auto options = call_monitor::parse_call(rest, error);

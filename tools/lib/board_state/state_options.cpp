@@ -50,13 +50,16 @@ bool take_state_options(std::vector<std::string>& args, StateOptions& options, s
     return true;
 }
 
-std::string save_at_refusal(const StateOptions& options, std::string_view command,
-                            std::string_view when) {
-    if (!options.save_at) {
-        return "";
+bool take_call_state_options(std::vector<std::string>& args, StateOptions& options,
+                             std::string& error) {
+    if (!take_state_options(args, options, error)) {
+        return false;
     }
-    return "--save-state of " + std::string(command) + " takes no @S: the state is saved " +
-           std::string(when);
+    if (options.save_at) {
+        error = "--save-state of call takes no @S: the state is saved after the last operation";
+        return false;
+    }
+    return true;
 }
 
 void add_state_paths(const StateOptions& options, command_line::CommandPaths& paths) {

@@ -7,7 +7,6 @@
 #include <array>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "tools/lib/command_line/command_paths.hpp"
@@ -30,10 +29,10 @@ inline constexpr std::array<command_line::OptionRule, 2> kStateOptionRules{
 // name, a second that is no number above 0).
 bool take_state_options(std::vector<std::string>& args, StateOptions& options, std::string& error);
 
-// "" unless --save-state names a second (FILE@S) for `command` ("call"), which saves only at one
-// point, `when` ("after the last operation"); then the refusal.
-std::string save_at_refusal(const StateOptions& options, std::string_view command,
-                            std::string_view when);
+// take_state_options for `call` of either runner, which saves only after its last operation: a
+// second (FILE@S) is refused too.
+bool take_call_state_options(std::vector<std::string>& args, StateOptions& options,
+                             std::string& error);
 
 // The state files among the paths the command checks together (command_paths.hpp).
 void add_state_paths(const StateOptions& options, command_line::CommandPaths& paths);
