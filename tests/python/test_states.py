@@ -127,3 +127,18 @@ def test_a_sim_state_is_read_only_by_the_module_that_wrote_it(tmp_path: Path) ->
     with opterm.Board.sim() as board:
         with pytest.raises(opterm.BoardFileError, match="made for another image"):
             board.load_state(tmp_path / "program.state")
+
+
+def test_a_state_starts_a_board_whose_firmware_stopped_in_a_call_again(
+        request: pytest.FixtureRequest, runner: str, tmp_path: Path) -> None:
+    state = tmp_path / "calls.bin"
+    with make_board(request.config, runner) as first:
+        first.call("Init_SSI1")
+        first.call("write_memory_fram", 0x10, 0xA5)
+        first.save_state(state)
+    with make_board(request.config, runner, faults=["power-cut@1"]) as board:
+        with pytest.raises(opterm.FirmwareStopped, match="lost power"):
+            board.call("delay_ms", 2000)  # stopped in the middle of the call
+        board.load_state(state)  # the power as it was then: on
+        assert board.call("read_memory_fram", 0x10) == 0xA5
+        assert "firmware running" in board.summary()

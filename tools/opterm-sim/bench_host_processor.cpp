@@ -266,7 +266,7 @@ class HostBenchProcessor final : public bench::BenchProcessor {
         if (state_ == State::Held) {
             return "the host-built firmware is held in the middle of its own run (a run or "
                    "run_until): its state is then also the host's stack, which a state does not "
-                   "hold; save between calls, before the board's first run";
+                   "hold; a state is saved and loaded between calls, before the board's first run";
         }
         if (state_ == State::Ended || stopped_in_step_) {
             return "the host-built firmware stopped in the middle of a step (" +
