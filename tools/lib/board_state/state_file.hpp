@@ -1,8 +1,8 @@
-// The state file: a board's whole state and, for the real image, its processor's, with what they
-// belong to. Layout (little-endian):
+// The state file: a board's whole state and its processor's (the real image's or the host-built
+// firmware's), with what they belong to. Layout (little-endian):
 //
 //   magic "OPTERM-STATE\0\0\0\0" (16 bytes), format version (u32), the file's length (u64),
-//   the runner that wrote it (u32 length, then its name), the image's fingerprint (u64),
+//   the runner that wrote it (u64 length, then its name), the image's fingerprint (u64),
 //   the board's fingerprint (u64), the simulated cycle (u64),
 //   the processor's part (u64 length, bytes), the board's part (u64 length, bytes),
 //   CRC-32 of everything before it (u32).
@@ -24,7 +24,7 @@ inline constexpr std::uint32_t kFormatVersion = 1;
 
 // What a state belongs to.
 struct StateIdentity {
-    std::string runner;   // "opterm-emu"
+    std::string runner;   // "opterm-emu" or "opterm-sim"
     std::uint64_t image;  // image_fingerprint of the loaded image
     std::uint64_t board;  // board_fingerprint()
 };
