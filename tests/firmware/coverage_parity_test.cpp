@@ -129,8 +129,8 @@ TEST(CoverageParity, AMonitorSessionMarksTheSameBoardLinesOnTheHostAndInTheImage
     // The image, the same session.
     const std::string info = (folder / "image.info").string();
     ASSERT_TRUE(test_support::shell_output("'" + std::string(OPTERM_PARITY_EMU) + "' call '" +
-                                           emu_test::target_image() +
-                                           "' --coverage '" + info + "' " + session))
+                                           emu_test::target_image() + "' --coverage '" + info +
+                                           "' " + session))
         << "opterm-emu call failed";
     const LineMarks image = lcov_marks(test_support::file_text(info));
 
