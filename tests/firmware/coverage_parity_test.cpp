@@ -22,6 +22,12 @@
 #include "tests/support/skip_policy.hpp"
 #include "tests/support/target_image.hpp"
 
+// The opterm-emu that runs the image: the coverage build names it (tests/CMakeLists.txt); elsewhere
+// the test is skipped.
+#ifndef OPTERM_PARITY_EMU
+#define OPTERM_PARITY_EMU OPTERM_BIN_DIR "/opterm-emu"
+#endif
+
 namespace coverage_parity_test {
 
 namespace fs = std::filesystem;
@@ -122,9 +128,9 @@ TEST(CoverageParity, AMonitorSessionMarksTheSameBoardLinesOnTheHostAndInTheImage
 
     // The image, the same session.
     const std::string info = (folder / "image.info").string();
-    ASSERT_TRUE(test_support::shell_output("'" + std::string(OPTERM_BIN_DIR) +
-                                           "/opterm-emu' call '" + emu_test::target_image() +
-                                           "' --coverage '" + info + "' " + session))
+    ASSERT_TRUE(test_support::shell_output("'" + std::string(OPTERM_PARITY_EMU) + "' call '" +
+                                           emu_test::target_image() + "' --coverage '" + info +
+                                           "' " + session))
         << "opterm-emu call failed";
     const LineMarks image = lcov_marks(test_support::file_text(info));
 

@@ -2,7 +2,16 @@
 
 #include <ucontext.h>
 
+// AddressSanitizer is on: gcc says so with a macro, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define OPTERM_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OPTERM_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(OPTERM_ADDRESS_SANITIZER)
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -32,7 +41,7 @@ namespace host_bench {
 
 // AddressSanitizer's notes of a switch of stacks; nothing without it.
 namespace stack_switch {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(OPTERM_ADDRESS_SANITIZER)
 inline void start(void** fake_stack, const void* bottom, std::size_t size) {
     __sanitizer_start_switch_fiber(fake_stack, bottom, size);
 }

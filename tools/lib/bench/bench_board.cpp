@@ -251,9 +251,9 @@ double BenchBoard::settle(double timeout) {
         case BenchProcessor::Frame::NotKnown:
             break;
     }
-    const std::uint64_t rest = sim::Clock::cycles_from_seconds(kRestSeconds);
+    constexpr std::uint64_t rest = sim::Clock::cycles_from_seconds(kRestSeconds);
     return run_until(
-        [this, rest] { return board_->clock.now() >= board_->display.last_bus_activity() + rest; },
+        [this] { return board_->clock.now() >= board_->display.last_bus_activity() + rest; },
         timeout, kRestSeconds / 4, "a rest of the display bus");
 }
 
