@@ -63,9 +63,9 @@ void write_operation_list(std::ostream& out) {
         arguments_width = std::max(arguments_width, row.arguments.size());
         result_width = std::max(result_width, row.result.size());
     }
-    out << "Every call session starts with a reset and mcu_clock_init. An operation that reaches "
-           "a\n"
-           "module whose clock is still off stops the run with a fault report (exit status 3):\n"
+    out << "Every call session starts with a reset and mcu_clock_init (with --load-state FILE,\n"
+           "where the state left the firmware instead). An operation that reaches a module\n"
+           "whose clock is still off stops the run with a fault report (exit status 3):\n"
            "call first what CALL FIRST names, in the same session (OP ARGS, OP ARGS, ...).\n"
            "start_up is the firmware's whole start-up (rtc_init, InitConsole, display_init, "
            "TFT_Init).\n\n";
