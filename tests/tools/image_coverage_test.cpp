@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/busy_wait_loops.hpp"
 #include "tests/support/command_outcome.hpp"
 #include "tests/support/emu_booted_image.hpp"
 #include "tests/support/emu_test_image.hpp"
@@ -141,19 +142,15 @@ struct LoopImage {
 LoopImage count_down() {
     LoopImage loop;
     TestImage& image = loop.image;
-    const std::uint32_t head = image.name("count_down");
-    image.half(0x3801);  // subs r0, #1
-    image.half(0xD1FD);  // bne count_down
-    const std::uint32_t back = image.here();
-    image.bx(lr);
+    const CountDownLoop routine = emit_count_down(image);
     image.set_vector(1, image.name("thread"));
     image.mov32(r0, 1000);
     const std::uint32_t call = image.here();
-    image.bl(head);
+    image.bl(routine.head);
     loop.expected = {{"the call", call, 1, 0, 1},
-                     {"subs", head, 1000, 1000, 0},
-                     {"bne", head + 2, 1000, 1, 999},
-                     {"bx lr", back, 1, 0, 1}};
+                     {"subs", routine.head, 1000, 1000, 0},
+                     {"bne", routine.branch, 1000, 1, 999},
+                     {"bx lr", routine.back, 1, 0, 1}};
     image.b_self();
     return loop;
 }
@@ -165,22 +162,9 @@ LoopImage count_up() {
     LoopImage loop;
     TestImage& image = loop.image;
     image.set_vector(1, image.name("thread"));
-    image.mov32(r4, 0x20002100);
-    image.mov32(r1, 300);
-    image.movs(r2, 0);
-    image.half(0x8022);  // strh r2, [r4]
-    const std::uint32_t head = image.here();
-    image.half(0x8823);  // ldrh r3, [r4]
-    image.half(0xB29B);  // uxth r3, r3
-    image.half(0x428B);  // cmp r3, r1
-    image.half(0xD900);  // bls body
-    image.b_self();      // the exit
-    const std::uint32_t body = image.here();
-    image.half(0x8823);  // ldrh r3, [r4]
-    image.half(0x3301);  // adds r3, #1
-    image.half(0xB29B);  // uxth r3, r3
-    image.half(0x8023);  // strh r3, [r4]
-    image.b(head);
+    const CountUpLoop wait = emit_count_up(image, 0x20002100, 300);
+    const std::uint32_t head = wait.head;
+    const std::uint32_t body = wait.body;
     loop.expected = {{"head ldrh", head, 302, 302, 0}, {"cmp", head + 4, 302, 302, 0},
                      {"bls", head + 6, 302, 1, 301},   {"body ldrh", body, 301, 301, 0},
                      {"strh", body + 6, 301, 301, 0},  {"b head", body + 8, 301, 0, 301}};

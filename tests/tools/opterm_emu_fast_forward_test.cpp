@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sim/board/board.hpp"
+#include "tests/support/busy_wait_loops.hpp"
 #include "tests/support/command_outcome.hpp"
 #include "tests/support/emu_booted_image.hpp"
 #include "tests/support/emu_test_image.hpp"
@@ -104,11 +105,8 @@ WaitImage wait_image(Wait wait, std::uint32_t value, std::uint32_t timer_period 
     image.bx(lr);
     image.set_vector(kTimer0Input + 16, handler);
 
-    const std::uint32_t count_down = image.name("count_down");
-    image.half(0x3801);  // subs r0, #1
-    w.loop_branch = image.here();
-    image.half(0xD1FD);  // bne count_down
-    image.bx(lr);
+    const CountDownLoop count_down = emit_count_down(image);
+    w.loop_branch = count_down.branch;
 
     image.set_vector(1, image.name("thread"));
     if (timer_period != 0) {
@@ -130,28 +128,14 @@ WaitImage wait_image(Wait wait, std::uint32_t value, std::uint32_t timer_period 
     }
     if (wait == Wait::CountDown) {
         image.mov32(r0, value);
-        image.bl(count_down);
+        image.bl(count_down.head);
         w.after = image.here();
         image.b_self();
         return w;
     }
-    image.mov32(r4, kCounter);
-    image.mov32(r1, value);
-    image.movs(r2, 0);
-    image.half(0x8022);  // strh r2, [r4]
-    const std::uint32_t head = image.here();
-    image.half(0x8823);  // ldrh r3, [r4]
-    image.half(0xB29B);  // uxth r3, r3
-    image.half(0x428B);  // cmp r3, r1
-    image.half(0xD900);  // bls body (past the exit)
-    w.after = image.here();
-    image.b_self();
-    image.half(0x8823);  // body: ldrh r3, [r4]
-    image.half(0x3301);  // adds r3, #1
-    image.half(0xB29B);  // uxth r3, r3
-    image.half(0x8023);  // strh r3, [r4]
-    w.loop_branch = image.here();
-    image.b(head);
+    const CountUpLoop count_up = emit_count_up(image, kCounter, value);
+    w.after = count_up.exit;
+    w.loop_branch = count_up.back_branch;
     return w;
 }
 
