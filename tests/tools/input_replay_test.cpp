@@ -114,7 +114,8 @@ TEST(OutsideInputs, ARecordThatIsNotOneIsRefusedNamingItsLine) {
     };
     const Case cases[] = {
         {"another first line", "opterm inputs\n",
-         "not a record of outside inputs (its first line is not 'opterm outside inputs 1')"},
+         "not a record of outside inputs (its first line is not 'opterm outside inputs 1' or "
+         "'opterm outside inputs 2')"},
         {"time going back", "opterm outside inputs 1\n50 uart 0x41\n49 uart 0x42\n",
          "line 3 is no input ('49 uart 0x42')"},
         {"a byte that is no hex byte", "opterm outside inputs 1\n5 uart 0x4G\n",

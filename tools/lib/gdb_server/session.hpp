@@ -15,6 +15,7 @@
 #include "sim/board/board.hpp"
 #include "tools/lib/emulator/emulator.hpp"
 #include "tools/lib/gdb_server/connection.hpp"
+#include "tools/lib/gdb_server/session_events.hpp"
 
 namespace gdb_server {
 
@@ -26,6 +27,8 @@ struct RunPlan {
     // Why GDB cannot run this image backwards ("" when it can: see reverse_history.hpp): a
     // replay must meet nothing from outside the board that it cannot meet again.
     std::string no_reverse;
+    // Told what GDB does that a record of the run keeps (session_events.hpp); empty: nothing is.
+    SessionRecorder record;
 };
 
 struct SessionEnd {

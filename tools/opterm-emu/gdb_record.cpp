@@ -1,0 +1,101 @@
+#include "tools/opterm-emu/gdb_record.hpp"
+
+#include <utility>
+
+namespace opterm_emu {
+
+namespace {
+
+using Entry = board_setup::OutsideInput;
+using Event = gdb_server::SessionEvent;
+
+Entry::Kind entry_kind(Event::Kind kind) {
+    switch (kind) {
+        case Event::Kind::MemoryWrite:
+            return Entry::Kind::DebuggerMemory;
+        case Event::Kind::RegisterWrite:
+            return Entry::Kind::DebuggerRegister;
+        case Event::Kind::RegistersWrite:
+            return Entry::Kind::DebuggerRegisters;
+        case Event::Kind::Reset:
+            return Entry::Kind::DebuggerReset;
+        case Event::Kind::Halt:
+            return Entry::Kind::DebuggerHalt;
+        case Event::Kind::Detach:
+            return Entry::Kind::DebuggerDetach;
+        case Event::Kind::Kill:
+            break;
+    }
+    return Entry::Kind::DebuggerKill;
+}
+
+Event::Kind event_kind(Entry::Kind kind) {
+    switch (kind) {
+        case Entry::Kind::DebuggerMemory:
+            return Event::Kind::MemoryWrite;
+        case Entry::Kind::DebuggerRegister:
+            return Event::Kind::RegisterWrite;
+        case Entry::Kind::DebuggerRegisters:
+            return Event::Kind::RegistersWrite;
+        case Entry::Kind::DebuggerReset:
+            return Event::Kind::Reset;
+        case Entry::Kind::DebuggerDetach:
+            return Event::Kind::Detach;
+        case Entry::Kind::DebuggerKill:
+            return Event::Kind::Kill;
+        default:
+            break;
+    }
+    return Event::Kind::Halt;
+}
+
+}  // namespace
+
+gdb_server::SessionRecorder record_session(board_setup::InputRecorder& recorder,
+                                           const emulator::Emulator& emulator,
+                                           const sim::Board& board) {
+    return [&recorder, &emulator, &board](const Event& event) {
+        Entry entry;
+        entry.kind = entry_kind(event.kind);
+        entry.instructions = emulator.instructions();
+        entry.place = event.place;
+        entry.bytes = event.bytes;
+        entry.cause = event.why;
+        recorder.debugger(board, std::move(entry));
+    };
+}
+
+GdbReplayEnd replay_gdb_entries(emulator::Emulator& emulator, sim::Board& board,
+                                const std::vector<board_setup::OutsideInput>& entries,
+                                std::optional<std::uint32_t> finish_at) {
+    // Each piece ends at its entry's cycle at once; the run's own finish comes after the last.
+    const emulator::RunFinish at_once{finish_at, 0};
+    for (const Entry& entry : entries) {
+        const Event event{event_kind(entry.kind), entry.place, entry.bytes, entry.cause};
+        if (!gdb_server::changes_image(event) && event.kind != Event::Kind::Kill) {
+            continue;  // a halt or a detach: the board goes on as though none had been
+        }
+        if (board.clock.now() < entry.cycle) {
+            if (const emulator::RunEnd end = emulator.run_until(entry.cycle, at_once);
+                end != emulator::RunEnd::Deadline) {
+                return {end, ""};
+            }
+        }
+        if (board.clock.now() != entry.cycle || emulator.instructions() != entry.instructions) {
+            return {emulator::RunEnd::Deadline,
+                    "the GDB entry at cycle " + std::to_string(entry.cycle) + ", instruction " +
+                        std::to_string(entry.instructions) +
+                        " is not on this run's way (it stands at cycle " +
+                        std::to_string(board.clock.now()) + ", instruction " +
+                        std::to_string(emulator.instructions()) +
+                        "): the record is of another run; its remaining entries are not applied"};
+        }
+        if (event.kind == Event::Kind::Kill) {
+            return {emulator::RunEnd::Interrupted, ""};
+        }
+        gdb_server::replay_session_event(event, emulator, board);
+    }
+    return {};
+}
+
+}  // namespace opterm_emu
