@@ -126,6 +126,20 @@ TEST(OutsideInputs, ARecordThatIsNotOneIsRefusedNamingItsLine) {
          "line 2 is no input ('5 stop SIGKILL')"},
         {"words after a byte", "opterm outside inputs 1\n5 uart 0x41 0x42\n",
          "line 2 is no input ('5 uart 0x41 0x42')"},
+        {"a debugger's entry in version 1", "opterm outside inputs 1\n5 gdb 3 halt step\n",
+         "line 2 is no input ('5 gdb 3 halt step')"},
+        {"instructions going back", "opterm outside inputs 2\n5 gdb 3 halt step\n6 gdb 2 kill\n",
+         "line 3 is no input ('6 gdb 2 kill')"},
+        {"an address of fewer digits", "opterm outside inputs 2\n5 gdb 3 memory 0x2000 4d\n",
+         "line 2 is no input ('5 gdb 3 memory 0x2000 4d')"},
+        {"half a byte", "opterm outside inputs 2\n5 gdb 3 registers 0a1\n",
+         "line 2 is no input ('5 gdb 3 registers 0a1')"},
+        {"no bytes", "opterm outside inputs 2\n5 gdb 3 register 12\n",
+         "line 2 is no input ('5 gdb 3 register 12')"},
+        {"an unknown halt", "opterm outside inputs 2\n5 gdb 3 halt nap\n",
+         "line 2 is no input ('5 gdb 3 halt nap')"},
+        {"words after a kill", "opterm outside inputs 2\n5 gdb 3 kill now\n",
+         "line 2 is no input ('5 gdb 3 kill now')"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,6 +157,39 @@ TEST(OutsideInputs, ARecordThatIsNotOneIsRefusedNamingItsLine) {
     EXPECT_EQ((*inputs)[2].cause, "window closed");
     EXPECT_EQ(board_setup::outside_inputs_text(*inputs),
               "opterm outside inputs 1\n0 uart 0x0A\n7 uart-end\n9 stop window closed\n");
+}
+
+TEST(OutsideInputs, ADebuggersEntriesKeepTheirPlacesAndBytes) {
+    const std::string text =
+        "opterm outside inputs 2\n"
+        "3 uart 0x41\n"
+        "10 gdb 4 halt breakpoint\n"
+        "10 gdb 4 memory 0x20002FAC 4d00\n"
+        "10 gdb 4 register 15 d0050000\n"
+        "12 gdb 6 registers 0102\n"
+        "12 gdb 6 reset\n"
+        "20 gdb 9 detach\n"
+        "30 gdb 14 halt attach\n"
+        "40 gdb 20 kill\n";
+    std::string error;
+    const auto inputs = board_setup::parse_outside_inputs(text, error);
+    ASSERT_TRUE(inputs) << error;
+    using Kind = board_setup::OutsideInput::Kind;
+    ASSERT_EQ(inputs->size(), 9u);
+    EXPECT_FALSE((*inputs)[0].from_debugger());
+    const board_setup::OutsideInput& memory = (*inputs)[2];
+    EXPECT_EQ(memory.kind, Kind::DebuggerMemory);
+    EXPECT_EQ(memory.cycle, 10u);
+    EXPECT_EQ(memory.instructions, 4u);
+    EXPECT_EQ(memory.place, 0x20002FACu);
+    EXPECT_EQ(memory.bytes, (std::vector<std::uint8_t>{0x4D, 0x00}));
+    EXPECT_EQ((*inputs)[3].place, 15u);
+    EXPECT_EQ((*inputs)[3].bytes, (std::vector<std::uint8_t>{0xD0, 0x05, 0x00, 0x00}));
+    EXPECT_EQ((*inputs)[5].kind, Kind::DebuggerReset);
+    EXPECT_EQ((*inputs)[6].kind, Kind::DebuggerDetach);
+    EXPECT_EQ((*inputs)[7].cause, "attach");
+    EXPECT_EQ((*inputs)[8].kind, Kind::DebuggerKill);
+    EXPECT_EQ(board_setup::outside_inputs_text(*inputs), text);
 }
 
 }  // namespace input_replay
