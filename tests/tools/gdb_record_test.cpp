@@ -15,6 +15,7 @@
 #include "tests/support/file_contents.hpp"
 #include "tests/support/gdb_client.hpp"
 #include "tests/support/png_picture.hpp"
+#include "tests/support/run_summary_text.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/spawned_tool.hpp"
 #include "tests/support/target_image.hpp"
@@ -25,15 +26,6 @@ namespace {
 namespace gdb_record {
 
 namespace fs = std::filesystem;
-
-// The summary without its wall time and the files it names.
-std::string summary(const std::string& out) {
-    std::string first = out.substr(0, out.find("panel picture:"));
-    const std::size_t in = first.find(" in ");
-    const std::size_t wall = first.find(" wall");
-    return in == std::string::npos || wall == std::string::npos ? first
-                                                                : first.erase(in, wall + 5 - in);
-}
 
 // `text` without its lines that hold `word`.
 std::string without_lines_holding(const std::string& text, const std::string& word) {
@@ -131,7 +123,9 @@ TEST_F(GdbRecord, ASessionEndedByAKillIsReplayedWithoutGdbByteForByte) {
     EXPECT_EQ(WEXITSTATUS(again), 130) << test_support::file_text(folder_ / "again.err");
     const std::string first_out = test_support::file_text(folder_ / "first.out");
     EXPECT_NE(first_out.find("(stop requested)\n"), std::string::npos) << first_out;
-    EXPECT_EQ(summary(test_support::file_text(folder_ / "again.out")), summary(first_out));
+    EXPECT_EQ(
+        test_support::summary_without_wall_time(test_support::file_text(folder_ / "again.out")),
+        test_support::summary_without_wall_time(first_out));
     for (const char* output : {".png", ".vcd", ".fram"}) {
         SCOPED_TRACE(output);
         EXPECT_TRUE(test_support::file_bytes(folder_ / (std::string("again") + output)) ==
@@ -150,6 +144,17 @@ TEST_F(GdbRecord, ASessionEndedByAKillIsReplayedWithoutGdbByteForByte) {
                   "opterm-sim run: --replay: '" + record +
                       "': its GDB entries are replayed by opterm-emu only\n");
     }
+
+    // A state saved midway would be taken where no entry's place is checked: refused.
+    const int midway =
+        run("midway", {"--seconds", "20", "--load-state", state, "--save-state",
+                       (folder_ / "mid.state").string() + "@18.05", "--replay", record});
+    ASSERT_TRUE(WIFEXITED(midway));
+    EXPECT_EQ(WEXITSTATUS(midway), 2);
+    EXPECT_EQ(test_support::file_text(folder_ / "midway.err"),
+              "opterm-emu run: --replay: '" + record +
+                  "': its GDB entries do not go with --save-state FILE@S\n");
+    EXPECT_FALSE(fs::exists(folder_ / "mid.state"));
 
     // The panel shows the seconds the session wrote last.
     const test_support::PngPicture picture = test_support::read_png(folder_ / "again.png");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/file_contents.hpp"
+#include "tests/support/run_summary_text.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/spawned_tool.hpp"
 #include "tests/support/target_image.hpp"
@@ -23,15 +24,6 @@ namespace {
 namespace input_replay {
 
 namespace fs = std::filesystem;
-
-// The summary without its wall time and the files it names.
-std::string summary(const std::string& out) {
-    std::string first = out.substr(0, out.find("panel picture:"));
-    const std::size_t in = first.find(" in ");
-    const std::size_t wall = first.find(" wall");
-    return in == std::string::npos || wall == std::string::npos ? first
-                                                                : first.erase(in, wall + 5 - in);
-}
 
 class InputReplay : public ::testing::TestWithParam<const char*> {};
 
@@ -94,7 +86,9 @@ TEST_P(InputReplay, ARecordedRunStoppedFromOutsideIsReplayedExactly) {
     EXPECT_EQ(WEXITSTATUS(status), 130) << test_support::file_text(folder / "again.err");
     const std::string first_out = test_support::file_text(folder / "first.out");
     EXPECT_NE(first_out.find(" s simulated (SIGTERM)\n"), std::string::npos) << first_out;
-    EXPECT_EQ(summary(test_support::file_text(folder / "again.out")), summary(first_out));
+    EXPECT_EQ(
+        test_support::summary_without_wall_time(test_support::file_text(folder / "again.out")),
+        test_support::summary_without_wall_time(first_out));
     EXPECT_TRUE(test_support::file_bytes(folder / "again.png") ==
                 test_support::file_bytes(folder / "first.png"));
     EXPECT_TRUE(test_support::file_bytes(folder / "again.vcd") ==

@@ -1,5 +1,7 @@
 #include "tools/opterm-emu/gdb_record.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace opterm_emu {
@@ -9,44 +11,27 @@ namespace {
 using Entry = board_setup::OutsideInput;
 using Event = gdb_server::SessionEvent;
 
+// Each event of the session and the record's entry that keeps it.
+constexpr std::pair<Event::Kind, Entry::Kind> kKinds[] = {
+    {Event::Kind::MemoryWrite, Entry::Kind::DebuggerMemory},
+    {Event::Kind::RegisterWrite, Entry::Kind::DebuggerRegister},
+    {Event::Kind::RegistersWrite, Entry::Kind::DebuggerRegisters},
+    {Event::Kind::Reset, Entry::Kind::DebuggerReset},
+    {Event::Kind::Halt, Entry::Kind::DebuggerHalt},
+    {Event::Kind::Detach, Entry::Kind::DebuggerDetach},
+    {Event::Kind::Kill, Entry::Kind::DebuggerKill}};
+
 Entry::Kind entry_kind(Event::Kind kind) {
-    switch (kind) {
-        case Event::Kind::MemoryWrite:
-            return Entry::Kind::DebuggerMemory;
-        case Event::Kind::RegisterWrite:
-            return Entry::Kind::DebuggerRegister;
-        case Event::Kind::RegistersWrite:
-            return Entry::Kind::DebuggerRegisters;
-        case Event::Kind::Reset:
-            return Entry::Kind::DebuggerReset;
-        case Event::Kind::Halt:
-            return Entry::Kind::DebuggerHalt;
-        case Event::Kind::Detach:
-            return Entry::Kind::DebuggerDetach;
-        case Event::Kind::Kill:
-            break;
-    }
-    return Entry::Kind::DebuggerKill;
+    const auto* found = std::find_if(std::begin(kKinds), std::end(kKinds),
+                                     [kind](const auto& pair) { return pair.first == kind; });
+    return found == std::end(kKinds) ? Entry::Kind::DebuggerHalt : found->second;
 }
 
+// Only a debugger's entries are given here (the record's other inputs are the board's).
 Event::Kind event_kind(Entry::Kind kind) {
-    switch (kind) {
-        case Entry::Kind::DebuggerMemory:
-            return Event::Kind::MemoryWrite;
-        case Entry::Kind::DebuggerRegister:
-            return Event::Kind::RegisterWrite;
-        case Entry::Kind::DebuggerRegisters:
-            return Event::Kind::RegistersWrite;
-        case Entry::Kind::DebuggerReset:
-            return Event::Kind::Reset;
-        case Entry::Kind::DebuggerDetach:
-            return Event::Kind::Detach;
-        case Entry::Kind::DebuggerKill:
-            return Event::Kind::Kill;
-        default:
-            break;
-    }
-    return Event::Kind::Halt;
+    const auto* found = std::find_if(std::begin(kKinds), std::end(kKinds),
+                                     [kind](const auto& pair) { return pair.second == kind; });
+    return found == std::end(kKinds) ? Event::Kind::Halt : found->first;
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
 
     std::string replay_debugger(std::vector<board_setup::OutsideInput> entries) override {
         if (!entries.empty() && states_.save_at) {
-            return "its GDB entries do not go with --save-state-at";
+            return "its GDB entries do not go with --save-state FILE@S";
         }
         replayed_ = std::move(entries);
         return "";

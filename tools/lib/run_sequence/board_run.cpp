@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -109,11 +110,9 @@ ExitStatus run_on_board(std::string_view program, run_options::RunOptions option
         replayed = board_setup::parse_outside_inputs(text, error);
         if (replayed) {
             std::vector<board_setup::OutsideInput> debugger;
-            for (const board_setup::OutsideInput& input : *replayed) {
-                if (input.from_debugger()) {
-                    debugger.push_back(input);
-                }
-            }
+            std::copy_if(
+                replayed->begin(), replayed->end(), std::back_inserter(debugger),
+                [](const board_setup::OutsideInput& input) { return input.from_debugger(); });
             error = processor.replay_debugger(std::move(debugger));
         }
         if (!replayed || !error.empty()) {
