@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 namespace opterm_emu {
@@ -55,18 +56,29 @@ GdbReplayEnd replay_gdb_entries(emulator::Emulator& emulator, sim::Board& board,
                                 std::optional<std::uint32_t> finish_at) {
     // Each piece ends at its entry's cycle at once; the run's own finish comes after the last.
     const emulator::RunFinish at_once{finish_at, 0};
+    // A run that ends early (a stop requested, a fault) still takes the entries of the place it
+    // ended at: a recorded stop and a write at one halt come in either order.
+    std::optional<emulator::RunEnd> ended;
     for (const Entry& entry : entries) {
         const Event event{event_kind(entry.kind), entry.place, entry.bytes, entry.cause};
         if (!gdb_server::changes_image(event) && event.kind != Event::Kind::Kill) {
             continue;  // a halt or a detach: the board goes on as though none had been
         }
-        if (board.clock.now() < entry.cycle) {
+        const bool at_place =
+            board.clock.now() == entry.cycle && emulator.instructions() == entry.instructions;
+        if (ended && !at_place) {
+            return {*ended, ""};
+        }
+        if (!ended && board.clock.now() < entry.cycle) {
             if (const emulator::RunEnd end = emulator.run_until(entry.cycle, at_once);
                 end != emulator::RunEnd::Deadline) {
-                return {end, ""};
+                ended = end;
             }
         }
         if (board.clock.now() != entry.cycle || emulator.instructions() != entry.instructions) {
+            if (ended) {
+                return {*ended, ""};
+            }
             return {emulator::RunEnd::Deadline,
                     "the GDB entry at cycle " + std::to_string(entry.cycle) + ", instruction " +
                         std::to_string(entry.instructions) +
@@ -76,11 +88,11 @@ GdbReplayEnd replay_gdb_entries(emulator::Emulator& emulator, sim::Board& board,
                         "): the record is of another run; its remaining entries are not applied"};
         }
         if (event.kind == Event::Kind::Kill) {
-            return {emulator::RunEnd::Interrupted, ""};
+            return {ended.value_or(emulator::RunEnd::Interrupted), ""};
         }
         gdb_server::replay_session_event(event, emulator, board);
     }
-    return {};
+    return {ended.value_or(emulator::RunEnd::Deadline), ""};
 }
 
 }  // namespace opterm_emu

@@ -115,14 +115,11 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
 
     run_outputs::RunStop run(sim::Board& board, std::uint64_t deadline_cycle,
                              std::ostream& err) override {
-        gdb_server::RunPlan plan{deadline_cycle,
-                                 {emulator_->symbols().address_of(kRepaintStart), kLatestFinish},
-                                 no_reverse_,
-                                 {}};
+        const gdb_server::RunPlan plan{
+            deadline_cycle,
+            {emulator_->symbols().address_of(kRepaintStart), kLatestFinish},
+            no_reverse_};
         if (listener_) {
-            if (recorder_ != nullptr) {
-                plan.record = record_session(*recorder_, *emulator_, board);
-            }
             end_ = serve_gdb(board, plan, err);
             return run_stop(end_, emulator_->fault());
         }
@@ -182,7 +179,10 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
         if (!connection) {
             return emulator::RunEnd::Interrupted;
         }
-        return gdb_server::serve(*connection, *emulator_, board, plan, err, listener_.get())
+        const gdb_server::SessionRecorder record =
+            recorder_ != nullptr ? record_session(*recorder_, *emulator_, board)
+                                 : gdb_server::SessionRecorder{};
+        return gdb_server::serve(*connection, *emulator_, board, plan, err, listener_.get(), record)
             .run_end;
     }
 

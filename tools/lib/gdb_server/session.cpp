@@ -100,13 +100,15 @@ class ServedSession final : public DebugPointSwitch {
     // `plan` null: the command runs the image itself in steps, and the session serves GDB only
     // while the image is held (see Attachment).
     ServedSession(Connection& connection, emulator::Emulator& emulator, sim::Board& board,
-                  const RunPlan* plan, std::ostream& log, const Listener* listener = nullptr)
+                  const RunPlan* plan, std::ostream& log, const Listener* listener = nullptr,
+                  const SessionRecorder* record = nullptr)
         : connection_(connection),
           emulator_(emulator),
           board_(board),
           plan_(plan),
           log_(log),
           listener_(listener),
+          record_(record),
           memory_(emulator.cpu(), board.bus) {
         if (plan_ != nullptr && plan_->no_reverse.empty()) {
             history_.emplace(emulator_, board_, plan_->finish, *this);
@@ -144,9 +146,9 @@ class ServedSession final : public DebugPointSwitch {
                                 : plan_->no_reverse;
     }
     // Tells the run's record what GDB did, when the run is recorded.
-    void note(SessionEvent event) const {
-        if (plan_ != nullptr && plan_->record) {
-            plan_->record(event);
+    void note(const SessionEvent& event) const {
+        if (record_ != nullptr && *record_) {
+            (*record_)(event);
         }
     }
     // The state now differs from the history's (a register or memory written).
@@ -170,6 +172,7 @@ class ServedSession final : public DebugPointSwitch {
     const RunPlan* plan_;
     std::ostream& log_;
     const Listener* listener_;
+    const SessionRecorder* record_;
     bool handed_over_ = false;
     // The points GDB set, against the limits.
     std::set<std::uint32_t> breakpoints_;
@@ -670,11 +673,12 @@ SessionEnd ServedSession::run_on_alone() {
 }
 
 SessionEnd serve(Connection& connection, emulator::Emulator& emulator, sim::Board& board,
-                 const RunPlan& plan, std::ostream& log, Listener* listener) {
+                 const RunPlan& plan, std::ostream& log, Listener* listener,
+                 const SessionRecorder& record) {
     std::unique_ptr<Connection> next;
     Connection* current = &connection;
     for (;;) {
-        ServedSession session(*current, emulator, board, &plan, log, listener);
+        ServedSession session(*current, emulator, board, &plan, log, listener, &record);
         const SessionEnd end = session.serve();
         if (!session.handed_over()) {
             return end;

@@ -27,8 +27,6 @@ struct RunPlan {
     // Why GDB cannot run this image backwards ("" when it can: see reverse_history.hpp): a
     // replay must meet nothing from outside the board that it cannot meet again.
     std::string no_reverse;
-    // Told what GDB does that a record of the run keeps (session_events.hpp); empty: nothing is.
-    SessionRecorder record;
 };
 
 struct SessionEnd {
@@ -42,8 +40,11 @@ struct SessionEnd {
 // Serves `connection` until the run ends; `log` receives a line when GDB detaches or kills. With
 // `listener`, a client that connects after GDB detached or went away (the run going on alone) is
 // served in turn, the image held where the run stands; while one is served, others are refused.
+// `record`, when not empty, is told what GDB does that a record of the run keeps
+// (session_events.hpp).
 SessionEnd serve(Connection& connection, emulator::Emulator& emulator, sim::Board& board,
-                 const RunPlan& plan, std::ostream& log, Listener* listener = nullptr);
+                 const RunPlan& plan, std::ostream& log, Listener* listener = nullptr,
+                 const SessionRecorder& record = {});
 
 // GDB's hold on a command that runs the image in steps (opterm-emu call, screens): for as long as
 // the object lives, every step of the emulator that a breakpoint, watchpoint, single step,
