@@ -14,6 +14,7 @@
 
 #include "tests/support/file_contents.hpp"
 #include "tests/support/gdb_client.hpp"
+#include "tests/support/gdb_raw_client.hpp"
 #include "tests/support/png_picture.hpp"
 #include "tests/support/run_summary_text.hpp"
 #include "tests/support/scratch_folder.hpp"
@@ -181,6 +182,79 @@ TEST_F(GdbRecord, ASessionEndedByAKillIsReplayedWithoutGdbByteForByte) {
     EXPECT_NE(test_support::file_text(folder_ / "unwritten.err")
                   .find("opterm-emu run: --replay: the GDB entry at cycle "),
               std::string::npos);
+}
+
+// Packets as a client sends them at moments of the wall clock's choosing: GDB's interrupt twice in
+// mid-run, all registers written back (G), one register (P), memory (M) and the monitor's reset.
+// The replay applies them at the instructions where the image stood and ends as the session did.
+TEST_F(GdbRecord, InterruptsAndEveryKindOfWriteAreReplayedInPlace) {
+    const elf::SymbolTable symbols(image().symbols);
+    const auto rtc_sec = symbols.address_of("rtc_sec");
+    ASSERT_TRUE(rtc_sec);
+    const auto outputs = [&](const std::string& name) {
+        return std::vector<std::string>{"--seconds", "2",
+                                        "--png",     (folder_ / (name + ".png")).string(),
+                                        "--vcd",     (folder_ / (name + ".vcd")).string(),
+                                        "--trace",   "i2c2,ssi1,timers"};
+    };
+    const std::string record = (folder_ / "session.txt").string();
+    {
+        std::vector<std::string> args = outputs("first");
+        args.insert(args.begin(), {"run", image_path()});
+        args.insert(args.end(), {"--record", record});
+        test_support::HeldEmulator held(folder_.path(), args);
+        ASSERT_FALSE(held.port().empty()) << held.announced();
+        test_support::RawClient client(held.port());
+        ASSERT_TRUE(client.connected());
+        const auto interrupt = [&] {
+            client.send_packet("c");
+            client.send_bytes("\x03");
+            const std::string stop = client.next_reply();
+            EXPECT_TRUE(stop.starts_with("T02")) << stop;
+        };
+        interrupt();
+        client.send_packet("g");
+        const std::string registers = client.next_reply();
+        client.send_packet("G" + registers);
+        EXPECT_EQ(client.next_reply(), "OK");
+        client.send_packet("Pc=efbeadde");  // r12, the call's scratch register
+        EXPECT_EQ(client.next_reply(), "OK");
+        char write[48];
+        std::snprintf(write, sizeof write, "M%x,1:4d", static_cast<unsigned>(*rtc_sec));
+        client.send_packet(write);
+        EXPECT_EQ(client.next_reply(), "OK");
+        interrupt();
+        client.send_packet("qRcmd,7265736574");  // "reset"
+        EXPECT_EQ(client.next_reply(), "OK");
+        client.send_packet("c");
+        EXPECT_EQ(client.next_reply(), "W00");
+        const int status = held.wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << held.err();
+        fs::copy_file(folder_ / "emu.out", folder_ / "first.out");
+    }
+    const std::string text = test_support::file_text(record);
+    SCOPED_TRACE(text);
+    for (const char* line : {" halt interrupt\n", " registers ", " register 12 efbeadde\n",
+                             " memory 0x", " reset\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+    const int again = run("again", [&] {
+        std::vector<std::string> args = outputs("again");
+        args.insert(args.end(), {"--replay", record});
+        return args;
+    }());
+    ASSERT_TRUE(WIFEXITED(again));
+    EXPECT_EQ(WEXITSTATUS(again), 0) << test_support::file_text(folder_ / "again.err");
+    EXPECT_EQ(test_support::file_text(folder_ / "again.err"), "");
+    EXPECT_EQ(
+        test_support::summary_without_wall_time(test_support::file_text(folder_ / "again.out")),
+        test_support::summary_without_wall_time(test_support::file_text(folder_ / "first.out")));
+    for (const char* output : {".png", ".vcd"}) {
+        SCOPED_TRACE(output);
+        EXPECT_TRUE(test_support::file_bytes(folder_ / (std::string("again") + output)) ==
+                    test_support::file_bytes(folder_ / (std::string("first") + output)));
+    }
 }
 
 // Reverse execution would branch the recorded timeline and a loaded state come from outside it:
