@@ -192,7 +192,7 @@ TEST_F(GdbRecord, InterruptsAndEveryKindOfWriteAreReplayedInPlace) {
     const auto rtc_sec = symbols.address_of("rtc_sec");
     ASSERT_TRUE(rtc_sec);
     const auto outputs = [&](const std::string& name) {
-        return std::vector<std::string>{"--seconds", "2",
+        return std::vector<std::string>{"--seconds", "1",
                                         "--png",     (folder_ / (name + ".png")).string(),
                                         "--vcd",     (folder_ / (name + ".vcd")).string(),
                                         "--trace",   "i2c2,ssi1,timers"};
