@@ -257,6 +257,59 @@ TEST_F(GdbRecord, InterruptsAndEveryKindOfWriteAreReplayedInPlace) {
     }
 }
 
+// Single steps by the `s` packet through SysCtlClockSet, whose field reads run IT blocks (as the
+// image is compiled): each step out of an IT instruction takes its whole block, counted and
+// charged as a run does, so a write after the steps lands on the replay's way.
+TEST_F(GdbRecord, SingleStepsThroughItBlocksKeepTheRunsCountsAndCycles) {
+    const elf::SymbolTable symbols(image().symbols);
+    const auto clock_set = symbols.address_of("_Z14SysCtlClockSetm");
+    const auto rtc_sec = symbols.address_of("rtc_sec");
+    ASSERT_TRUE(clock_set && rtc_sec);
+    const std::string record = (folder_ / "session.txt").string();
+    {
+        test_support::HeldEmulator held(folder_.path(),
+                                        {"run", image_path(), "--seconds", "0.5", "--png",
+                                         (folder_ / "first.png").string(), "--record", record});
+        ASSERT_FALSE(held.port().empty()) << held.announced();
+        test_support::RawClient client(held.port());
+        ASSERT_TRUE(client.connected());
+        char point[32];
+        std::snprintf(point, sizeof point, ",%x,2", static_cast<unsigned>(*clock_set & ~1u));
+        client.send_packet(std::string("Z0") + point);
+        EXPECT_EQ(client.next_reply(), "OK");
+        client.send_packet("c");
+        EXPECT_TRUE(client.next_reply().starts_with("T05"));
+        client.send_packet(std::string("z0") + point);
+        EXPECT_EQ(client.next_reply(), "OK");
+        for (int i = 0; i < 30; ++i) {
+            client.send_packet("s");
+            const std::string stop = client.next_reply();
+            ASSERT_TRUE(stop.starts_with("T05")) << stop;
+        }
+        char write[48];
+        std::snprintf(write, sizeof write, "M%x,1:4d", static_cast<unsigned>(*rtc_sec));
+        client.send_packet(write);
+        EXPECT_EQ(client.next_reply(), "OK");
+        client.send_packet("c");
+        EXPECT_EQ(client.next_reply(), "W00");
+        const int status = held.wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << held.err();
+        fs::copy_file(folder_ / "emu.out", folder_ / "first.out");
+    }
+    const std::string text = test_support::file_text(record);
+    EXPECT_NE(text.find(" halt step\n"), std::string::npos) << text;
+    const int again = run("again", {"--seconds", "0.5", "--png", (folder_ / "again.png").string(),
+                                    "--replay", record});
+    ASSERT_TRUE(WIFEXITED(again));
+    EXPECT_EQ(WEXITSTATUS(again), 0) << test_support::file_text(folder_ / "again.err");
+    // The closing line counts the instructions: the steps' run executed what the replay does.
+    const std::string first_out = test_support::file_text(folder_ / "first.out");
+    const std::string again_out = test_support::file_text(folder_ / "again.out");
+    EXPECT_EQ(first_out.substr(first_out.find("image: ")),
+              again_out.substr(again_out.find("image: ")));
+}
+
 // Reverse execution would branch the recorded timeline and a loaded state come from outside it:
 // both are refused, and the image stays at the instruction and cycle where GDB held it.
 TEST_F(GdbRecord, ReverseExecutionAndMonitorLoadAreRefusedWhileRecording) {
