@@ -56,6 +56,23 @@ class GdbRecord : public emu_test::TargetImageTest {
         return tool.wait();
     }
 
+    // The raw client's `M` packet: 77 into the seconds at `rtc_sec`.
+    static void write_seconds(test_support::RawClient& client, std::uint32_t rtc_sec) {
+        char write[48];
+        std::snprintf(write, sizeof write, "M%x,1:4d", static_cast<unsigned>(rtc_sec));
+        client.send_packet(write);
+        EXPECT_EQ(client.next_reply(), "OK");
+    }
+
+    // Continues the held run to its end (exit status 0); its output kept as first.out.
+    void run_to_the_end(test_support::RawClient& client, test_support::HeldEmulator& held) {
+        client.send_packet("c");
+        EXPECT_EQ(client.next_reply(), "W00");
+        const int status = held.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << held.err();
+        fs::copy_file(folder_ / "emu.out", folder_ / "first.out");
+    }
+
     test_support::ScratchFolder folder_{"gdb_record"};
 };
 
@@ -219,19 +236,11 @@ TEST_F(GdbRecord, InterruptsAndEveryKindOfWriteAreReplayedInPlace) {
         EXPECT_EQ(client.next_reply(), "OK");
         client.send_packet("Pc=efbeadde");  // r12, the call's scratch register
         EXPECT_EQ(client.next_reply(), "OK");
-        char write[48];
-        std::snprintf(write, sizeof write, "M%x,1:4d", static_cast<unsigned>(*rtc_sec));
-        client.send_packet(write);
-        EXPECT_EQ(client.next_reply(), "OK");
+        write_seconds(client, *rtc_sec);
         interrupt();
         client.send_packet("qRcmd,7265736574");  // "reset"
         EXPECT_EQ(client.next_reply(), "OK");
-        client.send_packet("c");
-        EXPECT_EQ(client.next_reply(), "W00");
-        const int status = held.wait();
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_EQ(WEXITSTATUS(status), 0) << held.err();
-        fs::copy_file(folder_ / "emu.out", folder_ / "first.out");
+        run_to_the_end(client, held);
     }
     const std::string text = test_support::file_text(record);
     SCOPED_TRACE(text);
@@ -286,16 +295,8 @@ TEST_F(GdbRecord, SingleStepsThroughItBlocksKeepTheRunsCountsAndCycles) {
             const std::string stop = client.next_reply();
             ASSERT_TRUE(stop.starts_with("T05")) << stop;
         }
-        char write[48];
-        std::snprintf(write, sizeof write, "M%x,1:4d", static_cast<unsigned>(*rtc_sec));
-        client.send_packet(write);
-        EXPECT_EQ(client.next_reply(), "OK");
-        client.send_packet("c");
-        EXPECT_EQ(client.next_reply(), "W00");
-        const int status = held.wait();
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_EQ(WEXITSTATUS(status), 0) << held.err();
-        fs::copy_file(folder_ / "emu.out", folder_ / "first.out");
+        write_seconds(client, *rtc_sec);
+        run_to_the_end(client, held);
     }
     const std::string text = test_support::file_text(record);
     EXPECT_NE(text.find(" halt step\n"), std::string::npos) << text;
