@@ -28,6 +28,12 @@ namespace gdb_record {
 
 namespace fs = std::filesystem;
 
+// The closing line of opterm-emu's output: the instructions executed and the stack's high water.
+std::string image_figures(const std::string& out) {
+    const std::size_t at = out.find("image: ");
+    return at == std::string::npos ? "" : out.substr(at);
+}
+
 // `text` without its lines that hold `word`.
 std::string without_lines_holding(const std::string& text, const std::string& word) {
     std::istringstream lines(text);
@@ -144,6 +150,9 @@ TEST_F(GdbRecord, ASessionEndedByAKillIsReplayedWithoutGdbByteForByte) {
     EXPECT_EQ(
         test_support::summary_without_wall_time(test_support::file_text(folder_ / "again.out")),
         test_support::summary_without_wall_time(first_out));
+    EXPECT_EQ(image_figures(test_support::file_text(folder_ / "again.out")),
+              image_figures(first_out));
+    EXPECT_NE(image_figures(first_out), "");
     for (const char* output : {".png", ".vcd", ".fram"}) {
         SCOPED_TRACE(output);
         EXPECT_TRUE(test_support::file_bytes(folder_ / (std::string("again") + output)) ==
@@ -259,6 +268,8 @@ TEST_F(GdbRecord, InterruptsAndEveryKindOfWriteAreReplayedInPlace) {
     EXPECT_EQ(
         test_support::summary_without_wall_time(test_support::file_text(folder_ / "again.out")),
         test_support::summary_without_wall_time(test_support::file_text(folder_ / "first.out")));
+    EXPECT_EQ(image_figures(test_support::file_text(folder_ / "again.out")),
+              image_figures(test_support::file_text(folder_ / "first.out")));
     for (const char* output : {".png", ".vcd"}) {
         SCOPED_TRACE(output);
         EXPECT_TRUE(test_support::file_bytes(folder_ / (std::string("again") + output)) ==
@@ -306,9 +317,9 @@ TEST_F(GdbRecord, SingleStepsThroughItBlocksKeepTheRunsCountsAndCycles) {
     EXPECT_EQ(WEXITSTATUS(again), 0) << test_support::file_text(folder_ / "again.err");
     // The closing line counts the instructions: the steps' run executed what the replay does.
     const std::string first_out = test_support::file_text(folder_ / "first.out");
-    const std::string again_out = test_support::file_text(folder_ / "again.out");
-    EXPECT_EQ(first_out.substr(first_out.find("image: ")),
-              again_out.substr(again_out.find("image: ")));
+    EXPECT_NE(image_figures(first_out), "");
+    EXPECT_EQ(image_figures(test_support::file_text(folder_ / "again.out")),
+              image_figures(first_out));
 }
 
 // Reverse execution would branch the recorded timeline and a loaded state come from outside it:
