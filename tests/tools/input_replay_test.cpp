@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/file_contents.hpp"
+#include "tests/support/run_summary_text.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/spawned_tool.hpp"
 #include "tests/support/target_image.hpp"
@@ -23,15 +24,6 @@ namespace {
 namespace input_replay {
 
 namespace fs = std::filesystem;
-
-// The summary without its wall time and the files it names.
-std::string summary(const std::string& out) {
-    std::string first = out.substr(0, out.find("panel picture:"));
-    const std::size_t in = first.find(" in ");
-    const std::size_t wall = first.find(" wall");
-    return in == std::string::npos || wall == std::string::npos ? first
-                                                                : first.erase(in, wall + 5 - in);
-}
 
 class InputReplay : public ::testing::TestWithParam<const char*> {};
 
@@ -94,7 +86,9 @@ TEST_P(InputReplay, ARecordedRunStoppedFromOutsideIsReplayedExactly) {
     EXPECT_EQ(WEXITSTATUS(status), 130) << test_support::file_text(folder / "again.err");
     const std::string first_out = test_support::file_text(folder / "first.out");
     EXPECT_NE(first_out.find(" s simulated (SIGTERM)\n"), std::string::npos) << first_out;
-    EXPECT_EQ(summary(test_support::file_text(folder / "again.out")), summary(first_out));
+    EXPECT_EQ(
+        test_support::summary_without_wall_time(test_support::file_text(folder / "again.out")),
+        test_support::summary_without_wall_time(first_out));
     EXPECT_TRUE(test_support::file_bytes(folder / "again.png") ==
                 test_support::file_bytes(folder / "first.png"));
     EXPECT_TRUE(test_support::file_bytes(folder / "again.vcd") ==
@@ -114,7 +108,8 @@ TEST(OutsideInputs, ARecordThatIsNotOneIsRefusedNamingItsLine) {
     };
     const Case cases[] = {
         {"another first line", "opterm inputs\n",
-         "not a record of outside inputs (its first line is not 'opterm outside inputs 1')"},
+         "not a record of outside inputs (its first line is not 'opterm outside inputs 1' or "
+         "'opterm outside inputs 2')"},
         {"time going back", "opterm outside inputs 1\n50 uart 0x41\n49 uart 0x42\n",
          "line 3 is no input ('49 uart 0x42')"},
         {"a byte that is no hex byte", "opterm outside inputs 1\n5 uart 0x4G\n",
@@ -125,6 +120,20 @@ TEST(OutsideInputs, ARecordThatIsNotOneIsRefusedNamingItsLine) {
          "line 2 is no input ('5 stop SIGKILL')"},
         {"words after a byte", "opterm outside inputs 1\n5 uart 0x41 0x42\n",
          "line 2 is no input ('5 uart 0x41 0x42')"},
+        {"a debugger's entry in version 1", "opterm outside inputs 1\n5 gdb 3 halt step\n",
+         "line 2 is no input ('5 gdb 3 halt step')"},
+        {"instructions going back", "opterm outside inputs 2\n5 gdb 3 halt step\n6 gdb 2 kill\n",
+         "line 3 is no input ('6 gdb 2 kill')"},
+        {"an address of fewer digits", "opterm outside inputs 2\n5 gdb 3 memory 0x2000 4d\n",
+         "line 2 is no input ('5 gdb 3 memory 0x2000 4d')"},
+        {"half a byte", "opterm outside inputs 2\n5 gdb 3 registers 0a1\n",
+         "line 2 is no input ('5 gdb 3 registers 0a1')"},
+        {"no bytes", "opterm outside inputs 2\n5 gdb 3 register 12\n",
+         "line 2 is no input ('5 gdb 3 register 12')"},
+        {"an unknown halt", "opterm outside inputs 2\n5 gdb 3 halt nap\n",
+         "line 2 is no input ('5 gdb 3 halt nap')"},
+        {"words after a kill", "opterm outside inputs 2\n5 gdb 3 kill now\n",
+         "line 2 is no input ('5 gdb 3 kill now')"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,6 +151,39 @@ TEST(OutsideInputs, ARecordThatIsNotOneIsRefusedNamingItsLine) {
     EXPECT_EQ((*inputs)[2].cause, "window closed");
     EXPECT_EQ(board_setup::outside_inputs_text(*inputs),
               "opterm outside inputs 1\n0 uart 0x0A\n7 uart-end\n9 stop window closed\n");
+}
+
+TEST(OutsideInputs, ADebuggersEntriesKeepTheirPlacesAndBytes) {
+    const std::string text =
+        "opterm outside inputs 2\n"
+        "3 uart 0x41\n"
+        "10 gdb 4 halt breakpoint\n"
+        "10 gdb 4 memory 0x20002FAC 4d00\n"
+        "10 gdb 4 register 15 d0050000\n"
+        "12 gdb 6 registers 0102\n"
+        "12 gdb 6 reset\n"
+        "20 gdb 9 detach\n"
+        "30 gdb 14 halt attach\n"
+        "40 gdb 20 kill\n";
+    std::string error;
+    const auto inputs = board_setup::parse_outside_inputs(text, error);
+    ASSERT_TRUE(inputs) << error;
+    using Kind = board_setup::OutsideInput::Kind;
+    ASSERT_EQ(inputs->size(), 9u);
+    EXPECT_FALSE((*inputs)[0].from_debugger());
+    const board_setup::OutsideInput& memory = (*inputs)[2];
+    EXPECT_EQ(memory.kind, Kind::DebuggerMemory);
+    EXPECT_EQ(memory.cycle, 10u);
+    EXPECT_EQ(memory.instructions, 4u);
+    EXPECT_EQ(memory.place, 0x20002FACu);
+    EXPECT_EQ(memory.bytes, (std::vector<std::uint8_t>{0x4D, 0x00}));
+    EXPECT_EQ((*inputs)[3].place, 15u);
+    EXPECT_EQ((*inputs)[3].bytes, (std::vector<std::uint8_t>{0xD0, 0x05, 0x00, 0x00}));
+    EXPECT_EQ((*inputs)[5].kind, Kind::DebuggerReset);
+    EXPECT_EQ((*inputs)[6].kind, Kind::DebuggerDetach);
+    EXPECT_EQ((*inputs)[7].cause, "attach");
+    EXPECT_EQ((*inputs)[8].kind, Kind::DebuggerKill);
+    EXPECT_EQ(board_setup::outside_inputs_text(*inputs), text);
 }
 
 }  // namespace input_replay

@@ -67,7 +67,10 @@ constexpr command_line::Command kCommands[] = {
      "--save-state FILE[@S]: write the board's and the processor's whole state to FILE at\n"
      "simulated second S (default: at the end); --load-state FILE: start from such a state\n"
      "instead of the reset, S of --seconds still counted from power-up (docs/snapshots.md).\n"
-     "--record FILE and --replay FILE as for opterm-sim run",
+     "--record FILE and --replay FILE as for opterm-sim run; with --gdb, --record also keeps\n"
+     "what GDB wrote to memory and registers, its halts and its kill or detach at their cycle\n"
+     "and instruction, and --replay (without --gdb) does the writes again there\n"
+     "(docs/snapshots.md).",
      run_command, kRunRules},
     {"faults",
      "faults",

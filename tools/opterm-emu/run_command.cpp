@@ -17,6 +17,7 @@
 #include "tools/opterm-emu/coverage_option.hpp"
 #include "tools/opterm-emu/fast_forward_option.hpp"
 #include "tools/opterm-emu/gdb_option.hpp"
+#include "tools/opterm-emu/gdb_record.hpp"
 #include "tools/opterm-emu/gdb_wait.hpp"
 #include "tools/opterm-emu/image_argument.hpp"
 #include "tools/opterm-emu/image_figures.hpp"
@@ -102,6 +103,16 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
 
     bool shows_progress() const override { return !listener_; }
 
+    void record_into(board_setup::InputRecorder& recorder) override { recorder_ = &recorder; }
+
+    std::string replay_debugger(std::vector<board_setup::OutsideInput> entries) override {
+        if (!entries.empty() && states_.save_at) {
+            return "its GDB entries do not go with --save-state FILE@S";
+        }
+        replayed_ = std::move(entries);
+        return "";
+    }
+
     run_outputs::RunStop run(sim::Board& board, std::uint64_t deadline_cycle,
                              std::ostream& err) override {
         const gdb_server::RunPlan plan{
@@ -111,6 +122,18 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
         if (listener_) {
             end_ = serve_gdb(board, plan, err);
             return run_stop(end_, emulator_->fault());
+        }
+        if (!replayed_.empty()) {
+            const GdbReplayEnd replayed =
+                replay_gdb_entries(*emulator_, board, replayed_, plan.finish.finish_at);
+            if (!replayed.error.empty()) {
+                command_line::write_error(err, "opterm-emu run", "--replay: " + replayed.error);
+                save_failed_ = true;
+            }
+            if (replayed.end != emulator::RunEnd::Deadline) {
+                end_ = replayed.end;
+                return run_stop(end_, emulator_->fault());
+            }
         }
         if (states_.save_at) {
             // Up to the second of the state, exactly there (a finish point's look goes on, so
@@ -137,6 +160,7 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
         return emulator_ ? coverage_.finish(*emulator_, image_, status, err) : status;
     }
 
+    // A state that could not be written, or a replay that lost its way: the run fails at its end.
     bool save_failed() const { return save_failed_; }
 
     void write_closing(const sim::Board& /*board*/, std::ostream& out, std::ostream& err) override {
@@ -155,7 +179,10 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
         if (!connection) {
             return emulator::RunEnd::Interrupted;
         }
-        return gdb_server::serve(*connection, *emulator_, board, plan, err, listener_.get())
+        const gdb_server::SessionRecorder record =
+            recorder_ != nullptr ? record_session(*recorder_, *emulator_, board)
+                                 : gdb_server::SessionRecorder{};
+        return gdb_server::serve(*connection, *emulator_, board, plan, err, listener_.get(), record)
             .run_end;
     }
 
@@ -168,6 +195,8 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
     std::uint64_t deadline_cycle_ = 0;
     std::string no_reverse_;
     bool save_failed_ = false;
+    board_setup::InputRecorder* recorder_ = nullptr;   // with --record
+    std::vector<board_setup::OutsideInput> replayed_;  // with --replay: GDB's entries
     std::unique_ptr<gdb_server::Listener> listener_;
     std::unique_ptr<emulator::Emulator> emulator_;
     emulator::RunEnd end_ = emulator::RunEnd::Deadline;
@@ -176,6 +205,9 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
 // Why GDB may not run the image backwards with these options: each feeds or watches the board
 // from outside, where a replay would meet it a second time.
 std::string no_reverse(const run_options::RunOptions& options) {
+    if (options.record) {
+        return "--record keeps the run's one timeline";
+    }
     if (options.vcd) {
         return "--vcd writes the trace as the run goes";
     }
@@ -231,10 +263,9 @@ command_line::ExitStatus run_command(const std::vector<std::string>& args, std::
         return command_line::fail(err, "opterm-emu run", refused,
                                   command_line::ExitStatus::BadArguments);
     }
-    if ((options->record || options->replay) && gdb_address) {
+    if (options->replay && gdb_address) {
         return command_line::fail(err, "opterm-emu run",
-                                  "--record and --replay do not go with --gdb: what GDB does is "
-                                  "not recorded",
+                                  "--replay does not go with --gdb: the record drives the run",
                                   command_line::ExitStatus::BadArguments);
     }
     const auto image = elf::load_elf(args.front(), error);

@@ -16,23 +16,152 @@ namespace board_setup {
 namespace {
 
 constexpr const char* kFirstLine = "opterm outside inputs 1";
+// A record with a debugger's entries; version 1's lines stand in it unchanged.
+constexpr const char* kFirstLineWithDebugger = "opterm outside inputs 2";
 // The causes a record may name, kept here for the run's whole life: the summary names the cause
 // after the run, when the record may be gone.
-constexpr const char* kCauses[] = {"SIGINT", "SIGTERM", "window closed"};
+constexpr const char* kCauses[] = {"SIGINT", "SIGTERM", "SIGHUP", "window closed"};
+constexpr const char* kHalts[] = {"breakpoint", "watchpoint", "step",
+                                  "interrupt",  "fault",      "attach"};
+
+template <std::size_t N>
+const char* known_name(const char* const (&names)[N], const std::string& name) {
+    const auto* known = std::find_if(std::begin(names), std::end(names),
+                                     [&name](const char* each) { return name == each; });
+    return known == std::end(names) ? nullptr : *known;
+}
 
 const char* known_cause(const std::string& cause) {
-    const auto* known = std::find_if(std::begin(kCauses), std::end(kCauses),
-                                     [&cause](const char* name) { return cause == name; });
-    return known == std::end(kCauses) ? nullptr : *known;
+    return known_name(kCauses, cause);
+}
+
+std::string hex_bytes(const std::vector<std::uint8_t>& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0xF];
+    }
+    return text;
+}
+
+std::optional<std::vector<std::uint8_t>> bytes_of_hex(const std::string& text) {
+    if (text.empty() || text.size() % 2 != 0 || !std::all_of(text.begin(), text.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+        })) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        bytes.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+// The words after "CYCLE gdb" of a debugger's entry.
+std::string debugger_text(const OutsideInput& input) {
+    std::ostringstream text;
+    text << input.instructions << " ";
+    switch (input.kind) {
+        case OutsideInput::Kind::DebuggerMemory: {
+            char address[16];
+            std::snprintf(address, sizeof address, "0x%08X", static_cast<unsigned>(input.place));
+            text << "memory " << address << " " << hex_bytes(input.bytes);
+            break;
+        }
+        case OutsideInput::Kind::DebuggerRegister:
+            text << "register " << input.place << " " << hex_bytes(input.bytes);
+            break;
+        case OutsideInput::Kind::DebuggerRegisters:
+            text << "registers " << hex_bytes(input.bytes);
+            break;
+        case OutsideInput::Kind::DebuggerReset:
+            text << "reset";
+            break;
+        case OutsideInput::Kind::DebuggerHalt:
+            text << "halt " << input.cause;
+            break;
+        case OutsideInput::Kind::DebuggerDetach:
+            text << input.cause;
+            break;
+        default:
+            text << "kill";
+            break;
+    }
+    return text.str();
+}
+
+OutsideInput uart_entry(std::uint64_t cycle, OutsideInput::Kind kind, std::uint8_t byte) {
+    OutsideInput input;
+    input.cycle = cycle;
+    input.kind = kind;
+    input.byte = byte;
+    return input;
+}
+
+// A debugger's entry from the words after "CYCLE gdb"; false when they are none.
+bool parse_debugger_entry(std::istringstream& words, OutsideInput& input) {
+    std::string what;
+    if (!(words >> input.instructions >> what)) {
+        return false;
+    }
+    std::string value;
+    if (what == "memory") {
+        std::string address;
+        if (!(words >> address >> value) || address.size() != 10 || !address.starts_with("0x") ||
+            !std::all_of(address.begin() + 2, address.end(), [](char c) {
+                return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+            })) {
+            return false;
+        }
+        input.kind = OutsideInput::Kind::DebuggerMemory;
+        input.place = static_cast<std::uint32_t>(std::stoul(address.substr(2), nullptr, 16));
+    } else if (what == "register") {
+        if (!(words >> input.place >> value)) {
+            return false;
+        }
+        input.kind = OutsideInput::Kind::DebuggerRegister;
+    } else if (what == "registers") {
+        if (!(words >> value)) {
+            return false;
+        }
+        input.kind = OutsideInput::Kind::DebuggerRegisters;
+    } else if (what == "halt") {
+        input.kind = OutsideInput::Kind::DebuggerHalt;
+        return words >> input.cause && known_name(kHalts, input.cause) != nullptr;
+    } else if (what == "reset" || what == "kill") {
+        input.kind =
+            what == "reset" ? OutsideInput::Kind::DebuggerReset : OutsideInput::Kind::DebuggerKill;
+        return true;
+    } else if (what == "detach" || what == "gone") {
+        input.kind = OutsideInput::Kind::DebuggerDetach;
+        input.cause = what;
+        return true;
+    } else {
+        return false;
+    }
+    const auto bytes = bytes_of_hex(value);
+    if (!bytes) {
+        return false;
+    }
+    input.bytes = *bytes;
+    return true;
 }
 
 }  // namespace
 
 std::string outside_inputs_text(const std::vector<OutsideInput>& inputs) {
+    const bool debugger = std::any_of(inputs.begin(), inputs.end(), [](const OutsideInput& input) {
+        return input.from_debugger();
+    });
     std::ostringstream text;
-    text << kFirstLine << "\n";
+    text << (debugger ? kFirstLineWithDebugger : kFirstLine) << "\n";
     for (const OutsideInput& input : inputs) {
         text << input.cycle;
+        if (input.from_debugger()) {
+            text << " gdb " << debugger_text(input) << "\n";
+            continue;
+        }
         switch (input.kind) {
             case OutsideInput::Kind::UartByte: {
                 char hex[16];
@@ -43,7 +172,7 @@ std::string outside_inputs_text(const std::vector<OutsideInput>& inputs) {
             case OutsideInput::Kind::UartEnd:
                 text << " uart-end";
                 break;
-            case OutsideInput::Kind::Stop:
+            default:
                 text << " stop " << input.cause;
                 break;
         }
@@ -56,13 +185,15 @@ std::optional<std::vector<OutsideInput>> parse_outside_inputs(const std::string&
                                                               std::string& error) {
     std::istringstream lines(text);
     std::string line;
-    if (!std::getline(lines, line) || line != kFirstLine) {
+    if (!std::getline(lines, line) || (line != kFirstLine && line != kFirstLineWithDebugger)) {
         error = "not a record of outside inputs (its first line is not '" +
-                std::string(kFirstLine) + "')";
+                std::string(kFirstLine) + "' or '" + kFirstLineWithDebugger + "')";
         return std::nullopt;
     }
+    const bool debugger = line == kFirstLineWithDebugger;
     std::vector<OutsideInput> inputs;
     std::uint64_t previous = 0;
+    std::uint64_t previous_instructions = 0;
     for (unsigned number = 2; std::getline(lines, line); ++number) {
         std::istringstream words(line);
         OutsideInput input;
@@ -82,6 +213,10 @@ std::optional<std::vector<OutsideInput>> parse_outside_inputs(const std::string&
             input.kind = OutsideInput::Kind::Stop;
             std::getline(words >> std::ws, input.cause);
             good = known_cause(input.cause) != nullptr;
+        } else if (good && debugger && kind == "gdb") {
+            good =
+                parse_debugger_entry(words, input) && input.instructions >= previous_instructions;
+            previous_instructions = input.instructions;
         } else {
             good = false;
         }
@@ -96,20 +231,30 @@ std::optional<std::vector<OutsideInput>> parse_outside_inputs(const std::string&
 }
 
 void InputRecorder::stream(sim::Board& board, std::shared_ptr<UartInput> input) {
-    board.uart0.stream_from_host(
-        [input = std::move(input), inputs = inputs_, clock = &board.clock] {
-            const sim::Uart::HostOffer offer = input->next();
-            if (offer.kind == sim::Uart::HostOffer::Kind::Byte) {
-                inputs->push_back({clock->now(), OutsideInput::Kind::UartByte, offer.byte, {}});
-            } else if (offer.kind == sim::Uart::HostOffer::Kind::End) {
-                inputs->push_back({clock->now(), OutsideInput::Kind::UartEnd, 0, {}});
-            }
-            return offer;
-        });
+    board.uart0.stream_from_host([input = std::move(input), inputs = inputs_,
+                                  clock = &board.clock] {
+        const sim::Uart::HostOffer offer = input->next();
+        if (offer.kind == sim::Uart::HostOffer::Kind::Byte) {
+            inputs->push_back(uart_entry(clock->now(), OutsideInput::Kind::UartByte, offer.byte));
+        } else if (offer.kind == sim::Uart::HostOffer::Kind::End) {
+            inputs->push_back(uart_entry(clock->now(), OutsideInput::Kind::UartEnd, 0));
+        }
+        return offer;
+    });
 }
 
 void InputRecorder::stopped(const sim::Board& board, std::string cause) {
-    inputs_->push_back({board.clock.now(), OutsideInput::Kind::Stop, 0, std::move(cause)});
+    if (known_cause(cause) == nullptr) {
+        return;  // a stop no cause of a record names: a debugger's kill, kept as such
+    }
+    OutsideInput stop = uart_entry(board.clock.now(), OutsideInput::Kind::Stop, 0);
+    stop.cause = std::move(cause);
+    inputs_->push_back(std::move(stop));
+}
+
+void InputRecorder::debugger(const sim::Board& board, OutsideInput entry) {
+    entry.cycle = board.clock.now();
+    inputs_->push_back(std::move(entry));
 }
 
 std::string InputRecorder::write(const std::string& path) const {
@@ -128,6 +273,9 @@ bool replay_outside_inputs(sim::Board& board, std::vector<OutsideInput> inputs) 
     auto shared = std::make_shared<std::vector<OutsideInput>>(std::move(inputs));
     bool uart = false;
     for (const OutsideInput& input : *shared) {
+        if (input.from_debugger()) {
+            continue;  // the processor's to replay
+        }
         if (input.kind == OutsideInput::Kind::Stop) {
             const char* cause = known_cause(input.cause);
             board.clock.schedule_at(input.cycle, [cause] {
@@ -140,7 +288,8 @@ bool replay_outside_inputs(sim::Board& board, std::vector<OutsideInput> inputs) 
     if (uart) {
         auto next = std::make_shared<std::size_t>(0);
         board.uart0.stream_from_host([shared, next, clock = &board.clock] {
-            while (*next < shared->size() && (*shared)[*next].kind == OutsideInput::Kind::Stop) {
+            while (*next < shared->size() && ((*shared)[*next].kind == OutsideInput::Kind::Stop ||
+                                              (*shared)[*next].from_debugger())) {
                 ++*next;
             }
             if (*next == shared->size()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <ostream>
 #include <utility>
@@ -271,6 +272,7 @@ RunEnd Emulator::run_until(std::uint64_t deadline_cycle, const RunFinish& finish
     resume_pc_ = pc_;
     if (!keep_watch_hit_) {
         watch_hit_.reset();
+        deferred_stop_.reset();
     }
     keep_watch_hit_ = false;
     interrupts_changed_ = true;  // the debugger or the caller may have touched the board
@@ -321,6 +323,7 @@ RunEnd Emulator::run_until(std::uint64_t deadline_cycle, const RunFinish& finish
                 resuming_ = true;
                 resume_pc_ = pc_;
                 watch_hit_.reset();
+                deferred_stop_.reset();
                 interrupts_changed_ = true;
                 continue;
             case Stop::ExceptionReturn:
@@ -651,28 +654,69 @@ bool Emulator::skip_wait(std::uint32_t head) {
 }
 
 bool Emulator::stops_for_debugger(std::uint32_t address) {
-    if (watch_hit_) {
-        DebugStop stop = *watch_hit_;
-        watch_hit_.reset();
-        stop.pc = address;
-        debug_halt(stop);
-        return true;
-    }
-    if (single_step_ && stepped_) {
-        debug_halt({DebugStop::Kind::Step, address});
-        return true;
-    }
+    std::optional<DebugStop> stop = std::exchange(deferred_stop_, std::nullopt);
     const std::uint32_t half = address / 2;
-    if (half < marks_.size() && (marks_[half] & kBreakpoint) != 0 &&
-        !(resuming_ && address == resume_pc_)) {
-        debug_halt({DebugStop::Kind::Breakpoint, address});
-        return true;
-    }
-    if (attention_ && --until_attention_ == 0) {
+    if (stop) {
+        // met inside an IT block (below), made once the block is done
+    } else if (watch_hit_) {
+        stop = *watch_hit_;
+        watch_hit_.reset();
+    } else if (single_step_ && stepped_) {
+        stop = DebugStop{DebugStop::Kind::Step, address};
+    } else if (half < marks_.size() && (marks_[half] & kBreakpoint) != 0 &&
+               !(resuming_ && address == resume_pc_)) {
+        stop = DebugStop{DebugStop::Kind::Breakpoint, address};
+    } else if (attention_ && --until_attention_ == 0) {
         until_attention_ = kAttentionInstructions;
         if (attention_()) {
-            debug_halt({DebugStop::Kind::Attention, address});
-            return true;
+            stop = DebugStop{DebugStop::Kind::Attention, address};
+        }
+    }
+    if (!stop) {
+        return false;
+    }
+    // The engine does not stop inside an IT block: it runs the rest of the block past a stop,
+    // and those instructions would go uncounted and uncharged. The stop waits for the block's
+    // end, where the engine does stop (a single step takes the whole block, as GDB's own Thumb
+    // stepping does).
+    if (inside_it_block(address)) {
+        deferred_stop_ = stop;
+        return false;
+    }
+    stop->pc = address;
+    debug_halt(*stop);
+    return true;
+}
+
+bool Emulator::inside_it_block(std::uint32_t address) const {
+    // The IT instruction lies at most four instructions of 32 bits before `address`, and the
+    // instruction executed last lies between it and `address`.
+    constexpr std::uint32_t kFarthest = 16;
+    for (std::uint32_t back = 2; back <= kFarthest && back <= address; back += 2) {
+        const std::uint32_t it = address - back;
+        if (current_pc_ < it || current_pc_ >= address) {
+            continue;
+        }
+        std::array<std::uint8_t, 2> bytes{};
+        if (!cpu_->read(it, bytes)) {
+            continue;
+        }
+        const auto first = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+        const unsigned mask = first & 0xFu;
+        if ((first & 0xFF00u) != 0xBF00u || mask == 0) {
+            continue;  // no IT instruction (0xBFx0 are hints: NOP, YIELD, WFI, ...)
+        }
+        // The block's length: 4 minus the position of the mask's lowest set bit.
+        const unsigned length = 4 - static_cast<unsigned>(std::countr_zero(mask));
+        std::uint32_t at = it + 2;
+        for (unsigned i = 0; i < length; ++i) {
+            if (at == address) {
+                return true;
+            }
+            if (!cpu_->read(at, bytes)) {
+                break;
+            }
+            at += thumb_instruction_size(static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8));
         }
     }
     return false;

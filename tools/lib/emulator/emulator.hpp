@@ -113,7 +113,10 @@ class Emulator {
     // instruction executes, except at the very instruction a run resumes from (so that continuing
     // from a breakpoint moves on); a watchpoint stops it before the instruction after the access,
     // as the chip's data watchpoints do; a single step after one instruction, or at the first
-    // instruction of an exception handler entered instead. Breakpoints lie in flash; false
+    // instruction of an exception handler entered instead. None stops inside an IT block, where
+    // the engine cannot stop: a stop met there is made at the first instruction after the block
+    // (a single step takes the whole block), so that a run held by a debugger executes and
+    // charges what a run alone does. Breakpoints lie in flash; false
     // elsewhere, or for a watchpoint the engine cannot hook.
     bool add_breakpoint(std::uint32_t address);
     void remove_breakpoint(std::uint32_t address);
@@ -229,6 +232,8 @@ class Emulator {
     static void on_watched_access(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size,
                                   std::int64_t value, void* self);
     bool stops_for_debugger(std::uint32_t address);
+    // Whether the instruction at `address` lies in the IT block of an instruction just executed.
+    bool inside_it_block(std::uint32_t address) const;
     bool debugger_holds() const {
         return single_step_ || attention_ || watch_hit_ || !breakpoints_.empty();
     }
@@ -327,6 +332,7 @@ class Emulator {
     std::map<std::uint32_t, unsigned> breakpoints_;  // address -> how many were set there
     std::vector<Watchpoint> watchpoints_;
     std::optional<DebugStop> watch_hit_;  // an access seen, reported before the next instruction
+    std::optional<DebugStop> deferred_stop_;  // met inside an IT block, made after it
     bool single_step_ = false;
     bool stepped_ = false;   // the current run executed an instruction or entered a handler
     bool resuming_ = false;  // no instruction executed yet since the run resumed at resume_pc_

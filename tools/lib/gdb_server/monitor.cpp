@@ -131,7 +131,8 @@ MonitorReply run_monitor_command(std::string_view command, emulator::Emulator& e
     if (word == "reset" && rest.empty()) {
         emulator.reset();
         return {"processor reset: PC " + emulator::hex_word(emulator.pc()) +
-                " (the reset entry); the board's modules keep their state\n"};
+                    " (the reset entry); the board's modules keep their state\n",
+                true, true};
     }
     if (word == "save" || word == "load") {
         const std::string usage = word == "save" ? "monitor save FILE" : "monitor load FILE";

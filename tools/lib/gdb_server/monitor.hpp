@@ -14,6 +14,7 @@ namespace gdb_server {
 struct MonitorReply {
     std::string output;  // for GDB's console, each line ending in a newline
     bool ok = true;      // false: the command failed (unknown, or its file cannot be written)
+    bool reset = false;  // the processor was reset
 };
 
 MonitorReply run_monitor_command(std::string_view command, emulator::Emulator& emulator,

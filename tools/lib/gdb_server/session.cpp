@@ -60,6 +60,20 @@ unsigned signal_of(emulator::FaultKind kind) {
     return kSigSegv;
 }
 
+const char* halt_reason(emulator::DebugStop::Kind kind) {
+    switch (kind) {
+        case emulator::DebugStop::Kind::Breakpoint:
+            return "breakpoint";
+        case emulator::DebugStop::Kind::Watchpoint:
+            return "watchpoint";
+        case emulator::DebugStop::Kind::Step:
+            return "step";
+        case emulator::DebugStop::Kind::Attention:
+            break;
+    }
+    return "interrupt";
+}
+
 std::string two_hex(unsigned value) {
     return hex_encode(std::vector<std::uint8_t>{static_cast<std::uint8_t>(value)});
 }
@@ -86,13 +100,15 @@ class ServedSession final : public DebugPointSwitch {
     // `plan` null: the command runs the image itself in steps, and the session serves GDB only
     // while the image is held (see Attachment).
     ServedSession(Connection& connection, emulator::Emulator& emulator, sim::Board& board,
-                  const RunPlan* plan, std::ostream& log, const Listener* listener = nullptr)
+                  const RunPlan* plan, std::ostream& log, const Listener* listener = nullptr,
+                  const SessionRecorder* record = nullptr)
         : connection_(connection),
           emulator_(emulator),
           board_(board),
           plan_(plan),
           log_(log),
           listener_(listener),
+          record_(record),
           memory_(emulator.cpu(), board.bus) {
         if (plan_ != nullptr && plan_->no_reverse.empty()) {
             history_.emplace(emulator_, board_, plan_->finish, *this);
@@ -129,6 +145,12 @@ class ServedSession final : public DebugPointSwitch {
         return plan_ == nullptr ? "this command runs the image in steps of its own"
                                 : plan_->no_reverse;
     }
+    // Tells the run's record what GDB did, when the run is recorded.
+    void note(const SessionEvent& event) const {
+        if (record_ != nullptr && *record_) {
+            (*record_)(event);
+        }
+    }
     // The state now differs from the history's (a register or memory written).
     void history_rewritten() {
         if (history_) {
@@ -150,6 +172,7 @@ class ServedSession final : public DebugPointSwitch {
     const RunPlan* plan_;
     std::ostream& log_;
     const Listener* listener_;
+    const SessionRecorder* record_;
     bool handed_over_ = false;
     // The points GDB set, against the limits.
     std::set<std::uint32_t> breakpoints_;
@@ -182,6 +205,7 @@ SessionEnd ServedSession::serve() {
         const Connection::Incoming incoming = connection_.next();
         switch (incoming.kind) {
             case Connection::Incoming::Kind::Closed:
+                note({SessionEvent::Kind::Detach, 0, {}, "gone"});
                 log_ << "opterm-emu: GDB went away; the run goes on to its end\n";
                 end_ = run_on_alone();
                 return *end_;
@@ -234,6 +258,7 @@ std::optional<std::string> ServedSession::answer(const std::string& packet) {
             if (!bytes || !write_all_registers(emulator_, *bytes)) {
                 return "E01";
             }
+            note({SessionEvent::Kind::RegistersWrite, 0, *bytes, {}});
             history_rewritten();
             return "OK";
         }
@@ -258,6 +283,7 @@ std::optional<std::string> ServedSession::answer(const std::string& packet) {
             if (!write_register(emulator_, *number, value)) {
                 return "E01";
             }
+            note({SessionEvent::Kind::RegisterWrite, *number, *bytes, {}});
             history_rewritten();
             return "OK";
         }
@@ -292,11 +318,13 @@ std::optional<std::string> ServedSession::answer(const std::string& packet) {
                                                 : arguments.substr(semicolon + 1));
         }
         case 'D':
+            note({SessionEvent::Kind::Detach, 0, {}, "detach"});
             connection_.send("OK");
             log_ << "opterm-emu: GDB detached; the run goes on to its end\n";
             end_ = run_on_alone();
             return std::nullopt;
         case 'k':
+            note({SessionEvent::Kind::Kill, 0, {}, {}});
             log_ << "opterm-emu: GDB killed the run\n";
             if (plan_ == nullptr) {
                 sim::request_stop();  // the command's steps end as on Ctrl-C
@@ -381,6 +409,9 @@ std::string ServedSession::monitor(std::string_view hex_command) {
     }
     // A reset or a loaded state starts a history of its own.
     const std::string text(bytes->begin(), bytes->end());
+    if (reply.reset) {
+        note({SessionEvent::Kind::Reset, 0, {}, {}});
+    }
     if (reply.ok && history_ &&
         (text.find("reset") != std::string::npos || text.find("load") != std::string::npos)) {
         history_->restart();
@@ -416,7 +447,13 @@ std::string ServedSession::memory_write(std::string_view arguments, bool binary)
     if (bytes.size() != range->second) {
         return "E01";
     }
-    return bytes.empty() || memory_.write(range->first, bytes) ? "OK" : "E01";
+    if (bytes.empty()) {
+        return "OK";
+    }
+    // Kept whether or not it succeeds: a write refused in register space has written the words
+    // before the refused one, and its replay writes them again.
+    note({SessionEvent::Kind::MemoryWrite, range->first, bytes, {}});
+    return memory_.write(range->first, bytes) ? "OK" : "E01";
 }
 
 std::string ServedSession::point(std::string_view arguments, bool insert) {
@@ -476,6 +513,12 @@ std::optional<std::string> ServedSession::resume(bool step, std::string_view add
     if (!address.empty()) {
         if (const auto pc = parse_hex_word(address)) {
             emulator_.set_pc(*pc);
+            note({SessionEvent::Kind::RegisterWrite,
+                  kPcNumber,
+                  std::vector<std::uint8_t>{
+                      static_cast<std::uint8_t>(*pc), static_cast<std::uint8_t>(*pc >> 8),
+                      static_cast<std::uint8_t>(*pc >> 16), static_cast<std::uint8_t>(*pc >> 24)},
+                  {}});
         }
     }
     emulator_.set_single_step(step);
@@ -545,6 +588,7 @@ std::optional<std::string> ServedSession::after_run(emulator::RunEnd end) {
     switch (end) {
         case emulator::RunEnd::DebugStop: {
             const emulator::DebugStop& stop = emulator_.debug_stop();
+            note({SessionEvent::Kind::Halt, 0, {}, halt_reason(stop.kind)});
             if (stop.kind == emulator::DebugStop::Kind::Attention) {
                 last_stop_ = stop_reply(kSigInt);
             } else if (stop.kind == emulator::DebugStop::Kind::Watchpoint) {
@@ -562,6 +606,7 @@ std::optional<std::string> ServedSession::after_run(emulator::RunEnd end) {
         case emulator::RunEnd::Fault: {
             const emulator::Fault& fault = *emulator_.fault();
             emulator_.set_pc(fault.pc);
+            note({SessionEvent::Kind::Halt, 0, {}, "fault"});
             std::ostringstream report;
             emulator_.write_fault_report(report);
             connection_.send("O" + hex_encode(report.str()));
@@ -621,15 +666,19 @@ SessionEnd ServedSession::run_on_alone() {
     emulator_.set_attention(nullptr);
     handed_over_ = end == emulator::RunEnd::DebugStop &&
                    emulator_.debug_stop().kind == emulator::DebugStop::Kind::Attention;
+    if (handed_over_) {
+        note({SessionEvent::Kind::Halt, 0, {}, "attach"});
+    }
     return {end};
 }
 
 SessionEnd serve(Connection& connection, emulator::Emulator& emulator, sim::Board& board,
-                 const RunPlan& plan, std::ostream& log, Listener* listener) {
+                 const RunPlan& plan, std::ostream& log, Listener* listener,
+                 const SessionRecorder& record) {
     std::unique_ptr<Connection> next;
     Connection* current = &connection;
     for (;;) {
-        ServedSession session(*current, emulator, board, &plan, log, listener);
+        ServedSession session(*current, emulator, board, &plan, log, listener, &record);
         const SessionEnd end = session.serve();
         if (!session.handed_over()) {
             return end;

@@ -15,6 +15,7 @@
 #include "sim/board/board.hpp"
 #include "tools/lib/emulator/emulator.hpp"
 #include "tools/lib/gdb_server/connection.hpp"
+#include "tools/lib/gdb_server/session_events.hpp"
 
 namespace gdb_server {
 
@@ -39,8 +40,11 @@ struct SessionEnd {
 // Serves `connection` until the run ends; `log` receives a line when GDB detaches or kills. With
 // `listener`, a client that connects after GDB detached or went away (the run going on alone) is
 // served in turn, the image held where the run stands; while one is served, others are refused.
+// `record`, when not empty, is told what GDB does that a record of the run keeps
+// (session_events.hpp).
 SessionEnd serve(Connection& connection, emulator::Emulator& emulator, sim::Board& board,
-                 const RunPlan& plan, std::ostream& log, Listener* listener = nullptr);
+                 const RunPlan& plan, std::ostream& log, Listener* listener = nullptr,
+                 const SessionRecorder& record = {});
 
 // GDB's hold on a command that runs the image in steps (opterm-emu call, screens): for as long as
 // the object lives, every step of the emulator that a breakpoint, watchpoint, single step,

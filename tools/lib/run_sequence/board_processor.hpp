@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <string>
+#include <vector>
 
 #include "sim/board/board.hpp"
+#include "tools/lib/board_setup/outside_inputs.hpp"
 #include "tools/lib/command_line/command_paths.hpp"
 #include "tools/lib/command_line/exit_status.hpp"
 #include "tools/lib/run_outputs/run_summary.hpp"
@@ -38,6 +41,16 @@ class BoardProcessor {
     // Success, or the status with one line on `err`.
     virtual command_line::ExitStatus start_from(sim::Board& /*board*/, std::ostream& /*err*/) {
         return command_line::ExitStatus::Success;
+    }
+
+    // With --record, before the run: where the processor notes what a debugger does (the
+    // record's debugger entries); `recorder` outlives the run.
+    virtual void record_into(board_setup::InputRecorder& /*recorder*/) {}
+
+    // With --replay, before the board exists: the record's debugger entries, in order, to apply
+    // at their places in the run. "" or why the processor cannot (one line).
+    virtual std::string replay_debugger(std::vector<board_setup::OutsideInput> entries) {
+        return entries.empty() ? "" : "its GDB entries are replayed by opterm-emu only";
     }
 
     // Whether the progress line may show (it would stand still while a debugger holds the run).

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -107,7 +108,14 @@ ExitStatus run_on_board(std::string_view program, run_options::RunOptions option
         }
         std::string error;
         replayed = board_setup::parse_outside_inputs(text, error);
-        if (!replayed) {
+        if (replayed) {
+            std::vector<board_setup::OutsideInput> debugger;
+            std::copy_if(
+                replayed->begin(), replayed->end(), std::back_inserter(debugger),
+                [](const board_setup::OutsideInput& input) { return input.from_debugger(); });
+            error = processor.replay_debugger(std::move(debugger));
+        }
+        if (!replayed || !error.empty()) {
             return command_line::fail(err, command, "--replay: '" + *options.replay + "': " + error,
                                       ExitStatus::BadArguments);
         }
@@ -140,6 +148,9 @@ ExitStatus run_on_board(std::string_view program, run_options::RunOptions option
     }
     // The trace sees the receive line from its first start bit on.
     board_setup::InputRecorder recorder_of_inputs;
+    if (options.record) {
+        processor.record_into(recorder_of_inputs);
+    }
     if (uart_input && options.record) {
         recorder_of_inputs.stream(*board, uart_input);
     } else if (uart_input) {
