@@ -526,11 +526,15 @@ bool Emulator::past_stop_point() const {
 }
 
 void Emulator::instruction(std::uint32_t address, std::uint32_t cycles) {
-    if (sim::stop_requested()) {
+    // A run ends between instructions, but never inside an IT block: the engine would run the
+    // rest of the block past the stop, so that the next run, resuming at the stop, would execute
+    // those instructions a second time and without their condition. The end waits for the
+    // block's end (at most four instructions).
+    if (sim::stop_requested() && !inside_it_block(address)) {
         halt(Stop::StopRequested, address);
         return;
     }
-    if (board_.clock.now() >= deadline_ && past_stop_point()) {
+    if (board_.clock.now() >= deadline_ && past_stop_point() && !inside_it_block(address)) {
         halt(Stop::Deadline, address);
         return;
     }
@@ -550,6 +554,8 @@ void Emulator::instruction(std::uint32_t address, std::uint32_t cycles) {
     if (routing_.take_touched()) {
         interrupts_changed_ = true;
     }
+    // Nor is an interrupt taken inside an IT block, for the same reason (the chip stacks the
+    // block's state and takes it at once; here it waits for the block's end).
     if (interrupts_changed_ && interrupt_may_enter()) {
         halt(Stop::Interrupt, address);
         return;

@@ -1,0 +1,132 @@
+// A run that ends inside an IT block, where the engine cannot stop: the run and the one that goes
+// on from its end execute each instruction once, with its condition, just as one run straight
+// through.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "sim/board/board.hpp"
+#include "tests/support/emu_booted_image.hpp"
+#include "tests/support/emu_test_image.hpp"
+#include "tools/lib/emulator/emulator.hpp"
+
+namespace {
+
+using namespace emu_test;
+
+// r3 counts the passes; its low bit picks which of the IT block's two additions runs: r1 counts
+// the even passes, r5 the odd ones. An instruction of the block run twice, or run without its
+// condition, puts r1 + r5 above r3 or gives the wrong one.
+//
+// With `timer_period` above 0, Timer0 (data sheet: RCGCTIMER 0x400FE604, GPTM at 0x40030000, its
+// interrupt input 19) interrupts the loop every that many cycles; the handler clears the time-out
+// and counts its entries at kEntries.
+constexpr std::uint32_t kEntries = 0x20002000;
+
+TestImage alternating_it_block(std::uint32_t timer_period = 0) {
+    constexpr std::uint32_t kRcgcTimer = 0x400FE604;
+    constexpr std::uint32_t kTimer0 = 0x40030000;
+    constexpr std::uint32_t kTamr = 0x004, kCtl = 0x00C, kImr = 0x018, kIcr = 0x024, kTailr = 0x028;
+    constexpr unsigned kTimer0Input = 19;
+    constexpr std::uint32_t kEn0 = 0xE000E100;
+    TestImage image;
+    const std::uint32_t handler = image.name("timer_handler");
+    image.mov32(r2, kTimer0 + kIcr);
+    image.movs(r0, 1);
+    image.str(r0, r2);
+    image.mov32(r2, kEntries);
+    image.ldr(r0, r2);
+    image.adds(r0, 1);
+    image.str(r0, r2);
+    image.bx(lr);
+    image.set_vector(kTimer0Input + 16, handler);
+
+    image.set_vector(1, image.name("thread"));
+    if (timer_period != 0) {
+        image.mov32(r2, kRcgcTimer);
+        image.movs(r0, 1);
+        image.str(r0, r2);
+        image.mov32(r2, kTimer0);
+        image.movs(r0, 2);  // periodic
+        image.str(r0, r2, kTamr);
+        image.mov32(r0, timer_period - 1);
+        image.str(r0, r2, kTailr);
+        image.movs(r0, 1);
+        image.str(r0, r2, kImr);
+        image.mov32(r0, 1u << kTimer0Input);
+        image.mov32(r2, kEn0);
+        image.str(r0, r2);
+        image.mov32(r2, kTimer0);
+        image.movs(r0, 1);
+        image.str(r0, r2, kCtl);
+        image.movs(r0, 0);
+        image.movs(r2, 0);
+    }
+    const std::uint32_t loop = image.here();
+    image.half(0x3301);  // adds r3, #1
+    image.half(0x07DC);  // lsls r4, r3, #31 (Z: r3 even)
+    image.half(0xBF0C);  // ite eq
+    image.half(0x3101);  // addeq r1, #1
+    image.half(0x3501);  // addne r5, #1
+    image.b(loop);
+    return image;
+}
+
+struct Registers {
+    std::uint32_t r1, r3, r5;
+    std::uint64_t instructions, cycle;
+    bool operator==(const Registers&) const = default;
+};
+
+Registers registers_of(Booted& booted) {
+    emulator::UnicornCpu& cpu = booted.emulator->cpu();
+    return {cpu.reg(UC_ARM_REG_R1), cpu.reg(UC_ARM_REG_R3), cpu.reg(UC_ARM_REG_R5),
+            booted.emulator->instructions(), booted.board->clock.now()};
+}
+
+TEST(ItBlockEnds, ARunEndedAtAnyCycleGoesOnAsTheRunThatNeverStopped) {
+    constexpr std::uint64_t kEnd = 200;
+    const TestImage image = alternating_it_block();
+    Booted straight(image);
+    ASSERT_TRUE(straight.emulator);
+    straight.emulator->run_until(kEnd);
+    const Registers expected = registers_of(straight);
+    ASSERT_EQ(expected.r1 + expected.r5, expected.r3) << "the loop itself";
+
+    // Every cycle of a few passes, so that the first run ends at each instruction of the block.
+    for (std::uint64_t split = 20; split < 40; ++split) {
+        Booted parted(image);
+        ASSERT_TRUE(parted.emulator);
+        parted.emulator->run_until(split);
+        parted.emulator->run_until(kEnd);
+        const Registers got = registers_of(parted);
+        EXPECT_EQ(got.r1 + got.r5, got.r3) << "ended at cycle " << split;
+        EXPECT_TRUE(got == expected)
+            << "ended at cycle " << split << ": r1 " << got.r1 << " r3 " << got.r3 << " r5 "
+            << got.r5 << " after " << got.instructions << " instructions at cycle " << got.cycle
+            << "; straight through: r1 " << expected.r1 << " r3 " << expected.r3 << " r5 "
+            << expected.r5 << " after " << expected.instructions << " at cycle " << expected.cycle;
+    }
+}
+
+// An interrupt due inside the IT block is taken after it: entered there, the return would run the
+// rest of the block again without its condition. Timer periods a cycle apart put the time-out at
+// every instruction of the loop.
+TEST(ItBlockEnds, AnInterruptNeverBreaksTheBlock) {
+    for (std::uint32_t period = 23; period < 35; ++period) {
+        const TestImage image = alternating_it_block(period);
+        Booted booted(image);
+        ASSERT_TRUE(booted.emulator);
+        booted.emulator->run_until(3000);
+        const Registers got = registers_of(booted);
+        EXPECT_GT(booted.word(kEntries), 50u) << "period " << period;
+        // The run may end between a pass's count and its block.
+        const std::uint32_t blocks = got.r1 + got.r5;
+        EXPECT_TRUE(blocks == got.r3 || blocks + 1 == got.r3) << "period " << period;
+        EXPECT_EQ(got.r1, blocks / 2) << "period " << period << ": the even passes";
+    }
+}
+
+}  // namespace
