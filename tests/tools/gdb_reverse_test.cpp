@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/command_outcome.hpp"
 #include "tests/support/file_contents.hpp"
 #include "tests/support/gdb_client.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/target_image.hpp"
 #include "tools/lib/elf/elf_image.hpp"
 #include "tools/lib/elf/symbol_table.hpp"
+#include "tools/opterm-emu/commands.hpp"
 
 namespace {
 namespace gdb_reverse {
@@ -191,7 +193,8 @@ TEST_F(GdbReverse, IsRefusedWhereAReplayWouldMeetAnOutsideInputTwice) {
 
 // monitor save and load: a state written where GDB holds the image and put back after two steps
 // returns the image to that instruction and cycle; a file that is no state is neither read nor
-// overwritten.
+// overwritten; a state that `call` saved, from which no run goes on, is refused and the image
+// stays where it was.
 TEST_F(GdbReverse, MonitorSaveAndLoadReturnToTheSavedInstruction) {
     const elf::SymbolTable symbols(image().symbols);
     const auto rtc_init = symbols.address_of("rtc_init");
@@ -199,15 +202,24 @@ TEST_F(GdbReverse, MonitorSaveAndLoadReturnToTheSavedInstruction) {
     const std::string saved = (folder_ / "held.state").string();
     const std::string notes = (folder_ / "notes.txt").string();
     folder_.write("notes.txt", "not a state\n");
+    const std::string after_call = (folder_ / "call.state").string();
+    ASSERT_EQ(test_support::run_command(opterm_emu::run_main, {"call", image_path(), "--save-state",
+                                                               after_call, "Init_SSI1"})
+                  .status,
+              0);
     const auto gdb =
         session(image_path(), "1",
                 {"break rtc_init", "continue", "delete", "monitor save " + saved, "print/x $pc",
                  "monitor time", "stepi", "stepi", "print/x $pc", "monitor load " + saved,
                  "maintenance flush register-cache", "print/x $pc", "monitor time",
-                 "monitor load " + notes, "monitor save " + notes});
+                 "monitor load " + notes, "monitor save " + notes, "monitor load " + after_call,
+                 "maintenance flush register-cache", "print/x $pc"});
     SCOPED_TRACE(gdb.said);
     EXPECT_EQ(printed_words(gdb.said),
-              (std::vector<std::uint32_t>{*rtc_init, *rtc_init + 4, *rtc_init}));
+              (std::vector<std::uint32_t>{*rtc_init, *rtc_init + 4, *rtc_init, *rtc_init}));
+    EXPECT_NE(gdb.said.find("monitor load: '" + after_call +
+                            "' was saved between the operations of call"),
+              std::string::npos);
     const std::vector<std::uint64_t> cycles = cycles_told(gdb.said);
     ASSERT_EQ(cycles.size(), 2u);
     EXPECT_EQ(cycles[0], cycles[1]);

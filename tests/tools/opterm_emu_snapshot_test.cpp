@@ -172,10 +172,17 @@ TEST_F(SnapshotFiles, ADamagedOrForeignStateIsRefusedWithOneLine) {
         std::string file;
         int status;
         std::string line;
+        std::string seconds = "1";
     };
     const std::string cut = write("cut.state", {state.begin(), state.begin() + 1000});
     const std::string one_byte = write("changed.state", changed);
     const std::string text = write("notes.txt", {'h', 'i', '\n'});
+    // Saved after a call: the processor rests at the call's return, from which no run goes on.
+    const std::string between_calls = (folder_ / "call.state").string();
+    ASSERT_EQ(test_support::run_command(opterm_emu::run_main, {"call", image_path(), "--save-state",
+                                                               between_calls, "Init_SSI1"})
+                  .status,
+              0);
     const std::string prefix = "opterm-emu run: --load-state: '";
     const Case cases[] = {
         {"cut short", image_path(), cut, 2,
@@ -185,13 +192,15 @@ TEST_F(SnapshotFiles, ADamagedOrForeignStateIsRefusedWithOneLine) {
         {"another image", broken_image, state_, 2,
          prefix + state_ + "': made for another image (fingerprint "},
         {"not a state", image_path(), text, 2, prefix + text + "': not a state file"},
+        {"saved between calls", image_path(), between_calls, 2,
+         prefix + between_calls + "' was saved between the operations of call", "5"},
         {"absent", image_path(), (folder_ / "absent.state").string(), 1,
          "opterm-emu run: --load-state: cannot read '" + (folder_ / "absent.state").string() +
              "': No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto outcome = load(c.image, c.file);
+        const auto outcome = load(c.image, c.file, {}, c.seconds);
         EXPECT_EQ(outcome.status, c.status);
         EXPECT_TRUE(outcome.err.starts_with(c.line)) << outcome.err;
         EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;

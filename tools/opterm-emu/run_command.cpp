@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "sim/board/board.hpp"
+#include "tools/lib/board_state/image_state.hpp"
 #include "tools/lib/elf/elf_image.hpp"
 #include "tools/lib/emulator/emulator.hpp"
 #include "tools/lib/gdb_server/connection.hpp"
@@ -97,8 +98,16 @@ class ImageProcessor final : public run_sequence::BoardProcessor {
 
     command_line::ExitStatus start_from(sim::Board& board, std::ostream& err) override {
         emulator_->reset();
-        return load_state_option(states_, *emulator_, board, "opterm-emu run", err,
-                                 deadline_cycle_);
+        const command_line::ExitStatus loaded =
+            load_state_option(states_, *emulator_, board, "opterm-emu run", err, deadline_cycle_);
+        if (loaded == command_line::ExitStatus::Success && emulator_->rests_after_call()) {
+            // Nothing has run or been written yet: the run ends here, as at any refused state.
+            return command_line::fail(
+                err, "opterm-emu run",
+                "--load-state: '" + *states_.load + "' " + board_state::kSavedBetweenCalls,
+                command_line::ExitStatus::BadArguments);
+        }
+        return loaded;
     }
 
     bool shows_progress() const override { return !listener_; }

@@ -18,6 +18,12 @@ namespace board_state {
 // The runner's name in the files it writes.
 inline constexpr const char* kEmulatorRunner = "opterm-emu";
 
+// Why a run, or GDB, does not take a state that `call` saved: the processor rests at the call's
+// return address (emulator::Emulator::rests_after_call), where only another call goes on.
+inline constexpr const char* kSavedBetweenCalls =
+    "was saved between the operations of call: it goes on with call --load-state FILE OP ..., "
+    "not with a run";
+
 // What a state of the image loaded in `emulator` belongs to: the flash as the image filled it.
 StateIdentity image_identity(emulator::Emulator& emulator);
 

@@ -399,6 +399,10 @@ void Emulator::on_code_with_cycles(uc_engine* /*uc*/, std::uint64_t address, std
     e.execute(here, cycles);  // no event falls due on the way: now + cycles < next_due
 }
 
+bool Emulator::rests_after_call() const {
+    return pc_ == kCallReturn;
+}
+
 void Emulator::refresh_quiet_until() {
     const std::uint64_t due = board_.clock.next_due();
     quiet_until_ = std::min(deadline_, due > 0 ? due - 1 : 0);

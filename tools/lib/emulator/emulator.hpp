@@ -137,6 +137,9 @@ class Emulator {
     }
     // Where the next run resumes; a debugger may move it.
     std::uint32_t pc() const { return pc_; }
+    // The last run was a call that returned (call()): the processor rests at the call's return
+    // address, from which only another call goes on.
+    bool rests_after_call() const;
     void set_pc(std::uint32_t pc) {
         pc_ = pc & ~1u;
         if (cycle_model_) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "tools/lib/board_state/image_state.hpp"
 #include "tools/lib/emulator/word_text.hpp"
@@ -152,9 +153,18 @@ MonitorReply run_monitor_command(std::string_view command, emulator::Emulator& e
             return {"state at " + seconds_text(board.clock.now()) + " written to " + path + "\n"};
         }
         board_state::Refusal refusal = board_state::Refusal::Unreadable;
+        // The state now, put back if the file's is one the session cannot go on from.
+        const std::vector<std::uint8_t> processor_before = emulator.save_state();
+        const std::vector<std::uint8_t> board_before = board.save_state();
         if (const std::string error = board_state::load_image_state(path, emulator, board, refusal);
             !error.empty()) {
             return {"monitor load: " + error + "\n", false};
+        }
+        if (emulator.rests_after_call()) {
+            board.load_state(board_before);
+            emulator.load_state(processor_before);
+            return {"monitor load: '" + path + "' " + board_state::kSavedBetweenCalls + "\n",
+                    false};
         }
         return {"state of " + path + " loaded: " + seconds_text(board.clock.now()) + ", PC " +
                 emulator::hex_word(emulator.pc()) + "\n"};
