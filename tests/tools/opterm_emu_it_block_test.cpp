@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "sim/board/board.hpp"
@@ -20,12 +21,12 @@ using namespace emu_test;
 // the even passes, r5 the odd ones. An instruction of the block run twice, or run without its
 // condition, puts r1 + r5 above r3 or gives the wrong one.
 //
-// With `timer_period` above 0, Timer0 (data sheet: RCGCTIMER 0x400FE604, GPTM at 0x40030000, its
-// interrupt input 19) interrupts the loop every that many cycles; the handler clears the time-out
-// and counts its entries at kEntries.
+// With `timer_period` above 0, Timer0 (once, with `one_shot`) (data sheet: RCGCTIMER 0x400FE604,
+// GPTM at 0x40030000, its interrupt input 19) interrupts the loop every that many cycles; the
+// handler clears the time-out and counts its entries at kEntries.
 constexpr std::uint32_t kEntries = 0x20002000;
 
-TestImage alternating_it_block(std::uint32_t timer_period = 0) {
+TestImage alternating_it_block(std::uint32_t timer_period = 0, bool one_shot = false) {
     constexpr std::uint32_t kRcgcTimer = 0x400FE604;
     constexpr std::uint32_t kTimer0 = 0x40030000;
     constexpr std::uint32_t kTamr = 0x004, kCtl = 0x00C, kImr = 0x018, kIcr = 0x024, kTailr = 0x028;
@@ -45,11 +46,14 @@ TestImage alternating_it_block(std::uint32_t timer_period = 0) {
 
     image.set_vector(1, image.name("thread"));
     if (timer_period != 0) {
+        image.mov32(r2, kEntries);
+        image.movs(r0, 0);
+        image.str(r0, r2);
         image.mov32(r2, kRcgcTimer);
         image.movs(r0, 1);
         image.str(r0, r2);
         image.mov32(r2, kTimer0);
-        image.movs(r0, 2);  // periodic
+        image.movs(r0, one_shot ? 1 : 2);  // one-shot or periodic
         image.str(r0, r2, kTamr);
         image.mov32(r0, timer_period - 1);
         image.str(r0, r2, kTailr);
@@ -81,7 +85,7 @@ struct Registers {
 };
 
 Registers registers_of(Booted& booted) {
-    emulator::UnicornCpu& cpu = booted.emulator->cpu();
+    const emulator::UnicornCpu& cpu = booted.emulator->cpu();
     return {cpu.reg(UC_ARM_REG_R1), cpu.reg(UC_ARM_REG_R3), cpu.reg(UC_ARM_REG_R5),
             booted.emulator->instructions(), booted.board->clock.now()};
 }
@@ -115,17 +119,42 @@ TEST(ItBlockEnds, ARunEndedAtAnyCycleGoesOnAsTheRunThatNeverStopped) {
 // rest of the block again without its condition. Timer periods a cycle apart put the time-out at
 // every instruction of the loop.
 TEST(ItBlockEnds, AnInterruptNeverBreaksTheBlock) {
-    for (std::uint32_t period = 23; period < 35; ++period) {
+    for (std::uint32_t period = 61; period < 73; ++period) {
         const TestImage image = alternating_it_block(period);
         Booted booted(image);
         ASSERT_TRUE(booted.emulator);
-        booted.emulator->run_until(3000);
+        booted.emulator->run_until(6000);
         const Registers got = registers_of(booted);
-        EXPECT_GT(booted.word(kEntries), 50u) << "period " << period;
+        EXPECT_GT(booted.word(kEntries), 80u) << "period " << period;
         // The run may end between a pass's count and its block.
         const std::uint32_t blocks = got.r1 + got.r5;
         EXPECT_TRUE(blocks == got.r3 || blocks + 1 == got.r3) << "period " << period;
         EXPECT_EQ(got.r1, blocks / 2) << "period " << period << ": the even passes";
+    }
+}
+
+// One interrupt, due at each instruction of a pass in turn: it costs the same wherever it falls
+// due, so the loop stands at the same place afterwards. Taken inside the IT block, the rest of the
+// block ran uncounted and uncharged, a pass an instruction short.
+TEST(ItBlockEnds, AnInterruptCostsTheSameWhereverItFallsDue) {
+    constexpr std::uint64_t kEnd = 2000;
+    std::optional<Registers> first;
+    for (std::uint32_t due = 100; due < 112; ++due) {
+        const TestImage image = alternating_it_block(due, true);
+        Booted booted(image);
+        ASSERT_TRUE(booted.emulator);
+        booted.emulator->run_until(kEnd);
+        ASSERT_EQ(booted.word(kEntries), 1u) << "due at " << due;
+        Registers got = registers_of(booted);
+        got.cycle = booted.emulator->pc();  // where the loop stands, in place of the time
+        if (!first) {
+            first = got;
+            continue;
+        }
+        EXPECT_TRUE(got == *first)
+            << "due at " << due << ": r3 " << got.r3 << " after " << got.instructions
+            << " instructions at " << std::hex << got.cycle << "; due at 100: r3 " << std::dec
+            << first->r3 << " after " << first->instructions << " at " << std::hex << first->cycle;
     }
 }
 

@@ -560,7 +560,10 @@ void Emulator::instruction(std::uint32_t address, std::uint32_t cycles) {
     }
     // Nor is an interrupt taken inside an IT block, for the same reason (the chip stacks the
     // block's state and takes it at once; here it waits for the block's end).
-    if (interrupts_changed_ && interrupt_may_enter()) {
+    // Nor is an interrupt taken inside an IT block, where the engine would run the rest of the
+    // block uncounted and uncharged before the entry (the chip takes it at once and stacks the
+    // block's state; here it is taken at the block's end, at most three instructions later).
+    if (interrupts_changed_ && interrupt_may_enter() && !inside_it_block(address)) {
         halt(Stop::Interrupt, address);
         return;
     }
