@@ -1,4 +1,5 @@
 #include "tools/lib/board_setup/fault_options.hpp"
+#include "tools/lib/board_state/state_options.hpp"
 #include "tools/lib/command_line/command_table.hpp"
 #include "tools/lib/command_line/shared_option_rules.hpp"
 #include "tools/opterm-emu/call_command.hpp"
@@ -19,13 +20,13 @@ namespace rules = command_line::option_rules;
 
 // The emulator's own: GDB, the busy waits' fast-forward, the lines the image executes and the
 // board's saved states.
-constexpr std::array<command_line::OptionRule, 6> kEmulatorOwn{
+constexpr std::array<command_line::OptionRule, 4> kEmulatorRunOptions{
     {{"--gdb", command_line::OptionForm::Value},
      {"--gdb-allow-remote", command_line::OptionForm::Flag},
      {"--no-fast-forward", command_line::OptionForm::Flag},
-     {"--coverage", command_line::OptionForm::File},
-     {"--save-state", command_line::OptionForm::File},
-     {"--load-state", command_line::OptionForm::File}}};
+     {"--coverage", command_line::OptionForm::File}}};
+constexpr auto kEmulatorOwn =
+    command_line::join_rules(kEmulatorRunOptions, board_state::kStateOptionRules);
 constexpr auto kRunRules = command_line::join_rules(rules::kRun, kEmulatorOwn);
 constexpr auto kScreensRules = command_line::join_rules(rules::kScreens, kEmulatorOwn);
 constexpr std::array<command_line::OptionRule, 1> kFastForward{
