@@ -21,6 +21,7 @@
 #include "tests/support/file_contents.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/target_image.hpp"
+#include "tests/support/timer0_interrupt.hpp"
 #include "tools/lib/emulator/emulator.hpp"
 #include "tools/lib/emulator/memory_map.hpp"
 #include "tools/opterm-emu/commands.hpp"
@@ -86,45 +87,16 @@ struct WaitImage {
 // A timer period of 0 leaves the timer off; else timer 0A interrupts every `timer_period` cycles
 // and its handler counts its entries at kResults.
 WaitImage wait_image(Wait wait, std::uint32_t value, std::uint32_t timer_period = 0) {
-    constexpr std::uint32_t kRcgcTimer = 0x400FE604;
-    constexpr std::uint32_t kTimer0 = 0x40030000;
-    constexpr std::uint32_t kTamr = 0x004, kCtl = 0x00C, kImr = 0x018, kIcr = 0x024, kTailr = 0x028;
-    constexpr unsigned kTimer0Input = 19;
-    constexpr std::uint32_t kEn0 = 0xE000E100;
-
     WaitImage w;
     TestImage& image = w.image;
-    const std::uint32_t handler = image.name("timer_handler");
-    image.mov32(r1, kTimer0 + kIcr);
-    image.movs(r0, 1);
-    image.str(r0, r1);
-    image.mov32(r3, kResults);
-    image.ldr(r2, r3);
-    image.adds(r2, 1);
-    image.str(r2, r3);
-    image.bx(lr);
-    image.set_vector(kTimer0Input + 16, handler);
+    emit_timer0_handler(image, kResults);
 
     const CountDownLoop count_down = emit_count_down(image);
     w.loop_branch = count_down.branch;
 
     image.set_vector(1, image.name("thread"));
     if (timer_period != 0) {
-        image.mov32(r1, kRcgcTimer);
-        image.movs(r0, 1);
-        image.str(r0, r1);
-        image.mov32(r1, kTimer0);
-        image.movs(r0, 2);  // periodic
-        image.str(r0, r1, kTamr);
-        image.mov32(r0, timer_period - 1);
-        image.str(r0, r1, kTailr);
-        image.movs(r0, 1);
-        image.str(r0, r1, kImr);
-        image.mov32(r2, kEn0);
-        image.mov32(r0, 1u << kTimer0Input);
-        image.str(r0, r2);
-        image.movs(r0, 1);
-        image.str(r0, r1, kCtl);
+        emit_timer0_start(image, kResults, timer_period);
     }
     if (wait == Wait::CountDown) {
         image.mov32(r0, value);

@@ -11,6 +11,7 @@
 #include "sim/board/board.hpp"
 #include "tests/support/emu_booted_image.hpp"
 #include "tests/support/emu_test_image.hpp"
+#include "tests/support/timer0_interrupt.hpp"
 #include "tools/lib/emulator/emulator.hpp"
 
 namespace {
@@ -21,52 +22,16 @@ using namespace emu_test;
 // the even passes, r5 the odd ones. An instruction of the block run twice, or run without its
 // condition, puts r1 + r5 above r3 or gives the wrong one.
 //
-// With `timer_period` above 0, Timer0 (once, with `one_shot`) (data sheet: RCGCTIMER 0x400FE604,
-// GPTM at 0x40030000, its interrupt input 19) interrupts the loop every that many cycles; the
-// handler clears the time-out and counts its entries at kEntries.
+// With `timer_period` above 0, Timer 0A interrupts the loop every that many cycles (once, with
+// `one_shot`); its handler counts its entries at kEntries.
 constexpr std::uint32_t kEntries = 0x20002000;
 
 TestImage alternating_it_block(std::uint32_t timer_period = 0, bool one_shot = false) {
-    constexpr std::uint32_t kRcgcTimer = 0x400FE604;
-    constexpr std::uint32_t kTimer0 = 0x40030000;
-    constexpr std::uint32_t kTamr = 0x004, kCtl = 0x00C, kImr = 0x018, kIcr = 0x024, kTailr = 0x028;
-    constexpr unsigned kTimer0Input = 19;
-    constexpr std::uint32_t kEn0 = 0xE000E100;
     TestImage image;
-    const std::uint32_t handler = image.name("timer_handler");
-    image.mov32(r2, kTimer0 + kIcr);
-    image.movs(r0, 1);
-    image.str(r0, r2);
-    image.mov32(r2, kEntries);
-    image.ldr(r0, r2);
-    image.adds(r0, 1);
-    image.str(r0, r2);
-    image.bx(lr);
-    image.set_vector(kTimer0Input + 16, handler);
-
+    emit_timer0_handler(image, kEntries);
     image.set_vector(1, image.name("thread"));
     if (timer_period != 0) {
-        image.mov32(r2, kEntries);
-        image.movs(r0, 0);
-        image.str(r0, r2);
-        image.mov32(r2, kRcgcTimer);
-        image.movs(r0, 1);
-        image.str(r0, r2);
-        image.mov32(r2, kTimer0);
-        image.movs(r0, one_shot ? 1 : 2);  // one-shot or periodic
-        image.str(r0, r2, kTamr);
-        image.mov32(r0, timer_period - 1);
-        image.str(r0, r2, kTailr);
-        image.movs(r0, 1);
-        image.str(r0, r2, kImr);
-        image.mov32(r0, 1u << kTimer0Input);
-        image.mov32(r2, kEn0);
-        image.str(r0, r2);
-        image.mov32(r2, kTimer0);
-        image.movs(r0, 1);
-        image.str(r0, r2, kCtl);
-        image.movs(r0, 0);
-        image.movs(r2, 0);
+        emit_timer0_start(image, kEntries, timer_period, one_shot);
     }
     const std::uint32_t loop = image.here();
     image.half(0x3301);  // adds r3, #1
